@@ -1,0 +1,31 @@
+#pragma once
+// What the kestrel command line asks for. Parsed in app/options.cpp; read by the
+// application loop and by every subsystem that has a say in it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kestrel {
+
+struct AppOptions {
+    bool headless = false;          // no window, no audio device (offscreen GL when it can be had)
+    std::string scene = "Splash";   // first scene
+    std::string storePath;          // empty: $XDG_DATA_HOME/kestrel/prefs.sqlite
+    std::string settingsPath;       // empty: <assets>/settings.json
+    std::string assetsDir;          // empty: the assets/ folder beside the binary's source tree
+    std::optional<uint64_t> seed;
+    double fixedDt = 0;             // > 0: every frame lasts this long, run as fast as possible
+    double seconds = -1;            // >= 0: stop after this much unscaled time
+    int64_t frames = -1;            // >= 0: stop after this many frames
+    std::string inputScript;        // --input FILE
+    bool autoplay = false;
+    bool offline = false;           // network reported unreachable
+    std::string logPath;
+    std::string screenshotPath;
+    double screenshotAt = 0;        // seconds of unscaled time
+    int width = 1280, height = 720;
+    bool validate = false;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,130 @@
+#include "platform/core/transform.h"
+
+#include "platform/core/scene_object.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace kestrel {
+
+namespace {
+Vec3 safeDivide(const Vec3& v, const Vec3& s) {
+    auto d = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
+    return {d(v.x, s.x), d(v.y, s.y), d(v.z, s.z)};
+}
+}  // namespace
+
+Transform* Transform::parent() const {
+    SceneObject* p = owner_->parent();
+    return p ? &p->transform() : nullptr;
+}
+
+void Transform::setLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    ++version_;
+}
+
+void Transform::setLocalRotation(const Quat& q) {
+    localRotation_ = math::normalize(q);
+    ++version_;
+}
+
+void Transform::setLocalScale(const Vec3& s) {
+    localScale_ = s;
+    ++version_;
+}
+
+Vec3 Transform::position() const {
+    const Transform* p = parent();
+    return p ? p->transformPoint(localPosition_) : localPosition_;
+}
+
+Quat Transform::rotation() const {
+    const Transform* p = parent();
+    return p ? math::normalize(p->rotation() * localRotation_) : localRotation_;
+}
+
+Vec3 Transform::lossyScale() const {
+    const Transform* p = parent();
+    return p ? p->lossyScale() * localScale_ : localScale_;
+}
+
+void Transform::setPosition(const Vec3& pos) {
+    const Transform* p = parent();
+    setLocalPosition(p ? p->inverseTransformPoint(pos) : pos);
+}
+
+void Transform::setRotation(const Quat& q) {
+    const Transform* p = parent();
+    setLocalRotation(p ? math::inverse(p->rotation()) * q : q);
+}
+
+void Transform::setPositionAndRotation(const Vec3& pos, const Quat& q) {
+    setPosition(pos);
+    setRotation(q);
+}
+
+Vec3 Transform::transformPoint(const Vec3& pt) const {
+    Vec3 local = localPosition_ + localRotation_ * (localScale_ * pt);
+    const Transform* p = parent();
+    return p ? p->transformPoint(local) : local;
+}
+
+Vec3 Transform::inverseTransformPoint(const Vec3& pt) const {
+    const Transform* p = parent();
+    Vec3 inParent = p ? p->inverseTransformPoint(pt) : pt;
+    return safeDivide(math::inverse(localRotation_) * (inParent - localPosition_), localScale_);
+}
+
+Vec3 Transform::transformVector(const Vec3& v) const {
+    Vec3 local = localRotation_ * (localScale_ * v);
+    const Transform* p = parent();
+    return p ? p->transformVector(local) : local;
+}
+
+Vec3 Transform::inverseTransformVector(const Vec3& v) const {
+    const Transform* p = parent();
+    Vec3 inParent = p ? p->inverseTransformVector(v) : v;
+    return safeDivide(math::inverse(localRotation_) * inParent, localScale_);
+}
+
+Mat4 Transform::localToWorldMatrix() const {
+    Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+             glm::scale(Mat4(1.0f), localScale_);
+    const Transform* p = parent();
+    return p ? p->localToWorldMatrix() * m : m;
+}
+
+Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+void Transform::translate(const Vec3& d, Space space) {
+    setPosition(position() + (space == Space::Self ? transformDirection(d) : d));
+}
+
+void Transform::rotate(const Vec3& e, Space space) {
+    Quat r = math::euler(e);
+    if (space == Space::Self)
+        setLocalRotation(localRotation_ * r);
+    else
+        setRotation(r * rotation());
+}
+
+void Transform::rotate(const Vec3& axis, float degrees, Space space) {
+    if (space == Space::Self)
+        setLocalRotation(localRotation_ * math::angleAxis(degrees, axis));
+    else
+        setRotation(math::angleAxis(degrees, axis) * rotation());
+}
+
+void Transform::rotateAround(const Vec3& point, const Vec3& axis, float degrees) {
+    Quat r = math::angleAxis(degrees, axis);
+    setPosition(point + r * (position() - point));
+    setRotation(r * rotation());
+}
+
+void Transform::lookAt(const Vec3& target, const Vec3& worldUp) {
+    Vec3 d = target - position();
+    if (math::normalize(d) == math::kZero) return;
+    setRotation(math::lookRotation(d, worldUp));
+}
+
+}  // namespace kestrel
