@@ -27,7 +27,9 @@ bool TimerWorker::advanceTo(int64_t nowMicros, std::chrono::milliseconds timeout
     std::unique_lock lock(mutex_);
     if (nowMicros > now_) {
         now_ = nowMicros;
-        wake_.notify_one();
+        // Wake the worker only for a task that just fell due: waking it every frame
+        // to find nothing would cost a system call and a context switch per frame.
+        if (!tasks_.empty() && tasks_.top().due <= now_) wake_.notify_one();
     }
     if (settledLocked()) return true;
     return settled_.wait_for(lock, timeout, [this] { return settledLocked(); });
