@@ -556,6 +556,17 @@ TEST(SimulatedAdService, InTheWindowAnAdWatchedToTheEndPaysAndTheBannerIsAStripA
     EXPECT_FALSE(w.ads.showingFullScreen());
 }
 
+TEST(SimulatedAdService, TheCurrentServiceIsTheNewestAliveWhicheverGoesFirst) {
+    EXPECT_EQ(AdService::current(), nullptr);
+    auto a = std::make_unique<SimulatedAdService>();
+    auto b = std::make_unique<SimulatedAdService>();
+    EXPECT_EQ(AdService::current(), b.get());
+    a.reset();  // the older one goes first: the newer stays current
+    EXPECT_EQ(AdService::current(), b.get());
+    b.reset();
+    EXPECT_EQ(AdService::current(), nullptr);
+}
+
 // ---- settings ----
 
 TEST(SimulatedAdConfig, ReadsItsSettingsAndNamesEachBadOneKeepingItsDefault) {
