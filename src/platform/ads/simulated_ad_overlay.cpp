@@ -53,6 +53,9 @@ void SimulatedAdService::drawOverlay() {
     dl->AddRectFilled(ImVec2(0, 0), ImVec2(w, h), IM_COL32(10, 12, 18, 245));
     centredText(dl, font, fontSize * 2.0f, ImVec2(w * 0.5f, h * 0.45f), IM_COL32(240, 240, 240, 255),
                 fmt::format("Simulated {} advertisement", toString(p.format)));
+    if (p.format == AdFormat::Rewarded)
+        centredText(dl, font, fontSize, ImVec2(w * 0.5f, h * 0.45f + fontSize * 2.5f), IM_COL32(170, 170, 180, 255),
+                    "Watch to the end for the reward; closing now gives none.");
 
     const int seconds = static_cast<int>(std::ceil(remainingSeconds()));
     const std::string countdown =
