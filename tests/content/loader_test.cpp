@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <random>
+
 using namespace kestrel;
 using kestrel::test::TestWorld;
 
@@ -216,6 +220,40 @@ TEST_F(LoaderTest, TemplateFileNameMustMatch) {
     loader.loadTemplateText("{\"components\": [{\"type\": \"TestPilot\"}]}", "t.json", "Bomb", world.scene());
     ASSERT_TRUE(world.scene().findTemplate("Bomb"));
     EXPECT_TRUE(world.scene().findTemplate("Bomb")->getComponent<TestPilot>());
+}
+
+}  // namespace
+
+namespace {
+
+// Every cut of a good file, and bytes flipped in it, must end in a clear error or a
+// scene, never a crash.
+TEST_F(LoaderTest, DamagedFilesNeverCrash) {
+    ContentLoader loader(fixtures + "good");
+    ASSERT_TRUE(loader.loadTemplates(world.scene()).empty());
+    std::ifstream in(fixtures + "good/scenes/Arena.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(text.size(), 100u);
+    std::mt19937 rng(3);
+    int errors = 0;
+    auto attempt = [&](const std::string& t) {
+        try {
+            loader.buildSceneText(t, "Arena.json", world.scene());
+            world.scene().unloadAll();
+        } catch (const ContentError& e) {
+            ++errors;
+            EXPECT_EQ(std::string(e.what()).rfind("Arena.json", 0), 0u) << e.what();
+            EXPECT_EQ(world.scene().objectCount(), 0u);
+        }
+    };
+    for (size_t cut = 0; cut < text.size(); cut += 5) attempt(text.substr(0, cut));
+    const char noise[] = {'"', '{', '}', '[', ']', ',', ':', '0', 'x', '/', '\\', '\0', '\xff'};
+    for (int i = 0; i < 300; ++i) {
+        std::string t = text;
+        for (int k = 0; k < 3; ++k) t[rng() % t.size()] = noise[rng() % sizeof(noise)];
+        attempt(t);
+    }
+    EXPECT_GT(errors, 100);
 }
 
 }  // namespace
