@@ -120,7 +120,12 @@ TEST_F(LoaderTest, BuildsASceneWithTemplatesReferencesAndOverrides) {
     EXPECT_EQ(wing->transform().localPosition(), Vec3(10, 0, 0));
 
     // Awake ran once for each live component, never for the checking pass.
-    EXPECT_EQ(g_awakes, 7);  // Player, Jet1 + gun, Pair's Lead + gun, Wing + gun; Jet2 is inactive
+    EXPECT_EQ(g_awakes, 7);
+
+    // A loaded template spawns like one made in code: references follow the copy.
+    SceneObject* spawned = s.spawn(*s.findTemplate("Jet"));
+    ASSERT_TRUE(spawned);
+    EXPECT_EQ(spawned->getComponent<TestPilot>()->target.get(), spawned->find("Gun"));  // Player, Jet1 + gun, Pair's Lead + gun, Wing + gun; Jet2 is inactive
 }
 
 struct BadCase {
