@@ -1,5 +1,6 @@
 #include "content/registration.h"
 
+#include "economy/economy_registration.h"
 #include "flight/enemy_spawner.h"
 
 namespace kestrel {
@@ -10,6 +11,7 @@ void registerAllComponents() {
     done = true;
     // Each subsystem's registration is called from here as it lands.
     registerSpawnComponents();
+    registerEconomyComponents();
 }
 
 }  // namespace kestrel
