@@ -1,7 +1,6 @@
 #include "economy_fixture.h"
 
 #include "platform/ads/simulated_ad_service.h"
-#include "platform/app/settings.h"
 
 #include <atomic>
 #include <thread>

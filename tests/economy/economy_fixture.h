@@ -10,6 +10,7 @@
 #include "economy/economy_registration.h"
 #include "economy/reward_payment.h"
 #include "economy/show_total_quantites_left.h"
+#include "platform/app/settings.h"
 #include "platform/ads/ad_service.h"
 #include "platform/store/pref_store.h"
 #include "support/test_world.h"
