@@ -2,6 +2,7 @@
 
 #include "economy/economy_registration.h"
 #include "flight/enemy_spawner.h"
+#include "platform/store/store_frame_counter.h"
 
 namespace kestrel {
 
@@ -12,6 +13,7 @@ void registerAllComponents() {
     // Each subsystem's registration is called from here as it lands.
     registerSpawnComponents();
     registerEconomyComponents();
+    registerStoreComponents();
 }
 
 }  // namespace kestrel
