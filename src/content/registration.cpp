@@ -1,5 +1,9 @@
 #include "content/registration.h"
 
+#include "platform/audio/audio.h"
+#include "platform/input/touch_controls.h"
+#include "platform/ui/widgets.h"
+
 namespace kestrel {
 
 void registerAllComponents() {
@@ -7,6 +11,7 @@ void registerAllComponents() {
     if (done) return;
     done = true;
     // Each subsystem's registration is called from here as it lands.
+    registerUiComponents(); registerTouchControls(); registerAudioComponents();
 }
 
 }  // namespace kestrel
