@@ -127,6 +127,17 @@ bool RectTransform::containsScreenPoint(Vec2 p) const {
 
 void Canvas::awake() { layout(); }
 
+namespace {
+std::vector<Canvas*>& liveCanvases() {
+    static std::vector<Canvas*> v;
+    return v;
+}
+}  // namespace
+
+void Canvas::onEnable() { liveCanvases().push_back(this); }
+void Canvas::onDisable() { std::erase(liveCanvases(), this); }
+const std::vector<Canvas*>& Canvas::live() { return liveCanvases(); }
+
 float Canvas::scale() const {
     if (uiScaleMode == CanvasScaleMode::ConstantPixelSize) return scaleFactor > 0 ? scaleFactor : 1.0f;
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1.0f;

@@ -82,6 +82,11 @@ public:
     int sortingOrder = 0;   // higher canvases draw above and take the pointer first
 
     void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    // Enabled canvases on active objects, in the order they were enabled. Kept
+    // by the canvases themselves so the UI never walks the whole scene.
+    static const std::vector<Canvas*>& live();
     // Pixels per reference unit: the smaller of the two ratios screen / reference.
     float scale() const;
     // The canvas size in reference units (the whole screen).
