@@ -70,27 +70,62 @@ Vec2 textSize(std::string_view s, float pixelSize) {
     return {sz.x, sz.y};
 }
 
+namespace {
+ImFont* currentFont() {
+    ImGuiContext* ctx = ImGui::GetCurrentContext();
+    if (!ctx) return nullptr;
+    ImFontAtlas* a = ImGui::GetIO().Fonts;
+    return a->IsBuilt() && !a->Fonts.empty() ? a->Fonts[0] : nullptr;
+}
+}  // namespace
+
+std::vector<std::string_view> wrapLines(std::string_view s, float pixelSize, float wrapWidth) {
+    std::vector<std::string_view> lines;
+    ImFont* font = currentFont();
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t end = s.find('\n', start);
+        if (end == std::string_view::npos) end = s.size();
+        std::string_view para = s.substr(start, end - start);
+        if (wrapWidth <= 0 || !font || para.empty()) {
+            lines.push_back(para);
+        } else {
+            const char* p = para.data();
+            const char* e = para.data() + para.size();
+            float scale = pixelSize / font->FontSize;
+            while (p < e) {
+                const char* cut = font->CalcWordWrapPositionA(scale, p, e, wrapWidth);
+                if (cut <= p) cut = p + 1;  // a word wider than the box: break inside it
+                std::string_view line(p, size_t(cut - p));
+                while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+                lines.push_back(line);
+                p = cut;
+                while (p < e && *p == ' ') ++p;
+            }
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
 void text(Vec2 topLeft, Vec2 size, std::string_view s, float pixelSize, TextAnchor anchor, Color c, Layer layer,
-          const glm::mat3* xform) {
+          const glm::mat3* xform, bool wrap) {
     if (s.empty() || pixelSize <= 0 || !active()) return;
     ImDrawList* dl = list(layer);
     ImFont* font = ImGui::GetFont();
     float sc = Screen::dpiScale();
     int vtx0 = dl->VtxBuffer.Size;
-    Vec2 block = textSize(s, pixelSize);
+    auto lines = wrapLines(s, pixelSize, wrap ? size.x : 0);
+    float blockH = pixelSize * float(lines.size());
     int row = anchorRow(anchor), column = anchorColumn(anchor);
-    float y = topLeft.y + (size.y - block.y) * 0.5f * row;
+    float y = topLeft.y + (size.y - blockH) * 0.5f * row;
     // Each line aligned on its own, as players expect of centred captions.
-    size_t start = 0;
-    while (start <= s.size()) {
-        size_t end = s.find('\n', start);
-        if (end == std::string_view::npos) end = s.size();
-        std::string_view line = s.substr(start, end - start);
+    for (std::string_view line : lines) {
         float w = textSize(line, pixelSize).x;
         float x = topLeft.x + (size.x - w) * 0.5f * column;
-        dl->AddText(font, pixelSize / sc, toIm({x, y}), col(c), line.data(), line.data() + line.size());
+        if (!line.empty())
+            dl->AddText(font, pixelSize / sc, toIm({x, y}), col(c), line.data(), line.data() + line.size());
         y += pixelSize;
-        start = end + 1;
     }
     if (xform) {
         for (int i = vtx0; i < dl->VtxBuffer.Size; ++i) {

@@ -258,7 +258,7 @@ void Text::draw() const {
     Color c{color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a};
     UiRect r = screenRect();
     float top = float(Screen::height()) - (r.y + r.height);
-    draw::text({r.x, top}, {r.width, r.height}, text, pixelFontSize(), alignment, c, draw::Layer::Background, nullptr);
+    draw::text({r.x, top}, {r.width, r.height}, text, pixelFontSize(), alignment, c, draw::Layer::Background, nullptr, wrap);
 }
 
 // ---- wired calls
@@ -514,7 +514,8 @@ void registerUiComponents() {
         .base<Graphic>()
         .field("text", &Text::text)
         .field("fontSize", &Text::fontSize)
-        .field("alignment", &Text::alignment);
+        .field("alignment", &Text::alignment)
+        .field("wrap", &Text::wrap);
     ComponentRegistry::add<Button>("Button")
         .field("interactable", &Button::interactable)
         .field("onClick", &Button::onClick)

@@ -139,6 +139,7 @@ public:
     std::string text;
     float fontSize = 14;  // reference pixels; scaled with the canvas
     TextAnchor alignment = TextAnchor::UpperLeft;
+    bool wrap = true;  // break long lines at spaces to the rectangle's width
 
     Text() { raycastTarget = false; }
     void draw() const override;

@@ -1,5 +1,6 @@
 #include "platform/core/registry.h"
 #include "platform/core/screen.h"
+#include "platform/gui/draw_list.h"
 #include "platform/input/input.h"
 #include "platform/render/texture.h"
 #include "platform/ui/ui_system.h"
@@ -369,6 +370,19 @@ TEST_F(UiTest, DrawsIntoTheBackgroundList) {
     int mid = frame.backgroundVertices();
     img.draw();
     EXPECT_EQ(frame.backgroundVertices(), mid);
+}
+
+TEST_F(UiTest, LongTextsWrapAtSpacesToTheirWidth) {
+    kestrel::test::ImGuiFrame frame;
+    const float px = 13;  // the built-in font's own size: one unit per pixel
+    float w = draw::textSize("Destroy the", px).x;
+    auto lines = draw::wrapLines("Destroy the radar\nthen return", px, w + 1);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Destroy the");
+    EXPECT_EQ(lines[1], "radar");
+    EXPECT_EQ(lines[2], "then return");
+    EXPECT_EQ(draw::wrapLines("one line", px, 0).size(), 1u);
+    EXPECT_FALSE(draw::wrapLines("Supercalifragilistic", px, 20).empty());  // a long word still shows
 }
 
 }  // namespace
