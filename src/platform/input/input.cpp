@@ -468,7 +468,11 @@ void Input::setSourceButton(std::string_view source, std::string_view name, bool
 
 void Input::setUiHitTest(std::function<bool(Vec2)> hit) { st().uiHit = std::move(hit); }
 
-void Input::handleEvent(const SDL_Event& e) { st().queue.push_back(e); }
+void Input::handleEvent(const SDL_Event& e) {
+    // Without a frame to apply them (no InputSystem), do not hoard events forever.
+    if (st().queue.size() >= 4096) st().queue.erase(st().queue.begin(), st().queue.begin() + 1024);
+    st().queue.push_back(e);
+}
 
 void Input::beginFrame() {
     State& s = st();
