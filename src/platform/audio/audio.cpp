@@ -305,7 +305,9 @@ void AudioSystem::beginFrame() {
 void AudioSource::Play() {
     Stop();
     if (!clip) {
-        Log::error(fmt::format("{}: AudioSource has no clip to play", object().path()));
+        // Once per source: a game may call Play every frame.
+        if (!toldNoClip_) Log::error(fmt::format("{}: AudioSource has no clip to play", object().path()));
+        toldNoClip_ = true;
         return;
     }
     voice_ = Audio::startVoice(clip, mute ? 0.0f : volume, loop);

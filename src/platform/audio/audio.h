@@ -79,6 +79,7 @@ public:
 
 private:
     uint64_t voice_ = 0;
+    bool toldNoClip_ = false;
 };
 
 class Audio {

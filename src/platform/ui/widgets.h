@@ -11,7 +11,8 @@
 // Layout. A RectTransform places its object's local position from its anchors,
 // pivot and anchoredPosition within the parent's rectangle. When something else
 // moves the transform, the next layout reads the move back into anchoredPosition
-// instead of undoing it.
+// instead of undoing it (also before the first layout, for a spawned or placed
+// widget whose anchoredPosition was left at 0, 0).
 #include "platform/core/component.h"
 #include "platform/core/field_codec.h"
 #include "platform/core/math.h"
@@ -154,7 +155,7 @@ struct UiCall {
     std::string target;     // object path from the scene root
     std::string component;  // registered class name
     std::string operation;
-    OpArg argument;         // empty: none (a slider passes its value instead)
+    OpArg argument;         // empty: none; {"object": path} in content for a scene object
     bool passValue = false; // slider: the new value is the argument
 };
 
@@ -162,6 +163,10 @@ template <>
 struct FieldCodec<UiCall> {
     static void read(const Json& j, UiCall& out, FieldContext&);
     static Json write(const UiCall& c);
+    // An object argument inside a spawned template points into the copy.
+    static void remap(UiCall& c, const RefRemap& m) {
+        if (auto* r = std::get_if<Ref<SceneObject>>(&c.argument)) *r = Ref<SceneObject>::fromSlot(m.map(r->slotId()));
+    }
 };
 
 // Runs the calls in order; a call that cannot be resolved logs an error naming the
