@@ -120,6 +120,22 @@ bool Application::osHasDefaultRoute(const std::string& routeFile) {
     return false;
 }
 
+bool Application::osHasDefaultRoute6(const std::string& routeFile) {
+    std::ifstream in(routeFile);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::string dest, destLen, src, srcLen, next, metric, ref, use, flags, iface;
+        if (!(f >> dest >> destLen >> src >> srcLen >> next >> metric >> ref >> use >> flags >> iface)) continue;
+        unsigned long fl = std::strtoul(flags.c_str(), nullptr, 16);
+        // RTF_UP and not RTF_REJECT (0x200): the kernel lists unreachable defaults too.
+        bool usable = (fl & 0x1) && !(fl & 0x200);
+        if (usable && destLen == "00" && dest == std::string(32, '0') && iface != "lo") return true;
+    }
+    return false;
+}
+
 NetworkReachability Application::internetReachability() {
     ServiceState& s = ss();
     if (s.reachMode == "reachable") return NetworkReachability::ReachableViaLocalAreaNetwork;
@@ -127,7 +143,7 @@ NetworkReachability Application::internetReachability() {
     auto now = std::chrono::steady_clock::now();
     // Reading the route table costs a few microseconds; once per 2 s is plenty.
     if (!s.checked || now - s.lastCheck > std::chrono::seconds(2)) {
-        s.lastReach = osHasDefaultRoute();
+        s.lastReach = osHasDefaultRoute() || osHasDefaultRoute6();
         s.lastCheck = now;
         s.checked = true;
     }

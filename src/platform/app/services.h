@@ -41,6 +41,8 @@ public:
     static std::string reachabilityOverride();
     // The OS check itself; `routeFile` is /proc/net/route on Linux.
     static bool osHasDefaultRoute(const std::string& routeFile = "/proc/net/route");
+    // The same for IPv6-only networks; `routeFile` is /proc/net/ipv6_route on Linux.
+    static bool osHasDefaultRoute6(const std::string& routeFile = "/proc/net/ipv6_route");
 };
 
 enum class BusyIndicatorStyle { DontShow = -1, Large = 0, InversedLarge = 1, Small = 2, InversedSmall = 3 };

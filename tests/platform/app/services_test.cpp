@@ -95,6 +95,17 @@ TEST_F(ServicesTest, ReachabilityOverridesAndTheRouteTable) {
     EXPECT_FALSE(Application::osHasDefaultRoute(path));
     std::remove(path.c_str());
     EXPECT_FALSE(Application::osHasDefaultRoute(path));  // unreadable: not reachable
+
+    auto write6 = [&](const char* flags, const char* iface) {
+        std::ofstream f(path);
+        f << std::string(32, '0') << " 00 " << std::string(32, '0') << " 00 fe800000000000000000000000000001 "
+          << "00000400 00000001 00000000 " << flags << " " << iface << "\n";
+    };
+    write6("00000003", "eth0");
+    EXPECT_TRUE(Application::osHasDefaultRoute6(path));
+    write6("00200200", "lo");  // the kernel's unreachable default on loopback
+    EXPECT_FALSE(Application::osHasDefaultRoute6(path));
+    std::remove(path.c_str());
 }
 
 TEST_F(ServicesTest, BusyIndicatorSpinsUntilTheNextSceneLoads) {
