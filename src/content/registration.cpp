@@ -3,6 +3,9 @@
 #include "economy/economy_registration.h"
 #include "flight/enemy_spawner.h"
 #include "platform/store/store_frame_counter.h"
+#include "platform/audio/audio.h"
+#include "platform/input/touch_controls.h"
+#include "platform/ui/widgets.h"
 
 namespace kestrel {
 
@@ -14,6 +17,9 @@ void registerAllComponents() {
     registerSpawnComponents();
     registerEconomyComponents();
     registerStoreComponents();
+    registerUiComponents();
+    registerTouchControls();
+    registerAudioComponents();
 }
 
 }  // namespace kestrel
