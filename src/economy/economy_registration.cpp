@@ -27,7 +27,7 @@ void registerEconomyComponents() {
         .op("Ads", &DeductionMoney::Ads);
 
     auto totals = ComponentRegistry::add<ShowTotalQuantitesLeft>("ShowTotalQuantitesLeft");
-    static constexpr Ref<SceneObject> ShowTotalQuantitesLeft::*kTexts[] = {
+    static constexpr Ref<Text> ShowTotalQuantitesLeft::*kTexts[] = {
         &ShowTotalQuantitesLeft::TotalScore,    &ShowTotalQuantitesLeft::TotalScore1,
         &ShowTotalQuantitesLeft::TotalScore2,   &ShowTotalQuantitesLeft::TotalScore3,
         &ShowTotalQuantitesLeft::TotalScore4,   &ShowTotalQuantitesLeft::TotalScore5,

@@ -1,8 +1,8 @@
 #pragma once
 // Shared pieces of the economy tests: an advertising service whose reports the
 // test fires by hand (on the frame thread or from a thread of its own, as a real
-// SDK's), a text widget with a "text" field, and a world with a fresh
-// memory-only store and the economy's links reset.
+// SDK's), and a world with a fresh memory-only store and the economy's links
+// recorded.
 
 #include "economy/ads_manager.h"
 #include "economy/app_open.h"
@@ -126,14 +126,6 @@ private:
     uint64_t nextId_ = 100;
 };
 
-// A text widget as the UI toolkit's: a component with a "text" field.
-class FakeText : public Component {
-public:
-    std::string text = "unset";
-};
-
-inline void registerFakeText() { ComponentRegistry::add<FakeText>("FakeText").field("text", &FakeText::text); }
-
 // Links recorded instead of a game manager and a main menu.
 struct LinkRecorder {
     int levelCompletes = 0;
@@ -162,10 +154,7 @@ struct LinkRecorder {
 // A world with a fresh store (every key unset) and the economy registered.
 class EconomyTest : public ::testing::Test {
 protected:
-    EconomyTest() {
-        registerEconomyComponents();
-        registerFakeText();
-    }
+    EconomyTest() { registerEconomyComponents(); }
 
     static int stored(const char* key) { return PrefStore::GetInt(key); }
     static void store(const char* key, int v) { PrefStore::SetInt(key, v); }

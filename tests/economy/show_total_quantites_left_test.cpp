@@ -11,23 +11,18 @@ protected:
     TotalsTest() {
         SceneObject& canvas = world.object("Canvas");
         display = &canvas.addComponent<ShowTotalQuantitesLeft>();
-        const ComponentType& type = componentTypeOf<ShowTotalQuantitesLeft>();
-        for (const char* field : ShowTotalQuantitesLeft::fieldNames()) {
-            SceneObject& o = world.object(field, &canvas);
-            o.addComponent<FakeText>();
-            texts.push_back(&o);
-            struct Finder final : FieldContext {
-                SceneObject* target;
-                SceneObject* findObject(std::string_view) override { return target; }
-            } ctx;
-            ctx.target = &o;
-            type.field(field)->set(*display, Json(o.path()), ctx);
+        auto fields = display->texts();
+        for (int i = 0; i < ShowTotalQuantitesLeft::kTextCount; ++i) {
+            Text& t = world.object(ShowTotalQuantitesLeft::fieldNames()[i], &canvas).addComponent<Text>();
+            t.text = "unset";
+            *fields[i] = &t;
+            texts.push_back(&t);
         }
     }
-    std::string shown(int i) const { return ShowTotalQuantitesLeft::shownText(texts[i]); }
+    const std::string& shown(int i) const { return texts[i]->text; }
 
     ShowTotalQuantitesLeft* display = nullptr;
-    std::vector<SceneObject*> texts;  // in field order: 9 coins, bullets, missiles, 9 diamonds
+    std::vector<Text*> texts;  // in field order: 9 coins, bullets, missiles, 9 diamonds
 };
 
 TEST_F(TotalsTest, AFreshInstallShowsZeroEverywhere) {
@@ -48,40 +43,34 @@ TEST_F(TotalsTest, EachTextShowsItsStoredTotalAsAPlainDecimalEveryFrame) {
     for (int i = 11; i < 20; ++i) EXPECT_EQ(shown(i), "42") << i;
 
     DeductionMoney::GrantDiamond(1);
+    texts[19]->text = "edited elsewhere";
     world.step();
     EXPECT_EQ(shown(19), "43");
 }
 
-TEST_F(TotalsTest, ATextReplacedByAnotherObjectIsFollowed) {
+TEST_F(TotalsTest, ATextWhoseObjectWasDestroyedIsSkipped) {
     world.step();
-    SceneObject& replacement = world.object("NewCoins");
-    replacement.addComponent<FakeText>();
-    display->TotalScore4 = &replacement;
+    destroy(&texts[4]->object());
+    world.step();
     store("score", 7);
     world.step();
-    EXPECT_EQ(ShowTotalQuantitesLeft::shownText(&replacement), "7");
-    destroy(&replacement);
-    world.step();
-    world.step();  // its text is gone: skipped, not dereferenced
+    EXPECT_FALSE(display->TotalScore4);
     EXPECT_EQ(shown(0), "7");
 }
 
-TEST_F(EconomyTest, TextsLeftUnsetOrWithoutAWidgetAreReportedOnceByFieldAndSkipped) {
+TEST_F(EconomyTest, TextsLeftUnsetAreReportedOnceByFieldAndSkipped) {
     SceneObject& canvas = world.object("Canvas");
     auto& display = canvas.addComponent<ShowTotalQuantitesLeft>();
-    SceneObject& bare = world.object("Bare", &canvas);
-    SceneObject& coins = world.object("Coins", &canvas);
-    coins.addComponent<FakeText>();
+    Text& coins = world.object("Coins", &canvas).addComponent<Text>();
     display.TotalScore = &coins;
-    display.TotalMissiles = &bare;
     store("score", 5);
     world.step(3);
-    EXPECT_EQ(ShowTotalQuantitesLeft::shownText(&coins), "5");
+    EXPECT_EQ(coins.text, "5");
     EXPECT_TRUE(TestWorld::loggedError("ShowTotalQuantitesLeft on \"Canvas\": TotalDiamond8 is not set"));
-    EXPECT_TRUE(TestWorld::loggedError("ShowTotalQuantitesLeft on \"Canvas\": TotalMissiles: \"Canvas/Bare\" has no text"));
+    EXPECT_TRUE(TestWorld::loggedError("ShowTotalQuantitesLeft on \"Canvas\": TotalMissiles is not set"));
     int errors = 0;
     for (const auto& e : Log::entries()) errors += e.level == LogLevel::Error;
-    EXPECT_EQ(errors, 19);  // 18 unset, 1 without a text; not again in later frames
+    EXPECT_EQ(errors, 19);  // not again in later frames
 }
 
 }  // namespace
