@@ -1,7 +1,11 @@
 #include "content/registration.h"
 
+#include "economy/economy_registration.h"
 #include "flight/enemy_spawner.h"
 #include "platform/store/store_frame_counter.h"
+#include "platform/audio/audio.h"
+#include "platform/input/touch_controls.h"
+#include "platform/ui/widgets.h"
 
 namespace kestrel {
 
@@ -11,7 +15,11 @@ void registerAllComponents() {
     done = true;
     // Each subsystem's registration is called from here as it lands.
     registerSpawnComponents();
+    registerEconomyComponents();
     registerStoreComponents();
+    registerUiComponents();
+    registerTouchControls();
+    registerAudioComponents();
 }
 
 }  // namespace kestrel
