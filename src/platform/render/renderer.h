@@ -66,6 +66,9 @@ public:
     int capturedWidth() const { return capturedW_; }
     int capturedHeight() const { return capturedH_; }
 
+    // Waits until the GPU has drawn everything asked of it (benchmarks).
+    void finish();
+
     void beginFrame() override;
     void render() override;
     void endFrame() override;
