@@ -387,6 +387,7 @@ void Renderer::beginFrame() {
 
 void Renderer::render() {
     const std::vector<Camera*> cams = Camera::byDepth();
+    Camera::setCurrent(nullptr);
     stats_.cameras = static_cast<int>(cams.size());
     if (hasGl()) {
         glViewport(0, 0, Screen::width(), Screen::height());
@@ -403,7 +404,6 @@ void Renderer::render() {
         if (hasGl()) renderCamera(*c, first);
         first = false;
     }
-    // Culling counts are per camera; what the player sees is the top one.
 }
 
 void Renderer::renderCamera(Camera& cam, bool first) {

@@ -148,8 +148,12 @@ TEST_F(RendererTest, CurrentCameraIsTheLastDrawnByDepth) {
     EXPECT_EQ(Camera::current(), &a);
     EXPECT_EQ(renderer->stats().cameras, 2);
     a.setEnabled(false);
+    EXPECT_EQ(Camera::current(), nullptr);  // a disabled camera is not rendering
     world.step();
     EXPECT_EQ(Camera::current(), &b);
+    b.setEnabled(false);
+    world.step();
+    EXPECT_EQ(Camera::current(), nullptr);
 }
 
 TEST_F(RendererTest, ParticlesDrawInOneCallPerBlendMode) {
