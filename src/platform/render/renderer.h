@@ -52,6 +52,9 @@ public:
     static Renderer* current();
 
     bool hasGl() const;
+    // False when an ImGui context existed before this renderer (a test's); the
+    // renderer then uses it as it is, fonts included.
+    bool ownsGuiContext() const { return ownsImGui_; }
     // Of the last whole frame.
     const RenderStats& stats() const { return last_; }
 
