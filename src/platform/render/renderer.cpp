@@ -488,7 +488,7 @@ void Renderer::renderCamera(Camera& cam, bool first) {
     glUniform3fv(g.mLightDir, 1, glm::value_ptr(glm::normalize(lightDir)));
     glUniform3fv(g.mLightColor, 1, glm::value_ptr(lightColor));
     glUniform3fv(g.mAmbSky, 1, glm::value_ptr(rgb(rs.ambient)));
-    glUniform3fv(g.mAmbGround, 1, glm::value_ptr(rgb(rs.ambient) * 0.55f));
+    glUniform3fv(g.mAmbGround, 1, glm::value_ptr(rgb(rs.ambient) * 0.75f));
     glUniform3fv(g.mFogColor, 1, glm::value_ptr(rgb(rs.fogColour)));
     const float fogSpan = std::max(rs.fogEnd - rs.fogStart, 1e-3f);
     glUniform2f(g.mFog, rs.fogStart, 1.0f / fogSpan);
