@@ -330,9 +330,14 @@ Renderer::Renderer(Window* window) : window_(window), previous_(g_renderer) {
             cfg.SizePixels = 13.0f * Screen::dpiScale();
             io.Fonts->AddFontDefault(&cfg);
         }
+    }
+    {
+        // Built here, not on the first frame, so text can be measured before it and
+        // headless runs (which never upload it) have it too.
+        ImGuiIO& io = ImGui::GetIO();
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        if (!io.Fonts->IsBuilt()) io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         io.DisplaySize = ImVec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
     }
     if (hasGl()) {
