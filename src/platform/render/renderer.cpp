@@ -63,8 +63,8 @@ void main() {
     float diffuse = max(dot(n, -uLightDir), 0.0);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 toEye = normalize(uCamPos - world.xyz);
-    float spec = pow(max(dot(reflect(uLightDir, n), toEye), 0.0), 24.0) * 0.25 * step(0.0, diffuse);
-    vec3 lit = albedo.rgb * (ambient + uLightColor * diffuse) + uLightColor * spec;
+    float shine = pow(max(dot(reflect(uLightDir, n), toEye), 0.0), 24.0) * 0.25 * (diffuse > 0.0 ? 1.0 : 0.0);
+    vec3 lit = albedo.rgb * (ambient + uLightColor * diffuse) + uLightColor * shine;
     float fog = clamp((length(world.xyz - uCamPos) - uFog.x) * uFog.y, 0.0, 1.0);
     vColor = vec4(mix(lit, uFogColor, fog * fog * (3.0 - 2.0 * fog)), albedo.a);
     gl_Position = uViewProj * world;
