@@ -6,6 +6,7 @@
 #include "platform/audio/audio.h"
 #include "platform/input/touch_controls.h"
 #include "platform/ui/widgets.h"
+#include "platform/render/render_registration.h"
 
 namespace kestrel {
 
@@ -20,6 +21,7 @@ void registerAllComponents() {
     registerUiComponents();
     registerTouchControls();
     registerAudioComponents();
+    registerRenderComponents();
 }
 
 }  // namespace kestrel
