@@ -2,6 +2,7 @@
 
 #include "economy/economy_registration.h"
 #include "flight/enemy_spawner.h"
+#include "frontend/frontend_registration.h"
 #include "platform/store/store_frame_counter.h"
 #include "platform/audio/audio.h"
 #include "platform/input/touch_controls.h"
@@ -22,6 +23,7 @@ void registerAllComponents() {
     registerTouchControls();
     registerAudioComponents();
     registerRenderComponents();
+    registerFrontendComponents();
 }
 
 }  // namespace kestrel
