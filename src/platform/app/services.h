@@ -1,6 +1,6 @@
 #pragma once
 // Application services: quit, open a web link, network reachability and the busy
-// indicator.
+// indicator. (AppServices, not Application: that name is the main loop's.)
 #include "platform/core/engine.h"
 
 #include <functional>
@@ -13,7 +13,7 @@ namespace kestrel {
 
 enum class NetworkReachability { NotReachable = 0, ReachableViaCarrierDataNetwork = 1, ReachableViaLocalAreaNetwork = 2 };
 
-class Application {
+class AppServices {
 public:
     // Ends the run at the end of this frame.
     static void Quit();
