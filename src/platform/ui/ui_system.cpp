@@ -250,7 +250,7 @@ UiSystem::~UiSystem() { Input::setUiHitTest(nullptr); }
 
 void UiSystem::beginFrame() {
     Ui::layoutAll();
-    for (const PointerEvent& e : Input::pointerEvents()) {
+    for (const PointerEvent& e : Input::takeUiPointerEvents()) {
         switch (e.kind) {
         case PointerEvent::Down: Ui::pointerDown(e.pointerId, e.position); break;
         case PointerEvent::Move: Ui::pointerMove(e.pointerId, e.position); break;
