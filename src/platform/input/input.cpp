@@ -372,6 +372,8 @@ void Input::setMousePosition(Vec2 p) {
     mouseToVirtual();
 }
 
+void Input::warpMousePosition(Vec2 p) { st().mouse = p; }
+
 void Input::setMouseButton(int b, bool held) {
     State& s = st();
     if (b < 0 || b >= 3 || s.mouseHeld[b] == held) return;
@@ -402,6 +404,7 @@ void Input::touchDown(int id, Vec2 p) {
     if (Touch* t = findTouch(id)) {  // a second down without an up: end the first
         touchUp(id, t->position);
     }
+    if (id != 0) s.mouse = p;
     s.touches.push_back({id, p, {0, 0}, TouchPhase::Began, s.epoch});
     pushPointer({PointerEvent::Down, id, p, s.epoch});
 }
@@ -411,6 +414,7 @@ void Input::touchMove(int id, Vec2 p) {
     if (!t || t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled) return;
     bool fresh = t->stamp < st().epoch;  // first change in this frame
     if (fresh) t->deltaPosition = {0, 0};
+    if (id != 0) st().mouse = p;
     t->deltaPosition += p - t->position;
     t->position = p;
     if (fresh || t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
@@ -422,6 +426,7 @@ void Input::touchUp(int id, Vec2 p) {
     Touch* t = findTouch(id);
     if (!t || t->phase == TouchPhase::Ended) return;
     if (t->stamp < st().epoch) t->deltaPosition = {0, 0};
+    if (id != 0) st().mouse = p;
     t->deltaPosition += p - t->position;
     t->position = p;
     t->phase = TouchPhase::Ended;

@@ -92,6 +92,10 @@ public:
     static bool getMouseButtonDown(int b);
     static bool getMouseButtonUp(int b);
     static void setMousePosition(Vec2 p);
+    // Moves the pointer position only (no movement, no touch): fingers and
+    // scripted pointers do this, so mousePosition() follows the latest pointer
+    // as it does on a phone.
+    static void warpMousePosition(Vec2 p);
     static void setMouseButton(int b, bool held);
 
     // Touches, the mouse included as touch 0 (while a button is held).

@@ -162,6 +162,7 @@ TEST_F(InputTest, TouchPhasesFollowTheFinger) {
     ASSERT_EQ(Input::touchCount(), 1);
     EXPECT_EQ(Input::getTouch(0)->phase, TouchPhase::Began);
     EXPECT_EQ(Input::getTouch(0)->position, (Vec2{640, 360}));
+    EXPECT_EQ(Input::mousePosition(), (Vec2{640, 360}));  // the pointer follows the finger
     world.step();
     EXPECT_EQ(Input::getTouch(0)->phase, TouchPhase::Stationary);
     finger(SDL_FINGERMOTION, 3, 0.75f, 0.25f);
