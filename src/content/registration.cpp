@@ -3,6 +3,9 @@
 #include "economy/economy_registration.h"
 #include "flight/enemy_spawner.h"
 #include "frontend/frontend_registration.h"
+#include "content/meshes.h"
+#include "content/sounds.h"
+#include "content/textures.h"
 #include "platform/store/store_frame_counter.h"
 #include "platform/audio/audio.h"
 #include "platform/input/touch_controls.h"
@@ -24,6 +27,10 @@ void registerAllComponents() {
     registerAudioComponents();
     registerRenderComponents();
     registerFrontendComponents();
+    // Generated meshes, clips and pictures, before any content names them.
+    registerMeshes();
+    registerGeneratedSounds();
+    registerGeneratedTextures();
 }
 
 }  // namespace kestrel
