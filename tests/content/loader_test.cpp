@@ -1,5 +1,6 @@
 #include "content/loader.h"
 
+#include "content/array_codec.h"
 #include "content/enum_names.h"
 #include "support/test_world.h"
 
@@ -37,6 +38,7 @@ public:
     std::vector<int> steps;
     PilotMode mode = PilotMode::Idle;
     Ref<TestPilot> wingman;
+    std::array<Ref<SceneObject>, 2> pair;
     void awake() override { ++g_awakes; }
 };
 
@@ -55,7 +57,8 @@ protected:
             .field("waypoints", &TestPilot::waypoints)
             .field("steps", &TestPilot::steps)
             .field("mode", &TestPilot::mode)
-            .field("wingman", &TestPilot::wingman);
+            .field("wingman", &TestPilot::wingman)
+            .field("pair", &TestPilot::pair);
         g_awakes = 0;
     }
     TestWorld world;
@@ -100,6 +103,8 @@ TEST_F(LoaderTest, BuildsASceneWithTemplatesReferencesAndOverrides) {
     EXPECT_EQ(j1->HPmax, 50);
     EXPECT_EQ(j1->mode, PilotMode::Attack);
     EXPECT_EQ(j1->target.get(), jet1->find("Gun"));
+    EXPECT_EQ(j1->pair[0].get(), jet1);
+    EXPECT_EQ(j1->pair[1].get(), jet1->find("Gun"));
 
     // Overrides: fields, enabled, active, an existing child edited, a new child added.
     SceneObject* jet2 = s.findIncludingInactive("Enemies/Jet2");
@@ -150,6 +155,8 @@ TEST_F(LoaderTest, ErrorsNameFilePositionObjectAndField) {
         {"{\"objects\": [{\"tag\": \"Enemy\"}]}", "s.json:1:14: object \"(root)\": an object needs a \"name\""},
         {"{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"TestPilot\", \"fields\": {\"mode\": \"Dance\"}}]}]}",
          "TestPilot.mode: \"Dance\" is not one of Idle, Attack, Flee"},
+        {"{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"TestPilot\", \"fields\": {\"pair\": [\"A\"]}}]}]}",
+         "TestPilot.pair: expected an array of 2 values, found 1 values"},
         {"{\"objects\": [{\"name\": \"A\", \"transform\": {\"position\": [1, 2]}}]}",
          "object \"A\": transform.position: expected [x, y, z]"},
         {"{\"objects\": [{\"name\": \"A/B\"}]}", "name: \"A/B\" cannot hold '/'"},
