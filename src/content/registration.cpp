@@ -2,6 +2,7 @@
 
 #include "flight/enemy_spawner.h"
 #include "platform/store/store_frame_counter.h"
+#include "platform/render/render_registration.h"
 
 namespace kestrel {
 
@@ -12,6 +13,7 @@ void registerAllComponents() {
     // Each subsystem's registration is called from here as it lands.
     registerSpawnComponents();
     registerStoreComponents();
+    registerRenderComponents();
 }
 
 }  // namespace kestrel
