@@ -1,5 +1,7 @@
 #include "content/registration.h"
 
+#include "platform/physics/physics_registration.h"
+
 namespace kestrel {
 
 void registerAllComponents() {
@@ -7,6 +9,7 @@ void registerAllComponents() {
     if (done) return;
     done = true;
     // Each subsystem's registration is called from here as it lands.
+    registerPhysicsComponents();
 }
 
 }  // namespace kestrel
