@@ -1,5 +1,6 @@
 #include "content/registration.h"
 
+#include "flight/flight_registration.h"
 #include "platform/physics/physics_registration.h"
 
 namespace kestrel {
@@ -10,6 +11,7 @@ void registerAllComponents() {
     done = true;
     // Each subsystem's registration is called from here as it lands.
     registerPhysicsComponents();
+    registerFlightComponents();
 }
 
 }  // namespace kestrel
