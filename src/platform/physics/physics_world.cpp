@@ -123,6 +123,9 @@ struct BodyRec {
     uint32_t writtenVersion = 0;
     bool written = false;
     Vec3 preVelocity{0, 0, 0};
+    // Bullet damping for the drag values last seen (a pow each is not free).
+    float dampFor[3] = {-1, -1, -1};
+    float damping[2] = {0, 0};
 };
 
 namespace {
@@ -167,17 +170,32 @@ public:
     std::function<bool(const Side*, const Side*)> ignored;
 };
 
+// Bullet's CCD sweeps each fast body twice a step: once to make speculative
+// contacts, once to stop it at what it would pass. The second alone keeps
+// bullets out of walls and terrain (the contact follows in the next step), and
+// the sweeps are most of the step's cost with a thousand bullets in the air.
+class KestrelDynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void createPredictiveContacts(btScalar) override { releasePredictiveContacts(); }
+};
+
 struct PhysicsWorld::Impl {
     Impl() : dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
         world.setGravity(btVector3(0, 0, 0));
         world.setForceUpdateAllAabbs(false);
+        // Find new pairs once per step, tree against tree, rather than querying the
+        // tree for each moved leaf: nearly every body moves every step here.
+        broadphase.m_deferedcollide = true;
     }
 
     btDefaultCollisionConfiguration config;
     KestrelDispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world;
+    KestrelDynamicsWorld world;
 
     std::vector<std::unique_ptr<BodyRec>> bodies;
     std::vector<std::unique_ptr<ColRec>> colliders;
@@ -293,6 +311,7 @@ bool buildShape(const Collider& c, const Vec3& scale, BuiltShape& out) {
             const float cellX = tc.size().x / static_cast<float>(cols - 1);
             const float cellZ = tc.size().y / static_cast<float>(rows - 1);
             field->setLocalScaling(btVector3(cellX * s.x, s.y, cellZ * s.z));
+            field->buildAccelerator();  // min/max per chunk: long rays skip most cells
             // Bullet centres the field on its bounds; ours starts at the local origin.
             Vec3 centre(tc.size().x * 0.5f, (lo + hi) * 0.5f, tc.size().y * 0.5f);
             out.offset.setOrigin(bt((c.center + centre) * scale));
@@ -582,7 +601,14 @@ void PhysicsWorld::fixedStep(float h) {
                 im.world.updateSingleAabb(&body);
             }
             body.setGravity(rb.useGravity ? g : btVector3(0, 0, 0));
-            body.setDamping(bulletDamping(rb.drag, h), bulletDamping(rb.angularDrag, h));
+            if (b.dampFor[0] != rb.drag || b.dampFor[1] != rb.angularDrag || b.dampFor[2] != h) {
+                b.dampFor[0] = rb.drag;
+                b.dampFor[1] = rb.angularDrag;
+                b.dampFor[2] = h;
+                b.damping[0] = bulletDamping(rb.drag, h);
+                b.damping[1] = bulletDamping(rb.angularDrag, h);
+                body.setDamping(b.damping[0], b.damping[1]);
+            }
             body.setLinearVelocity(bt(rb.velocity_));
             body.setAngularVelocity(bt(rb.angularVelocity_ + rb.pendingAngularAccel_ * h));
             if (rb.pendingTorqueImpulse_ != Vec3(0)) body.applyTorqueImpulse(bt(rb.pendingTorqueImpulse_));
@@ -847,7 +873,8 @@ static void rebuildBody(PhysicsWorld& /*self*/, PhysicsWorld::Impl& im, BodyRec&
         body.setMassProps(mass, inertia);
     }
     body.setCollisionFlags(flags);
-    body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    // Gravity is set per body each step; gyroscopic terms cost more than they show.
+    body.setFlags((body.getFlags() | BT_DISABLE_WORLD_GRAVITY) & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
     body.setActivationState(DISABLE_DEACTIVATION);
     body.setRestitution(0.0f);
     body.setFriction(0.5f);
