@@ -207,16 +207,20 @@ struct PhysicsWorld::Impl {
     std::unordered_map<const Collider*, int> ignoreCounts;
 
     // Collider pairs in contact after the last step.
+    // Keyed by slot and generation, not address: a bullet spawned where a freed
+    // one lived must not inherit its contact and lose its first hit.
     struct PairKey {
-        const Collider* a;
-        const Collider* b;
+        uint64_t a;
+        uint64_t b;
         bool operator==(const PairKey&) const = default;
     };
     struct PairHash {
-        size_t operator()(const PairKey& k) const {
-            return std::hash<const void*>()(k.a) * 31u ^ std::hash<const void*>()(k.b);
-        }
+        size_t operator()(const PairKey& k) const { return std::hash<uint64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b); }
     };
+    static uint64_t idOf(const Collider* c) {
+        SlotId s = c->slotId();
+        return (static_cast<uint64_t>(s.index) << 32) | s.generation;
+    }
     std::unordered_set<PairKey, PairHash> touching;
 };
 
@@ -661,7 +665,8 @@ void PhysicsWorld::fixedStep(float h) {
             Collider* ca = colliderOf(sa, pt.m_index0);
             Collider* cb = colliderOf(sb, pt.m_index1);
             if (!ca || !cb) continue;
-            Impl::PairKey key = ca < cb ? Impl::PairKey{ca, cb} : Impl::PairKey{cb, ca};
+            const uint64_t ia = Impl::idOf(ca), ib = Impl::idOf(cb);
+            Impl::PairKey key = ia < ib ? Impl::PairKey{ia, ib} : Impl::PairKey{ib, ia};
             if (now.count(key)) continue;
             const bool was = im.touching.count(key) != 0;
             if (!was && pt.getDistance() > kTouchDistance) continue;
@@ -684,14 +689,18 @@ void PhysicsWorld::fixedStep(float h) {
     }
     im.touching = std::move(now);
 
-    // Hand them out. Hooks may destroy, deactivate or spawn anything; every
-    // side is looked up again before each delivery.
+    // Hand them out. Hooks may destroy, deactivate or spawn anything, so every
+    // side is looked up again. A pair is delivered only if both sides are still
+    // alive when its turn comes; once begun, both sides hear of it even if the
+    // first one destroys itself (a bullet that detonates on contact must still
+    // reach what it hit). Later pairs of a destroyed object are skipped.
     auto alive = [](Collider* c) { return c && !c->destroying() && !isGone(&c->object()); };
     for (const Event& e : events) {
+        if (!alive(e.ca.get()) || !alive(e.cb.get())) continue;
         for (int side = 0; side < 2; ++side) {
             Collider* self = (side == 0 ? e.ca : e.cb).get();
             Collider* other = (side == 0 ? e.cb : e.ca).get();
-            if (!alive(self) || !alive(other)) break;
+            if (!alive(self) || !other) continue;
             Rigidbody* selfBody = (side == 0 ? e.ra : e.rb).get();
             Rigidbody* otherBody = (side == 0 ? e.rb : e.ra).get();
             Contact c;
@@ -705,7 +714,7 @@ void PhysicsWorld::fixedStep(float h) {
             if (targets[1] == targets[0]) targets[1] = nullptr;
             for (SceneObject* t : targets) {
                 if (!t) continue;
-                if (!alive(self) || !alive(other)) break;
+                if (!alive(self)) break;
                 if (e.trigger) t->dispatchTriggerEnter(c);
                 else t->dispatchContact(c);
             }
