@@ -1049,7 +1049,7 @@ void PhysicsWorld::overlapSphere(const Vec3& center, float radius, std::vector<C
 
 // ---- the facade ---------------------------------------------------------
 
-namespace Physics {
+namespace physics {
 
 bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance, QueryTriggers triggers) {
     PhysicsWorld* w = PhysicsWorld::current();
@@ -1065,6 +1065,6 @@ void ignoreCollision(Collider* a, Collider* b, bool ignore) {
     if (PhysicsWorld* w = PhysicsWorld::current()) w->ignoreCollision(a, b, ignore);
 }
 
-}  // namespace Physics
+}  // namespace physics
 
 }  // namespace kestrel

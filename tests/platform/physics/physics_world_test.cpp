@@ -168,7 +168,7 @@ TEST_F(PhysicsTest, RaycastReturnsTheFirstHit) {
     EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 0}, hit, 100.0f));
     // An object being destroyed this frame is passed through.
     world.scene().destroy(&near);
-    ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f));
+    ASSERT_TRUE(physics::raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f));
     EXPECT_EQ(hit.object->name(), "Far");
 }
 
@@ -364,8 +364,8 @@ TEST_F(PhysicsTest, ChurnKeepsTheWorldInStepWithTheScene) {
             o->transform().setLocalScale(Vec3(Random::range(0.5f, 2.0f)));
         }
         RaycastHit hit;
-        Physics::raycast({0, 10, 0}, {0, -1, 0}, hit, 20.0f);
-        Physics::overlapSphere({0, 2, 0}, 3.0f);
+        physics::raycast({0, 10, 0}, {0, -1, 0}, hit, 20.0f);
+        physics::overlapSphere({0, 2, 0}, 3.0f);
         world.step();
         size_t bodies = 0, colliders = 1;  // the ground
         for (auto& r : live) {
@@ -458,6 +458,9 @@ TEST(PhysicsRegistration, FieldsByTheirContentNames) {
     t->field("mass")->set(rb, 30, ctx);
     t->field("velocity")->set(rb, Json::array({1, 2, 3}), ctx);
     t->field("isKinematic")->set(rb, true, ctx);
+    EXPECT_EQ(rb.mass, 30.0f);
+    EXPECT_THROW(t->field("mass")->set(rb, 0, ctx), FieldError);
+    EXPECT_THROW(t->field("drag")->set(rb, -1, ctx), FieldError);
     EXPECT_EQ(rb.mass, 30.0f);
     EXPECT_EQ(rb.velocity(), Vec3(1, 2, 3));
     EXPECT_TRUE(rb.isKinematic);
