@@ -597,10 +597,9 @@ void PhysicsWorld::fixedStep(float h) {
         b.preVelocity = rb.velocity_;
         if (!b.builtKinematic) {
             const Transform& t = rb.object().transform();
-            if (!b.written || t.version() != b.writtenVersion) {
+            // Moved by game code since our write-back (the step refreshes its bounds).
+            if (!b.written || t.version() != b.writtenVersion)
                 body.setCenterOfMassTransform(pose(t.position(), t.rotation()));
-                im.world.updateSingleAabb(&body);
-            }
             body.setGravity(rb.useGravity ? g : btVector3(0, 0, 0));
             if (b.dampFor[0] != rb.drag || b.dampFor[1] != rb.angularDrag || b.dampFor[2] != h) {
                 b.dampFor[0] = rb.drag;
@@ -632,7 +631,7 @@ void PhysicsWorld::fixedStep(float h) {
         }
         const btTransform& t = b.body->getWorldTransform();
         Transform& tr = rb.object().transform();
-        tr.setPositionAndRotation(vec(t.getOrigin()), math::normalize(quat(t.getRotation())));
+        tr.setPositionAndRotation(vec(t.getOrigin()), quat(t.getRotation()));
         b.writtenVersion = tr.version();
         b.written = true;
         rb.velocity_ = vec(b.body->getLinearVelocity());
