@@ -3,6 +3,8 @@
 #include "flight/enemy_spawner.h"
 #include "platform/store/store_frame_counter.h"
 #include "platform/render/render_registration.h"
+#include "flight/flight_registration.h"
+#include "platform/physics/physics_registration.h"
 
 namespace kestrel {
 
@@ -14,6 +16,8 @@ void registerAllComponents() {
     registerSpawnComponents();
     registerStoreComponents();
     registerRenderComponents();
+    registerPhysicsComponents();
+    registerFlightComponents();
 }
 
 }  // namespace kestrel
