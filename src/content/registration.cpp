@@ -5,6 +5,9 @@
 #include "platform/render/render_registration.h"
 #include "flight/flight_registration.h"
 #include "platform/physics/physics_registration.h"
+#include "platform/audio/audio.h"
+#include "platform/input/touch_controls.h"
+#include "platform/ui/widgets.h"
 
 namespace kestrel {
 
@@ -18,6 +21,7 @@ void registerAllComponents() {
     registerRenderComponents();
     registerPhysicsComponents();
     registerFlightComponents();
+    registerUiComponents(); registerTouchControls(); registerAudioComponents();
 }
 
 }  // namespace kestrel
