@@ -1,5 +1,9 @@
 #include "content/registration.h"
 
+#include "content/meshes.h"
+#include "content/sounds.h"
+#include "content/textures.h"
+
 #include "flight/enemy_spawner.h"
 #include "platform/store/store_frame_counter.h"
 #include "platform/render/render_registration.h"
@@ -22,6 +26,12 @@ void registerAllComponents() {
     registerPhysicsComponents();
     registerFlightComponents();
     registerUiComponents(); registerTouchControls(); registerAudioComponents();
+}
+
+void registerGeneratedAssets() {
+    registerMeshes();
+    registerGeneratedTextures();
+    registerGeneratedSounds();
 }
 
 }  // namespace kestrel
