@@ -1,8 +1,15 @@
 #include "content/registration.h"
 
+#include "content/meshes.h"
+#include "content/sounds.h"
+#include "content/textures.h"
+
 #include "economy/economy_registration.h"
 #include "flight/enemy_spawner.h"
 #include "platform/store/store_frame_counter.h"
+#include "platform/render/render_registration.h"
+#include "flight/flight_registration.h"
+#include "platform/physics/physics_registration.h"
 #include "platform/audio/audio.h"
 #include "platform/input/touch_controls.h"
 #include "platform/ui/widgets.h"
@@ -17,9 +24,16 @@ void registerAllComponents() {
     registerSpawnComponents();
     registerEconomyComponents();
     registerStoreComponents();
-    registerUiComponents();
-    registerTouchControls();
-    registerAudioComponents();
+    registerRenderComponents();
+    registerPhysicsComponents();
+    registerFlightComponents();
+    registerUiComponents(); registerTouchControls(); registerAudioComponents();
+}
+
+void registerGeneratedAssets() {
+    registerMeshes();
+    registerGeneratedTextures();
+    registerGeneratedSounds();
 }
 
 }  // namespace kestrel

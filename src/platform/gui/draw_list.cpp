@@ -1,6 +1,5 @@
 #include "platform/gui/draw_list.h"
 
-#include "platform/core/screen.h"
 
 #include <imgui/imgui.h>
 #include <imgui/imgui_internal.h>
@@ -19,10 +18,9 @@ ImU32 col(Color c) {
     auto b = [](float v) { return static_cast<int>(math::clamp01(v) * 255.0f + 0.5f); };
     return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a));
 }
-ImVec2 toIm(Vec2 p) {
-    float s = Screen::dpiScale();
-    return {p.x / s, p.y / s};
-}
+// The renderer runs ImGui in screen pixels (DisplaySize = Screen's size, framebuffer
+// scale 1), so positions pass through unchanged.
+ImVec2 toIm(Vec2 p) { return {p.x, p.y}; }
 }  // namespace
 
 bool active() {
@@ -113,7 +111,6 @@ void text(Vec2 topLeft, Vec2 size, std::string_view s, float pixelSize, TextAnch
     if (s.empty() || pixelSize <= 0 || !active()) return;
     ImDrawList* dl = list(layer);
     ImFont* font = ImGui::GetFont();
-    float sc = Screen::dpiScale();
     int vtx0 = dl->VtxBuffer.Size;
     auto lines = wrapLines(s, pixelSize, wrap ? size.x : 0);
     float blockH = pixelSize * float(lines.size());
@@ -124,13 +121,13 @@ void text(Vec2 topLeft, Vec2 size, std::string_view s, float pixelSize, TextAnch
         float w = textSize(line, pixelSize).x;
         float x = topLeft.x + (size.x - w) * 0.5f * column;
         if (!line.empty())
-            dl->AddText(font, pixelSize / sc, toIm({x, y}), col(c), line.data(), line.data() + line.size());
+            dl->AddText(font, pixelSize, toIm({x, y}), col(c), line.data(), line.data() + line.size());
         y += pixelSize;
     }
     if (xform) {
         for (int i = vtx0; i < dl->VtxBuffer.Size; ++i) {
             ImVec2& p = dl->VtxBuffer[i].pos;
-            glm::vec3 q = *xform * glm::vec3(p.x * sc, p.y * sc, 1);
+            glm::vec3 q = *xform * glm::vec3(p.x, p.y, 1);
             p = toIm({q.x, q.y});
         }
     }
@@ -147,7 +144,7 @@ void spinner(Vec2 c, float radius, float phase, Color color, Layer layer) {
         Color ci = color;
         ci.a *= 1.0f - age / float(n);
         Vec2 p{c.x + std::sin(a) * radius, c.y - std::cos(a) * radius};
-        dl->AddCircleFilled(toIm(p), radius * 0.14f / Screen::dpiScale(), col(ci));
+        dl->AddCircleFilled(toIm(p), radius * 0.14f, col(ci));
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Drawing into Dear ImGui's draw lists for the UI, the GUI and overlays. Points are
-// screen pixels with the origin top-left, y down; they are turned into ImGui's
-// coordinates (points, not pixels, on a high-density display) here. Every call is
-// a no-op outside an ImGui frame, so layout and recording work with no window.
+// screen pixels with the origin top-left, y down, which is also how the renderer
+// runs ImGui (DisplaySize in pixels). Every call is a no-op outside an ImGui frame,
+// so layout and recording work with no window.
 #include "platform/core/math.h"
 #include "platform/gui/text_anchor.h"
 
