@@ -1,16 +1,19 @@
 #include "content/registration.h"
 
-#include "economy/economy_registration.h"
-#include "flight/enemy_spawner.h"
-#include "frontend/frontend_registration.h"
 #include "content/meshes.h"
 #include "content/sounds.h"
 #include "content/textures.h"
+
+#include "economy/economy_registration.h"
+#include "flight/enemy_spawner.h"
+#include "frontend/frontend_registration.h"
 #include "platform/store/store_frame_counter.h"
+#include "platform/render/render_registration.h"
+#include "flight/flight_registration.h"
+#include "platform/physics/physics_registration.h"
 #include "platform/audio/audio.h"
 #include "platform/input/touch_controls.h"
 #include "platform/ui/widgets.h"
-#include "platform/render/render_registration.h"
 
 namespace kestrel {
 
@@ -22,15 +25,17 @@ void registerAllComponents() {
     registerSpawnComponents();
     registerEconomyComponents();
     registerStoreComponents();
-    registerUiComponents();
-    registerTouchControls();
-    registerAudioComponents();
     registerRenderComponents();
+    registerPhysicsComponents();
+    registerFlightComponents();
+    registerUiComponents(); registerTouchControls(); registerAudioComponents();
     registerFrontendComponents();
-    // Generated meshes, clips and pictures, before any content names them.
+}
+
+void registerGeneratedAssets() {
     registerMeshes();
-    registerGeneratedSounds();
     registerGeneratedTextures();
+    registerGeneratedSounds();
 }
 
 }  // namespace kestrel

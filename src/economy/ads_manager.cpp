@@ -155,26 +155,27 @@ void AdsManager::ShowRewardedVideo() {
         auto paidOnce = std::make_shared<bool>(false);
         Ref<AdsManager> self(this);
         s->showRewarded(_rewardedAd, handoff_->wrap(ads::RewardCallback([self, paidOnce](const ads::Reward& r) {
-            if (AdsManager* m = self.get()) m->onRewarded(r, paidOnce);
-            else if (!*paidOnce) {
-                // The controller is gone (end of run): the flags are still paid.
-                *paidOnce = true;
-                economy::payPendingRewards();
-            }
+            rewarded(self, r, *paidOnce);
         })));
         return;
     }
     economy::noRewardedAdAvailable();
 }
 
-void AdsManager::onRewarded(const ads::Reward& reward, const std::shared_ptr<bool>& paidOnce) {
-    if (*paidOnce) {
+void AdsManager::rewarded(const Ref<AdsManager>& controller, const ads::Reward& reward, bool& paidOnce) {
+    if (paidOnce) {
         Log::error("Rewarded ad reported its reward again for the same showing; it was paid once.");
         return;
     }
-    *paidOnce = true;
+    paidOnce = true;
     Log::info(fmt::format("Rewarded ad rewarded the user. Type: {}, amount: {:.7g}.", reward.type, reward.amount));
-    CompleteMethod();
+    if (AdsManager* m = controller.get()) {
+        m->CompleteMethod();
+        return;
+    }
+    // The controller is gone (the end of a run): the flags are still paid, and
+    // there is nobody to hold a new advertisement.
+    economy::payPendingRewards();
 }
 
 void AdsManager::CompleteMethod() {

@@ -64,7 +64,8 @@ public:
 private:
     // The reward step: pays every pending flag, then asks for a new rewarded ad.
     void CompleteMethod();
-    void onRewarded(const ads::Reward& reward, const std::shared_ptr<bool>& paidOnce);
+    // The reward callback of one showing; `paidOnce` belongs to that showing.
+    static void rewarded(const Ref<AdsManager>& controller, const ads::Reward& reward, bool& paidOnce);
 
     std::shared_ptr<economy::FrameThreadHandoff> handoff_;  // made in awake, only by the instance
     int64_t rewardsPaid_ = 0;

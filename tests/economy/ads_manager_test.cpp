@@ -255,6 +255,22 @@ TEST_F(AdsManagerTest, ARewardThatArrivesAfterItsSceneWasUnloadedStillPaysThroug
     EXPECT_EQ(ads.loadCount(AdFormat::Rewarded), 2);
 }
 
+TEST_F(AdsManagerTest, ARewardForAControllerThatIsGoneStillPaysAndTouchesNothingFreed) {
+    ads::AdHandle ad = controllerWithRewardedAd();
+    store("GiveBullets", 1);
+    AdsManager::instance->ShowRewardedVideo();
+    destroy(&AdsManager::instance->object());
+    world.step();
+    ASSERT_FALSE(AdsManager::instance);
+    ads::RewardCallback late = ads.rewardCallbacks.at(ad.id);
+    std::thread([&] { late({"Reward", 1}); }).join();  // no queue left: dropped
+    EXPECT_EQ(stored("Bullets"), 0);
+    late({"Reward", 1});  // on the frame thread: paid through the store
+    EXPECT_EQ(stored("Bullets"), 500);
+    EXPECT_EQ(stored("GiveBullets"), 0);
+    EXPECT_EQ(ads.loadCount(AdFormat::Rewarded), 1);
+}
+
 TEST_F(AdsManagerTest, ARewardReportedTwiceForOneShowingPaysOnce) {
     ads::AdHandle ad = controllerWithRewardedAd();
     store("WatchaddCoin", 1);

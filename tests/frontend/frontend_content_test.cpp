@@ -29,6 +29,7 @@ class GameRun {
 public:
     explicit GameRun(const std::string& storePath) : loader_(std::string(KESTREL_SOURCE_DIR) + "/assets") {
         registerAllComponents();
+        registerGeneratedAssets();
         std::string error;
         store_ = PrefStore::open(storePath, error);
         EXPECT_TRUE(store_) << error;
