@@ -156,11 +156,11 @@ TEST_F(FrontendContentTest, TheMenusPanelsSwitchesAndCarouselAnswerTheirButtons)
     EXPECT_TRUE(run.find("Canvas/MainMenuPanel")->activeSelf());
     EXPECT_FALSE(run.find("Canvas/JetSelection")->activeSelf());
 
-    run.click("Canvas/MainMenuPanel/ShopBullets");
-    EXPECT_TRUE(run.find("Canvas/BulletsPanel")->activeSelf());
+    run.click("Shop/WalletBar/OpenBulletsPanel");
+    EXPECT_TRUE(run.find("Shop/BulletsPanel")->activeSelf());
     EXPECT_FALSE(run.find("Canvas/TrackPad")->activeSelf());
-    run.click("Canvas/BulletsPanel/Close");
-    EXPECT_FALSE(run.find("Canvas/BulletsPanel")->activeSelf());
+    run.click("Shop/BulletsPanel/Close");
+    EXPECT_FALSE(run.find("Shop/BulletsPanel")->activeSelf());
 
     run.click("Canvas/MainMenuPanel/Settings");
     EXPECT_EQ(Time::timeScale(), 0.0f);
