@@ -76,10 +76,9 @@ void WeaponLauncher::Shoot() {
     } else if (Ammo < 1) {
         return;
     }
-    // Compared in double so a cadence of exact frame times does not slip a frame.
     double t = Time::time();
-    if (!(t > static_cast<double>(nextFireTime) + FireRate)) return;
-    nextFireTime = static_cast<float>(t);
+    if (!(t > nextFireTime + FireRate)) return;
+    nextFireTime = t;
     torqueTemp = TorqueSpeedAxis;
     Ammo -= 1;
 

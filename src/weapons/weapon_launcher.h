@@ -93,7 +93,7 @@ private:
     Transform& firingOutlet();
 
     float timetolockcount = 0;
-    float nextFireTime = 0;
+    double nextFireTime = 0;  // seconds; double so exact frame times do not drift across shots
     Ref<SceneObject> target;
     Vec3 torqueTemp{0, 0, 0};
     float reloadTimeTemp = 0;
