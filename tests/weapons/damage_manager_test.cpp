@@ -134,6 +134,15 @@ TEST(DamageManager, ThePlayersHealthDrivesTheBarAndTheCounterEvenAboveTheMaximum
     EXPECT_EQ(WeaponsWorld::textOf(w.stats.HealthText), "175%");
 }
 
+TEST(DamageManager, TwoHundredOfThreeHundredReadsAsTwoThirdsInTheHealthText) {
+    Level w;
+    SceneObject& jet = w.plane("Jet", 300, true);
+    w.step();
+    Level::hit(jet, 100);
+    w.step();
+    EXPECT_EQ(WeaponsWorld::textOf(w.stats.HealthText), "66.66666%");
+}
+
 TEST(DamageManager, ThePlayersDeathEndsTheGameAndChangesNoCounter) {
     Level w;
     SceneObject& jet = w.plane("Jet", 100, true);
