@@ -1,6 +1,7 @@
 #include "content/registration.h"
 
 #include "flight/enemy_spawner.h"
+#include "platform/store/store_frame_counter.h"
 #include "weapons/target.h"
 
 namespace kestrel {
@@ -11,6 +12,7 @@ void registerAllComponents() {
     done = true;
     // Each subsystem's registration is called from here as it lands.
     registerSpawnComponents();
+    registerStoreComponents();
     registerWeaponComponents();
 }
 
