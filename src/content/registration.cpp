@@ -3,6 +3,9 @@
 #include "flight/enemy_spawner.h"
 #include "platform/store/store_frame_counter.h"
 #include "weapons/target.h"
+#include "platform/audio/audio.h"
+#include "platform/input/touch_controls.h"
+#include "platform/ui/widgets.h"
 
 namespace kestrel {
 
@@ -14,6 +17,7 @@ void registerAllComponents() {
     registerSpawnComponents();
     registerStoreComponents();
     registerWeaponComponents();
+    registerUiComponents(); registerTouchControls(); registerAudioComponents();
 }
 
 }  // namespace kestrel
