@@ -6,6 +6,7 @@
 #include "platform/audio/audio.h"
 #include "platform/input/touch_controls.h"
 #include "platform/ui/widgets.h"
+#include "platform/physics/physics_registration.h"
 
 namespace kestrel {
 
@@ -18,6 +19,7 @@ void registerAllComponents() {
     registerStoreComponents();
     registerWeaponComponents();
     registerUiComponents(); registerTouchControls(); registerAudioComponents();
+    registerPhysicsComponents();
 }
 
 }  // namespace kestrel
