@@ -7,6 +7,7 @@
 #include "platform/input/touch_controls.h"
 #include "platform/ui/widgets.h"
 #include "platform/physics/physics_registration.h"
+#include "platform/render/render_registration.h"
 
 namespace kestrel {
 
@@ -20,6 +21,7 @@ void registerAllComponents() {
     registerWeaponComponents();
     registerUiComponents(); registerTouchControls(); registerAudioComponents();
     registerPhysicsComponents();
+    registerRenderComponents();
 }
 
 }  // namespace kestrel
