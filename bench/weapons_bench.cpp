@@ -142,6 +142,9 @@ void BM_WeaponsBattle60s(benchmark::State& state) {
         state.counters["live_projectiles"] = static_cast<double>(peakLive);
         state.counters["rounds_end"] = static_cast<double>(b.live("Round"));
         state.counters["missiles_end"] = static_cast<double>(b.live("Missile"));
+#ifdef KESTREL_BENCH_PHYSICS
+        state.counters["bodies_end"] = static_cast<double>(b.physics.bodyCount());
+#endif
     }
     state.counters["peak_rss_mb"] = static_cast<double>(peakRssKb()) / 1024.0;
 }
