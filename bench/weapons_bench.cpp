@@ -40,14 +40,35 @@ void addBody(SceneObject& o, float mass, float radius, bool gravity) {
 #endif
 }
 
+// Brackets the physics world's step, to tell its share of the frame from the weapons'.
+struct StepClock : Subsystem {
+    std::chrono::steady_clock::time_point* mark;
+    double* total;
+    bool end;
+    StepClock(std::chrono::steady_clock::time_point* m, double* t, bool e) : mark(m), total(t), end(e) {}
+    void fixedStep(float) override {
+        auto now = std::chrono::steady_clock::now();
+        if (end) *total += std::chrono::duration<double, std::micro>(now - *mark).count();
+        else *mark = now;
+    }
+};
+
 struct Battle {
     Engine engine;
+    std::chrono::steady_clock::time_point mark;
+    double physicsMicros = 0;
+    StepClock before{&mark, &physicsMicros, false}, after{&mark, &physicsMicros, true};
 #ifdef KESTREL_BENCH_PHYSICS
-    PhysicsWorld physics{engine};
+    std::unique_ptr<PhysicsWorld> world;
 #endif
     std::vector<WeaponController*> controllers;
 
     Battle() {
+        engine.addSubsystem(&before);
+#ifdef KESTREL_BENCH_PHYSICS
+        world = std::make_unique<PhysicsWorld>(engine);
+#endif
+        engine.addSubsystem(&after);
         Log::setConsole(false);
         Random::seed(7);
         registerAllComponents();
@@ -136,6 +157,7 @@ void BM_WeaponsBattle60s(benchmark::State& state) {
             us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
             if (f % 60 == 0) peakLive = std::max(peakLive, b.live("Round") + b.live("Missile"));
         }
+        state.counters["physics_step_ms_per_frame"] = b.physicsMicros / 3600.0 / 1000.0;
         std::sort(us.begin(), us.end());
         state.counters["median_ms"] = us[us.size() / 2] / 1000.0;
         state.counters["p99_ms"] = us[us.size() * 99 / 100] / 1000.0;
@@ -143,7 +165,7 @@ void BM_WeaponsBattle60s(benchmark::State& state) {
         state.counters["rounds_end"] = static_cast<double>(b.live("Round"));
         state.counters["missiles_end"] = static_cast<double>(b.live("Missile"));
 #ifdef KESTREL_BENCH_PHYSICS
-        state.counters["bodies_end"] = static_cast<double>(b.physics.bodyCount());
+        state.counters["bodies_end"] = static_cast<double>(b.world->bodyCount());
 #endif
     }
     state.counters["peak_rss_mb"] = static_cast<double>(peakRssKb()) / 1024.0;
