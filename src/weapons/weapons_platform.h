@@ -122,4 +122,7 @@ private:
     std::unordered_map<std::string, int> memoryInts_;
 };
 
+// Binds the seam to the engine's modules; registerWeaponComponents() calls it.
+void installWeaponsEngineAdapter();
+
 }  // namespace kestrel
