@@ -1,5 +1,8 @@
 #include "content/registration.h"
 
+#include "content/meshes.h"
+#include "content/sounds.h"
+#include "content/textures.h"
 #include "flight/enemy_spawner.h"
 #include "platform/store/store_frame_counter.h"
 #include "weapons/target.h"
@@ -22,6 +25,10 @@ void registerAllComponents() {
     registerUiComponents(); registerTouchControls(); registerAudioComponents();
     registerPhysicsComponents();
     registerRenderComponents();
+    // Generated meshes, clips and pictures, before any content names them.
+    registerMeshes();
+    registerGeneratedSounds();
+    registerGeneratedTextures();
 }
 
 }  // namespace kestrel
