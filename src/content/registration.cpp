@@ -9,6 +9,7 @@
 #include "platform/audio/audio.h"
 #include "platform/input/touch_controls.h"
 #include "platform/ui/widgets.h"
+#include "flight/flight_registration.h"
 #include "platform/physics/physics_registration.h"
 #include "platform/render/render_registration.h"
 
@@ -29,6 +30,7 @@ void registerAllComponents() {
     registerMeshes();
     registerGeneratedSounds();
     registerGeneratedTextures();
+    registerFlightComponents();
 }
 
 }  // namespace kestrel
