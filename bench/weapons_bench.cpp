@@ -111,6 +111,7 @@ struct Battle {
             g.InfinityAmmo = true;
             g.Ammo = 100;
             g.RigidbodyProjectile = false;
+            g.MaxAimRange = 2000;  // as the enemy templates: a pilot aims at what it can see
             SceneObject& rack = scene.createObject("Rack", &jet);
             rack.transform().setLocalPosition({0, -1, 6});
             auto& m = rack.addComponent<WeaponLauncher>();
@@ -119,6 +120,7 @@ struct Battle {
             m.InfinityAmmo = true;
             m.Ammo = 4;
             m.Seeker = true;
+            m.MaxAimRange = 2000;
             controllers.push_back(&jet.addComponent<WeaponController>());
         }
         engine.frame(1.0 / 60.0);
