@@ -1,6 +1,8 @@
 #include "content/registration.h"
 
+#include "economy/ads_manager.h"
 #include "flight/enemy_spawner.h"
+#include "gameplay/gameplay_registration.h"
 
 namespace kestrel {
 
@@ -10,6 +12,8 @@ void registerAllComponents() {
     done = true;
     // Each subsystem's registration is called from here as it lands.
     registerSpawnComponents();
+    registerGameplayComponents();
+    registerAdsManager();
 }
 
 }  // namespace kestrel

@@ -1,0 +1,78 @@
+#pragma once
+// The engine services the gameplay flow reaches: the player's store and its
+// progress record, text and image widgets, the main camera's projection, the
+// global audio pause, the keyboard, window focus and the application services.
+//
+// Design note: the flow is a few hundred lines of rules (outcome, unlocks,
+// panels, timers) over these calls, and the engine modules behind them were
+// built alongside it. One narrow seam lets the rules run against a small fake in
+// tests and against the real modules through one adapter. Widgets are addressed
+// by the scene object that carries them, so content can name them by path and
+// nothing of the UI module leaks into the game headers. Every call is safe on an
+// object without the widget: it does nothing and returns the neutral value.
+
+#include "platform/core/core.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace kestrel {
+
+class GameplayPlatform {
+public:
+    virtual ~GameplayPlatform() = default;
+
+    // The installed services; a built-in one (store kept in memory, no widgets)
+    // until the engine adapter or a test installs another.
+    static GameplayPlatform& get();
+    // Not owned; null restores the built-in one.
+    static void install(GameplayPlatform* platform);
+
+    // The level-progress record: "level" and "levelUnlock", both 1 when unset.
+    // A write saves the whole record.
+    virtual int level();
+    virtual void setLevel(int level);
+    virtual int levelUnlock();
+    virtual void setLevelUnlock(int levelUnlock);
+
+    // Any other integer key of the player's store; unset reads as 0.
+    virtual int getInt(const std::string& key);
+    virtual void setInt(const std::string& key, int value);
+
+    // Widgets found on the object given.
+    virtual void setText(SceneObject&, const std::string&) {}
+    virtual void setImageColor(SceneObject&, const Color&) {}
+    // Width and height of the widget's on-screen rectangle in whole pixels.
+    virtual Vec2 pixelSize(SceneObject&) { return {0, 0}; }
+    // Places the widget's centre at a screen point: pixels, origin bottom-left.
+    virtual void setScreenPosition(SceneObject&, const Vec3&) {}
+
+    // The main camera's projection of a world point: pixels from the bottom-left,
+    // z the depth. False when there is no main camera.
+    virtual bool worldToScreenPoint(const Vec3&, Vec3&) { return false; }
+
+    // The engine's global audio pause.
+    virtual void setAudioPaused(bool) {}
+
+    // True in the frame the key (an engine key code) went down.
+    virtual bool keyDown(int) { return false; }
+    // False while the window (or the app on a phone) is in the background.
+    virtual bool hasFocus() { return true; }
+
+    virtual bool networkReachable() { return true; }
+    virtual void quit();
+
+private:
+    std::unordered_map<std::string, int> memoryInts_;
+};
+
+// Enables the first component of the named registered type on the object
+// ("Animator", "AudioSource"); false when there is none.
+bool enableComponentNamed(SceneObject& object, std::string_view typeName);
+
+// The first live component of the named registered type in the scene; null when
+// the type is not registered or no object has one. Used for the few controllers
+// of other subsystems the flow addresses by type.
+Component* findComponentNamed(std::string_view typeName);
+
+}  // namespace kestrel
