@@ -12,12 +12,12 @@ GameplayPlatform*& installed() {
     return p;
 }
 
-Component* findIn(SceneObject& o, const ComponentType* type) {
+Component* findIn(SceneObject& o, std::string_view typeName) {
     if (!o.activeInHierarchy()) return nullptr;
     for (const auto& c : o.components())
-        if (&c->type() == type) return c.get();
+        if (c->type().name == typeName) return c.get();
     for (const auto& ch : o.children())
-        if (Component* c = findIn(*ch, type)) return c;
+        if (Component* c = findIn(*ch, typeName)) return c;
     return nullptr;
 }
 }  // namespace
@@ -62,10 +62,8 @@ bool enableComponentNamed(SceneObject& object, std::string_view typeName) {
 }
 
 Component* findComponentNamed(std::string_view typeName) {
-    const ComponentType* type = ComponentRegistry::find(typeName);
-    if (!type) return nullptr;
     for (const auto& r : Scene::current().roots())
-        if (Component* c = findIn(*r, type)) return c;
+        if (Component* c = findIn(*r, typeName)) return c;
     return nullptr;
 }
 

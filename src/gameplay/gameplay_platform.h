@@ -70,8 +70,8 @@ private:
 // ("Animator", "AudioSource"); false when there is none.
 bool enableComponentNamed(SceneObject& object, std::string_view typeName);
 
-// The first live component of the named registered type in the scene; null when
-// the type is not registered or no object has one. Used for the few controllers
+// The first live component whose type has this class name, in hierarchy order;
+// null when no active object has one. Used for the few controllers
 // of other subsystems the flow addresses by type.
 Component* findComponentNamed(std::string_view typeName);
 
