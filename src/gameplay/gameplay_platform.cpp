@@ -1,5 +1,8 @@
 #include "gameplay/gameplay_platform.h"
 
+#include "gameplay/preferences.h"
+#include "platform/store/pref_store.h"
+
 namespace kestrel {
 
 namespace {
@@ -29,23 +32,13 @@ GameplayPlatform& GameplayPlatform::get() {
 
 void GameplayPlatform::install(GameplayPlatform* platform) { installed() = platform; }
 
-int GameplayPlatform::level() {
-    auto it = memoryInts_.find("level");
-    return it == memoryInts_.end() ? 1 : it->second;
-}
-void GameplayPlatform::setLevel(int level) { memoryInts_["level"] = level; }
+int GameplayPlatform::level() { return Preferences::Instance()->Level; }
+void GameplayPlatform::setLevel(int level) { Preferences::Instance()->Level = level; }
+int GameplayPlatform::levelUnlock() { return Preferences::Instance()->LevelUnlock; }
+void GameplayPlatform::setLevelUnlock(int levelUnlock) { Preferences::Instance()->LevelUnlock = levelUnlock; }
 
-int GameplayPlatform::levelUnlock() {
-    auto it = memoryInts_.find("levelUnlock");
-    return it == memoryInts_.end() ? 1 : it->second;
-}
-void GameplayPlatform::setLevelUnlock(int levelUnlock) { memoryInts_["levelUnlock"] = levelUnlock; }
-
-int GameplayPlatform::getInt(const std::string& key) {
-    auto it = memoryInts_.find(key);
-    return it == memoryInts_.end() ? 0 : it->second;
-}
-void GameplayPlatform::setInt(const std::string& key, int value) { memoryInts_[key] = value; }
+int GameplayPlatform::getInt(const std::string& key) { return PrefStore::GetInt(key); }
+void GameplayPlatform::setInt(const std::string& key, int value) { PrefStore::SetInt(key, value); }
 
 void GameplayPlatform::quit() {
     if (Engine* e = Engine::currentOrNull()) e->requestQuit();

@@ -14,7 +14,6 @@
 #include "platform/core/core.h"
 
 #include <string>
-#include <unordered_map>
 
 namespace kestrel {
 
@@ -22,14 +21,14 @@ class GameplayPlatform {
 public:
     virtual ~GameplayPlatform() = default;
 
-    // The installed services; a built-in one (store kept in memory, no widgets)
-    // until the engine adapter or a test installs another.
+    // The installed services; a built-in one (the real store and progress record,
+    // no widgets) until the engine adapter or a test installs another.
     static GameplayPlatform& get();
     // Not owned; null restores the built-in one.
     static void install(GameplayPlatform* platform);
 
-    // The level-progress record: "level" and "levelUnlock", both 1 when unset.
-    // A write saves the whole record.
+    // The level-progress record (Preferences): "level" and "levelUnlock", both 1
+    // when unset. A write saves all eight keys of the record and flushes the store.
     virtual int level();
     virtual void setLevel(int level);
     virtual int levelUnlock();
@@ -61,9 +60,6 @@ public:
 
     virtual bool networkReachable() { return true; }
     virtual void quit();
-
-private:
-    std::unordered_map<std::string, int> memoryInts_;
 };
 
 // Enables the first component of the named registered type on the object

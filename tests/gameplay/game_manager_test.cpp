@@ -108,6 +108,16 @@ TEST(GameManager, LevelCompleteUnlocksOnlyTheNextOfTheHighestLevel) {
     }
 }
 
+TEST(GameManager, UnlockSavesTheRecordWithoutUndoingCoinsPaidDuringTheLevel) {
+    ManagerWorld w(5, 5);
+    w.store.setInt("score", 1150);  // a kill's payment, written straight to the store
+    w.gm->LevelComplete();
+    EXPECT_EQ(w.store.getInt("levelUnlock"), 6);
+    EXPECT_EQ(w.store.getInt("score"), 1150);
+    EXPECT_EQ(w.store.getInt("control"), 1);  // the whole record is written
+    EXPECT_TRUE(w.store.hasKey("sword2Unlock"));
+}
+
 TEST(GameManager, LevelCompleteAsksForAnAdvertisementThenPausesAudioAfterTwoSeconds) {
     ManagerWorld w;
     w.gm->LevelComplete();

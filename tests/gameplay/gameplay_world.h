@@ -1,11 +1,12 @@
 #pragma once
-// A test world for the gameplay flow: a fake platform that records widget
-// writes and keeps the store in memory, and the scene names the flow loads.
+// A test world for the gameplay flow: a fresh memory-only store, a fake
+// platform that records widget writes, and the scene names the flow loads.
 
 #include "content/registration.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/gameplay_platform.h"
 #include "gameplay/mission_presentation.h"
+#include "platform/store/pref_store.h"
 #include "support/test_world.h"
 
 #include <map>
@@ -50,6 +51,7 @@ public:
 
 class GameplayWorld : public TestWorld {
 public:
+    PrefStore store;  // memory only, and the one game code reaches while it lives
     FakeGameplayPlatform platform;
 
     explicit GameplayWorld(uint64_t seed = 1) : TestWorld(seed) {
