@@ -3,6 +3,7 @@
 #include "economy/ads_manager.h"
 #include "flight/enemy_spawner.h"
 #include "gameplay/gameplay_registration.h"
+#include "weapons/target.h"
 
 namespace kestrel {
 
@@ -14,6 +15,7 @@ void registerAllComponents() {
     registerSpawnComponents();
     registerGameplayComponents();
     registerAdsManager();
+    registerWeaponComponents();
 }
 
 }  // namespace kestrel

@@ -1,6 +1,7 @@
 #include "gameplay/game_manager.h"
 
 #include "economy/ads_manager.h"
+#include "gameplay/enemy_left.h"
 #include "gameplay/gameplay_platform.h"
 #include "gameplay/level_manager.h"
 
@@ -248,6 +249,11 @@ void registerGameManager() {
         .routine("waitGameOver", &GameManager::waitGameOver)
         .routine("waitlevelComplete", &GameManager::waitlevelComplete)
         .routine("lateMenuGo", &GameManager::lateMenuGo);
+}
+
+void registerGameManagerStandIns() {
+    registerGameManager();
+    registerWinConditions();
 }
 
 }  // namespace kestrel
