@@ -2,28 +2,16 @@
 
 #include "gameplay/game_manager.h"
 #include "gameplay/gameplay_platform.h"
+#include "gameplay/level_counters.h"
 
 #include <string>
 
 namespace kestrel {
 
-void reportToStatistics(const char* operation, int value) {
-    // Cached per scene; a miss is searched again at most once a frame.
-    static Ref<Component> cached;
-    static int64_t lastSearch = -1;
-    if (!cached && lastSearch != Time::frameCount()) {
-        lastSearch = Time::frameCount();
-        cached = findComponentNamed("Statistics");
-    }
-    Component* stats = cached.get();
-    if (!stats || !stats->type().op(operation)) return;
-    callOperation(*stats, operation, value);
-}
-
 void EnemyLeft::awake() { instance = this; }
 
 void EnemyLeft::start() {
-    reportToStatistics("TotalEnemies", enterTotalEnimes);
+    if (Statistics* stats = Statistics::instance.get()) stats->TotalEnemies(enterTotalEnimes);
     myenemiesleft = enterTotalEnimes;
 }
 
@@ -61,7 +49,7 @@ Routine Timers::LooseTime() {
 }
 
 void Timers::update() {
-    reportToStatistics("Time", timess);
+    if (Statistics* stats = Statistics::instance.get()) stats->Time(timess);
     if (SceneObject* t = Timess.get()) GameplayPlatform::get().setText(*t, std::to_string(timess));
     if (timess < 0) {
         stopRoutine("LooseTime");

@@ -50,10 +50,6 @@ public:
     Routine LooseTime();
 };
 
-// The level counters' reports, reached by the registered type "Statistics" and
-// its operations; a scene without counters skips them.
-void reportToStatistics(const char* operation, int value);
-
 void registerWinConditions();
 
 }  // namespace kestrel

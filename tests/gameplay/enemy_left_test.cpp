@@ -1,6 +1,7 @@
 #include "gameplay/enemy_left.h"
 
 #include "gameplay/game_manager.h"
+#include "gameplay/level_counters.h"
 #include "gameplay_world.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,19 @@ TEST(Timers, CountdownLosesTheLevelOneSecondAfterZero) {
     w.stepSeconds(3);
     EXPECT_EQ(w.timers->timess, 0);
     EXPECT_EQ(w.seconds(), "0");
+}
+
+TEST(Timers, CountdownIsReportedToTheLevelCounters) {
+    GameplayWorld w;
+    auto& stats = w.add<Statistics>(w.object("Statistics"));
+    auto& level = w.object("Level");
+    auto& timers = w.add<Timers>(level);
+    timers.timess = 30;
+    w.add<EnemyLeft>(level).enterTotalEnimes = 4;
+    w.step();
+    EXPECT_EQ(stats.TimerCount, 30);
+    w.stepSeconds(5.1);
+    EXPECT_EQ(stats.TimerCount, 25);
 }
 
 TEST(Timers, CountdownAfterAWinShowsNothing) {
