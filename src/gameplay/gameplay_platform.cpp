@@ -1,7 +1,12 @@
 #include "gameplay/gameplay_platform.h"
 
 #include "gameplay/preferences.h"
+#include "platform/app/services.h"
+#include "platform/audio/audio.h"
 #include "platform/store/pref_store.h"
+#include "platform/ui/widgets.h"
+
+#include <cmath>
 
 namespace kestrel {
 
@@ -40,9 +45,44 @@ void GameplayPlatform::setLevelUnlock(int levelUnlock) { Preferences::Instance()
 int GameplayPlatform::getInt(const std::string& key) { return PrefStore::GetInt(key); }
 void GameplayPlatform::setInt(const std::string& key, int value) { PrefStore::SetInt(key, value); }
 
-void GameplayPlatform::quit() {
-    if (Engine* e = Engine::currentOrNull()) e->requestQuit();
+void GameplayPlatform::setText(SceneObject& o, const std::string& text) {
+    if (Text* t = o.getComponent<Text>()) t->text = text;
 }
+
+void GameplayPlatform::setImageColor(SceneObject& o, const Color& c) {
+    if (Image* i = o.getComponent<Image>()) i->color = c;
+}
+
+Vec2 GameplayPlatform::pixelSize(SceneObject& o) {
+    RectTransform* rt = o.getComponent<RectTransform>();
+    if (!rt) return {0, 0};
+    const UiRect r = rt->screenRect();
+    return {std::round(r.width), std::round(r.height)};
+}
+
+void GameplayPlatform::setScreenPosition(SceneObject& o, const Vec3& p) {
+    // A widget's transform position is its place on screen in pixels; its layout
+    // reads the move back into its anchored position.
+    o.transform().setPosition(p);
+}
+
+bool GameplayPlatform::worldToScreenPoint(const Vec3& world, Vec3& out) {
+    (void)world;
+    out = {0, 0, 0};
+    return false;
+}
+
+void GameplayPlatform::setAudioPaused(bool on) { Audio::setPaused(on); }
+
+bool GameplayPlatform::keyDown(KeyCode key) { return Input::getKeyDown(key); }
+
+bool GameplayPlatform::hasFocus() { return true; }
+
+bool GameplayPlatform::networkReachable() {
+    return Application::internetReachability() != NetworkReachability::NotReachable;
+}
+
+void GameplayPlatform::quit() { Application::Quit(); }
 
 bool enableComponentNamed(SceneObject& object, std::string_view typeName) {
     for (const auto& c : object.components()) {

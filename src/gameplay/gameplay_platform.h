@@ -6,12 +6,13 @@
 // Design note: the flow is a few hundred lines of rules (outcome, unlocks,
 // panels, timers) over these calls, and the engine modules behind them were
 // built alongside it. One narrow seam lets the rules run against a small fake in
-// tests and against the real modules through one adapter. Widgets are addressed
-// by the scene object that carries them, so content can name them by path and
-// nothing of the UI module leaks into the game headers. Every call is safe on an
-// object without the widget: it does nothing and returns the neutral value.
+// tests; the built-in implementation calls the real modules. Widgets are
+// addressed by the scene object that carries them, so content names them by
+// path. Every call is safe on an object without the widget: it does nothing and
+// returns the neutral value.
 
 #include "platform/core/core.h"
+#include "platform/input/input.h"
 
 #include <string>
 
@@ -21,8 +22,8 @@ class GameplayPlatform {
 public:
     virtual ~GameplayPlatform() = default;
 
-    // The installed services; a built-in one (the real store and progress record,
-    // no widgets) until the engine adapter or a test installs another.
+    // The installed services: the built-in one (the engine's modules) unless a
+    // test installs another.
     static GameplayPlatform& get();
     // Not owned; null restores the built-in one.
     static void install(GameplayPlatform* platform);
@@ -39,26 +40,26 @@ public:
     virtual void setInt(const std::string& key, int value);
 
     // Widgets found on the object given.
-    virtual void setText(SceneObject&, const std::string&) {}
-    virtual void setImageColor(SceneObject&, const Color&) {}
+    virtual void setText(SceneObject&, const std::string&);
+    virtual void setImageColor(SceneObject&, const Color&);
     // Width and height of the widget's on-screen rectangle in whole pixels.
-    virtual Vec2 pixelSize(SceneObject&) { return {0, 0}; }
-    // Places the widget's centre at a screen point: pixels, origin bottom-left.
-    virtual void setScreenPosition(SceneObject&, const Vec3&) {}
+    virtual Vec2 pixelSize(SceneObject&);
+    // Places the widget at a screen point: pixels, origin bottom-left.
+    virtual void setScreenPosition(SceneObject&, const Vec3&);
 
     // The main camera's projection of a world point: pixels from the bottom-left,
     // z the depth. False when there is no main camera.
-    virtual bool worldToScreenPoint(const Vec3&, Vec3&) { return false; }
+    virtual bool worldToScreenPoint(const Vec3&, Vec3&);
 
-    // The engine's global audio pause.
-    virtual void setAudioPaused(bool) {}
+    // The engine's global audio pause (the game's, not the window's).
+    virtual void setAudioPaused(bool);
 
-    // True in the frame the key (an engine key code) went down.
-    virtual bool keyDown(int) { return false; }
+    // True in the frame the key went down.
+    virtual bool keyDown(KeyCode);
     // False while the window (or the app on a phone) is in the background.
-    virtual bool hasFocus() { return true; }
+    virtual bool hasFocus();
 
-    virtual bool networkReachable() { return true; }
+    virtual bool networkReachable();
     virtual void quit();
 };
 

@@ -144,7 +144,7 @@ void DontDestroyOnLoad::awake() {
 
 void KeyPressPaused::update() {
     GameplayPlatform& platform = GameplayPlatform::get();
-    const std::pair<int32_t, float> keys[] = {
+    const std::pair<KeyCode, float> keys[] = {
         {motionSlow0, 0.0f}, {motionSlow1, 0.05f}, {motionMedium, 0.3f}, {motionFast, 1.0f}};
     for (const auto& [key, scale] : keys) {
         if (platform.keyDown(key)) {

@@ -9,6 +9,7 @@
 // time, so a paused game holds them all.
 
 #include "platform/core/core.h"
+#include "platform/input/input.h"
 
 #include <cstdint>
 #include <string>
@@ -121,14 +122,13 @@ private:
     static inline bool created = false;
 };
 
-// Digit keys of the main row, as the engine's key codes (which follow the
-// characters they print).
+// Slow-motion viewing: the digit keys of the main row by default.
 class KeyPressPaused : public Component {
 public:
-    int32_t motionSlow0 = '7';   // time scale 0
-    int32_t motionSlow1 = '8';   // 0.05
-    int32_t motionMedium = '9';  // 0.3
-    int32_t motionFast = '0';    // 1
+    KeyCode motionSlow0 = KeyCode::Alpha7;   // time scale 0
+    KeyCode motionSlow1 = KeyCode::Alpha8;   // 0.05
+    KeyCode motionMedium = KeyCode::Alpha9;  // 0.3
+    KeyCode motionFast = KeyCode::Alpha0;    // 1
 
     void update() override;
 };

@@ -21,7 +21,7 @@ public:
     std::map<const SceneObject*, Color> colors;
     std::map<const SceneObject*, Vec3> positions;
     std::map<const SceneObject*, Vec2> sizes;
-    std::set<int> keysDown;
+    std::set<KeyCode> keysDown;
     bool focus = true;
     bool online = true;
     bool audioPaused = false;
@@ -38,7 +38,7 @@ public:
         return hasCamera;
     }
     void setAudioPaused(bool on) override { audioPaused = on; }
-    bool keyDown(int key) override { return keysDown.count(key) > 0; }
+    bool keyDown(KeyCode key) override { return keysDown.count(key) > 0; }
     bool hasFocus() override { return focus; }
     bool networkReachable() override { return online; }
     void quit() override { ++quits; }

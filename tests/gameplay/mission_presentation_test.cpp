@@ -249,10 +249,16 @@ TEST(DontDestroyOnLoad, FirstCopyIsKeptAndLaterOnesAreDestroyed) {
 
 TEST(KeyPressPaused, FirstKeyInTableOrderSetsTheTimeScale) {
     struct Case {
-        std::set<int> keys;
+        std::set<KeyCode> keys;
         float scale;
     };
-    const Case cases[] = {{{'8'}, 0.05f}, {{'7', '8'}, 0.0f}, {{'9'}, 0.3f}, {{'0', '9'}, 0.3f}, {{}, 0.5f}};
+    using K = KeyCode;
+    const Case cases[] = {{{K::Alpha8}, 0.05f},
+                          {{K::Alpha7, K::Alpha8}, 0.0f},
+                          {{K::Alpha9}, 0.3f},
+                          {{K::Alpha0, K::Alpha9}, 0.3f},
+                          {{K::Keypad7}, 0.5f},
+                          {{}, 0.5f}};
     for (const auto& c : cases) {
         GameplayWorld w;
         w.add<KeyPressPaused>(w.object("Keys"));
