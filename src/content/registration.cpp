@@ -2,6 +2,10 @@
 
 #include "economy/ads_manager.h"
 #include "flight/enemy_spawner.h"
+#include "platform/audio/audio.h"
+#include "platform/input/touch_controls.h"
+#include "platform/ui/widgets.h"
+#include "platform/render/render_registration.h"
 #include "gameplay/gameplay_registration.h"
 #include "weapons/target.h"
 
@@ -13,6 +17,8 @@ void registerAllComponents() {
     done = true;
     // Each subsystem's registration is called from here as it lands.
     registerSpawnComponents();
+    registerUiComponents(); registerTouchControls(); registerAudioComponents();
+    registerRenderComponents();
     registerGameplayComponents();
     registerAdsManager();
     registerWeaponComponents();
