@@ -8,6 +8,7 @@
 #include "platform/render/render_registration.h"
 #include "gameplay/gameplay_registration.h"
 #include "weapons/target.h"
+#include "platform/physics/physics_registration.h"
 
 namespace kestrel {
 
@@ -22,6 +23,7 @@ void registerAllComponents() {
     registerGameplayComponents();
     registerAdsManager();
     registerWeaponComponents();
+    registerPhysicsComponents();
 }
 
 }  // namespace kestrel
