@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrel {
@@ -163,7 +164,14 @@ bool buildDemoScene(Scene& s, World world) {
     sm.endSize = 14;
 
     // The player's jet on its circuit, with a faint exhaust trail.
-    const Vec3 circuit(0, ground + 130, 0);
+    // High enough to clear every hill under the widest circuit.
+    float highest = ground;
+    for (int i = 0; i < 90; ++i)
+        for (float r : {380.0f, 420.0f, 500.0f}) {
+            const float a = 2 * math::kPi * i / 90;
+            highest = std::max(highest, terrainHeight(world, std::sin(a) * r, std::cos(a) * r));
+        }
+    const Vec3 circuit(0, std::max(ground + 130, highest + 70), 0);
     SceneObject& jet = meshObject(s, "PlayerJet", world == World::Desert ? "JetGun" : "JetMissile", circuit);
     jet.setTag("Player");
     DemoFlyer& fly = jet.addComponent<DemoFlyer>();

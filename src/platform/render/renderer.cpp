@@ -366,6 +366,10 @@ Renderer* Renderer::current() { return g_renderer; }
 
 bool Renderer::hasGl() const { return window_ && window_->hasGl() && gl::available(); }
 
+void Renderer::finish() {
+    if (hasGl()) glFinish();
+}
+
 void Renderer::requestScreenshot(std::string path) { screenshotPath_ = std::move(path); }
 
 void Renderer::beginFrame() {
@@ -383,6 +387,7 @@ void Renderer::beginFrame() {
 
 void Renderer::render() {
     const std::vector<Camera*> cams = Camera::byDepth();
+    Camera::setCurrent(nullptr);
     stats_.cameras = static_cast<int>(cams.size());
     if (hasGl()) {
         glViewport(0, 0, Screen::width(), Screen::height());
@@ -399,7 +404,6 @@ void Renderer::render() {
         if (hasGl()) renderCamera(*c, first);
         first = false;
     }
-    // Culling counts are per camera; what the player sees is the top one.
 }
 
 void Renderer::renderCamera(Camera& cam, bool first) {
@@ -444,8 +448,10 @@ void Renderer::renderCamera(Camera& cam, bool first) {
         glUniform3fv(g.sSunColor, 1, glm::value_ptr(lightColor));
         glUniform1f(g.sSun, rs.sun ? 1.0f : 0.0f);
         glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);  // the full-screen triangle winds the other way
         glBindVertexArray(g.emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        glEnable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);
         ++stats_.drawCalls;
     }
