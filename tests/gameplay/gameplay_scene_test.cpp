@@ -3,6 +3,7 @@
 // what it says.
 
 #include "content/loader.h"
+#include "content/meshes.h"
 #include "gameplay/enemy_left.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
@@ -30,9 +31,7 @@ struct SceneWorld : TestWorld {
 
     SceneWorld(int level, int unlock) {
         registerAllComponents();
-        registerUiComponents();
-        registerTouchControls();
-        registerAudioComponents();
+        registerMeshes();
         store.setInt("level", level);
         store.setInt("levelUnlock", unlock);
         loader = std::make_unique<ContentLoader>(std::string(KESTREL_SOURCE_DIR) + "/assets");
@@ -112,6 +111,25 @@ TEST(GameplayScene, WinningLevelFiveUnlocksSixAndShowsTheLevelCompletePanel) {
     EXPECT_EQ(w.engine().scenes().activeScene(), "GamePlay");
     EXPECT_TRUE(w.at("Levels/Level6")->activeSelf());
     EXPECT_EQ(w.text("pnGamePlay/EnemiesLeft"), "4/4");
+}
+
+TEST(GameplayScene, LevelStagesItsCuesAndMarksItsTarget) {
+    SceneWorld w(2, 2);
+    EXPECT_TRUE(w.shown("pnGamePlay/GetReady"));
+    w.stepSeconds(0.9);
+    EXPECT_FALSE(w.shown("pnGamePlay/GetReady"));
+    EXPECT_FALSE(w.shown("pnGamePlay/Cue1"));
+    w.stepSeconds(0.7);  // 1.6 s
+    EXPECT_TRUE(w.shown("pnGamePlay/Cue1"));
+    w.stepSeconds(2.6);  // 4.2 s: hidden 2.5 s after it came
+    EXPECT_FALSE(w.shown("pnGamePlay/Cue1"));
+    EXPECT_FALSE(w.shown("pnGamePlay/Cue2"));
+    w.stepSeconds(0.5);  // 4.7 s
+    EXPECT_TRUE(w.shown("pnGamePlay/Cue2"));
+    const std::string d = w.text("pnGamePlay/Marker/Distance");
+    ASSERT_GE(d.size(), 2u);
+    EXPECT_EQ(d.back(), 'm');
+    EXPECT_GT(std::stoi(d), 100);
 }
 
 TEST(GameplayScene, DamagedStoredLevelPlaysLevelOne) {
