@@ -7,6 +7,7 @@
 #include "gameplay/enemy_left.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
+#include "platform/app/input_script.h"
 #include "platform/audio/audio.h"
 #include "platform/input/touch_controls.h"
 #include "platform/store/pref_store.h"
@@ -111,6 +112,32 @@ TEST(GameplayScene, WinningLevelFiveUnlocksSixAndShowsTheLevelCompletePanel) {
     EXPECT_EQ(w.engine().scenes().activeScene(), "GamePlay");
     EXPECT_TRUE(w.at("Levels/Level6")->activeSelf());
     EXPECT_EQ(w.text("pnGamePlay/EnemiesLeft"), "4/4");
+}
+
+// The headless run of the level: the same script the command line takes.
+TEST(GameplayScene, ScriptedRunWinsLevelFiveAndUnlocksSix) {
+    SceneWorld w(5, 5);
+    auto script = loadInputScript(std::string(KESTREL_SOURCE_DIR) + "/tests/gameplay/fixtures/win_level5.input");
+    ASSERT_TRUE(script.ok()) << script.error;
+    EXPECT_EQ(SceneScriptSink::check(script.events, "win_level5.input"), "");
+    SceneScriptSink sink;
+    InputScriptPlayer player(script.events, sink);
+    w.engine().addSubsystem(&player);
+    for (int i = 0; i < 400 && !w.engine().quitRequested(); ++i) w.step();
+    w.engine().removeSubsystem(&player);
+    EXPECT_TRUE(w.engine().quitRequested());
+    EXPECT_EQ(w.store.getInt("levelUnlock"), 6);
+    EXPECT_GE(TestWorld::logTexts().size(), 2u);
+    int iFun = -1, iDone = -1;
+    const auto texts = TestWorld::logTexts();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i] == "Level Complete Fun" && iFun < 0) iFun = static_cast<int>(i);
+        if (texts[i] == "Level Complete" && iDone < 0) iDone = static_cast<int>(i);
+    }
+    EXPECT_GE(iFun, 0);
+    EXPECT_GT(iDone, iFun);
+    EXPECT_FALSE(TestWorld::logged("Game Over Fun"));
+    EXPECT_TRUE(w.shown("pnLevelComplete"));
 }
 
 TEST(GameplayScene, LevelStagesItsCuesAndMarksItsTarget) {
