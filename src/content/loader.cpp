@@ -367,7 +367,8 @@ void ContentLoader::ensureTemplate(const std::string& name, Scene& scene) {
     if (std::find(loading_.begin(), loading_.end(), name) != loading_.end()) {
         std::string chain;
         for (const auto& n : loading_) chain += n + " -> ";
-        throw ContentError(fmt::format("templates refer to each other: {}{}", chain, name));
+        throw ContentError(fmt::format("{}/templates/{}.json: templates refer to each other: {}{}", dir_, name, chain,
+                                       name));
     }
     loading_.push_back(name);
     try {

@@ -9,6 +9,7 @@
 #include "gameplay/gameplay_registration.h"
 #include "weapons/target.h"
 #include "platform/physics/physics_registration.h"
+#include "platform/store/store_frame_counter.h"
 
 namespace kestrel {
 
@@ -24,6 +25,7 @@ void registerAllComponents() {
     registerAdsManager();
     registerWeaponComponents();
     registerPhysicsComponents();
+    registerStoreComponents();
 }
 
 }  // namespace kestrel
