@@ -43,14 +43,16 @@ private:
     }
 };
 
-// Sits behind and above its target and follows it with a lag of about half a second.
+// Sits behind, above and to one side of its target and follows it with a lag
+// of about a third of a second.
 class DemoChaseCamera : public Component {
 public:
     Ref<SceneObject> target;
-    float distance = 24.0f;
-    float height = 6.0f;
-    float lookAhead = 12.0f;
-    float stiffness = 1.6f;  // per second
+    float distance = 15.0f;
+    float height = 3.5f;
+    float side = -9.0f;      // metres to the target's right; negative: its left
+    float lookAhead = 6.0f;
+    float stiffness = 3.0f;  // per second
 
     void start() override { follow(1.0f); }
     void lateUpdate() override { follow(1.0f - std::exp(-stiffness * Time::deltaTime())); }
@@ -63,7 +65,8 @@ private:
         Vec3 flat = tt.forward();
         flat.y *= 0.3f;
         flat = math::normalize(flat);
-        const Vec3 wanted = tt.position() - flat * distance + Vec3(0, height, 0);
+        const Vec3 across = math::normalize(math::cross(Vec3(0, 1, 0), flat));
+        const Vec3 wanted = tt.position() - flat * distance + across * side + Vec3(0, height, 0);
         transform().setPosition(math::lerp(transform().position(), wanted, k));
         transform().lookAt(tt.position() + tt.forward() * lookAhead);
     }
@@ -221,6 +224,7 @@ void registerDemoScenes(SceneManager& scenes) {
         .field("target", &DemoChaseCamera::target)
         .field("distance", &DemoChaseCamera::distance)
         .field("height", &DemoChaseCamera::height)
+        .field("side", &DemoChaseCamera::side)
         .field("lookAhead", &DemoChaseCamera::lookAhead)
         .field("stiffness", &DemoChaseCamera::stiffness);
     ComponentRegistry::add<DemoHud>("DemoHud");

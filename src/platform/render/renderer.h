@@ -43,7 +43,8 @@ struct RenderStats {
 
 class Renderer : public Subsystem {
 public:
-    // `window` may be null or have no GL: everything but drawing still runs.
+    // `window` may be null or have no GL: everything but drawing still runs. The
+    // window must outlive the renderer (its GL context holds the GUI's textures).
     explicit Renderer(Window* window);
     ~Renderer() override;
     Renderer(const Renderer&) = delete;

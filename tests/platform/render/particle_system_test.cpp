@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace kestrel;
 using kestrel::test::TestWorld;
 
@@ -148,12 +150,21 @@ TEST(ParticleSystem, MovingEmitterLaysParticlesAlongItsPath) {
     EXPECT_NEAR(maxZ, 100.0f, 1e-3f);
 }
 
-TEST(ParticleSystem, MaxParticlesCapsTheLiveCount) {
+TEST(ParticleSystem, MaxParticlesCapsTheLiveCountAndAbsurdValuesAreBounded) {
     TestWorld w;
     ParticleSystem& p = longLived(w.object("Fx"), 1000);
     p.maxParticles = 30;
     w.stepSeconds(1.0);
     EXPECT_EQ(p.particleCount(), 30u);
+
+    ParticleSystem& wild = longLived(w.object("Wild"), 1e12f);
+    wild.maxParticles = 2000000000;
+    wild.burst = 2000000000;
+    wild.lifetime = 0;
+    wild.spread = -40;
+    w.step(3);
+    EXPECT_LE(wild.particleCount(), static_cast<size_t>(ParticleSystem::kParticleLimit));
+    for (const auto& pt : wild.particles()) ASSERT_TRUE(std::isfinite(wild.sizeOf(pt)));
 }
 
 TEST(ParticleSystem, SizeAndColourFollowTheParticlesAge) {

@@ -91,7 +91,11 @@ TEST_F(RendererTest, ImGuiContextAndFontExistWithOrWithoutGl) {
     world.step();
     EXPECT_FLOAT_EQ(ImGui::GetIO().DisplaySize.x, static_cast<float>(Screen::width()));
     EXPECT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
-    EXPECT_GT(ImGui::GetFont()->FontSize, 13.0f);  // DejaVu at a readable size, not the fallback
+    if (renderer->ownsGuiContext()) {
+        // DejaVu at a readable size, not the fallback.
+        EXPECT_NE(std::string(ImGui::GetFont()->GetDebugName()).find("DejaVu"), std::string::npos);
+        EXPECT_GT(ImGui::GetFont()->FontSize, 20.0f);
+    }
 }
 
 TEST_F(RendererTest, SkyAtTheTopAndAMeshInFrontCoversTheCentre) {
@@ -115,6 +119,23 @@ TEST_F(RendererTest, SkyAtTheTopAndAMeshInFrontCoversTheCentre) {
             colours.insert((p.r << 16) | (p.g << 8) | p.b);
         }
     EXPECT_GT(colours.size(), 3u);
+}
+
+TEST_F(RendererTest, LaterCamerasDrawOverEarlierOnesKeepingTheirPicture) {
+    if (!gl()) GTEST_SKIP() << "no GL context";
+    Camera& back = camera({0, 0, 0});
+    box({0, 0, 6}, {0.9f, 0.1f, 0.1f});
+    // An overlay camera far away, seeing only a green box off to its left.
+    Camera& front = camera({1000, 0, 0});
+    front.depth = 1;
+    back.depth = 0;
+    box({997, 0, 8}, {0.1f, 0.9f, 0.1f});
+    capture();
+    const Rgb centre = pixel(Screen::width() / 2, Screen::height() / 2);
+    EXPECT_GT(centre.r, centre.g + 40);  // the first camera's red box survives
+    const Rgb left = pixel(Screen::width() / 2 - static_cast<int>(0.2f * Screen::width()), Screen::height() / 2);
+    EXPECT_GT(left.g, left.r + 40);  // the overlay's green box on top
+    EXPECT_EQ(Camera::current(), &front);
 }
 
 TEST_F(RendererTest, ManyRenderersOfOneMeshTakeOneDrawCall) {
