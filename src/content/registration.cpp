@@ -8,6 +8,7 @@
 #include "platform/render/render_registration.h"
 #include "gameplay/gameplay_registration.h"
 #include "weapons/target.h"
+#include "flight/flight_registration.h"
 #include "platform/physics/physics_registration.h"
 #include "platform/store/store_frame_counter.h"
 
@@ -26,6 +27,7 @@ void registerAllComponents() {
     registerWeaponComponents();
     registerPhysicsComponents();
     registerStoreComponents();
+    registerFlightComponents();
 }
 
 }  // namespace kestrel

@@ -11,7 +11,9 @@
 //   4. contact begin and trigger entry are handed out, once per new pair of
 //      colliders, to both sides (to the collider's object and, when different,
 //      its body's object). Staying in contact sends nothing more. A pair whose
-//      side is destroyed (or being destroyed this frame) is skipped.
+//      side is already destroyed (or being destroyed this frame) when its turn
+//      comes is skipped; once a pair is begun both sides hear of it, so a
+//      projectile that destroys itself on contact still reaches its target.
 //
 // Bullet's types stay in physics_world.cpp. The world is not owned by the
 // engine: make it after the Engine and destroy it before.

@@ -257,7 +257,7 @@ TEST_F(PhysicsTest, IgnoredPairsPassThroughEachOther) {
 }
 
 // Two ground pieces are hit in the same step; the ball destroys itself at its
-// first contact, so it must hear of no second one, nor may anyone else.
+// first contact, so it must hear of no second one.
 TEST_F(PhysicsTest, ObjectDestroyedDuringContactsGetsNoMoreEvents) {
     auto& g1 = staticBox("G1", {-0.5f, -0.5f, 0}, {1, 1, 4});
     auto& g2 = staticBox("G2", {0.5f, -0.5f, 0}, {1, 1, 4});
@@ -270,8 +270,28 @@ TEST_F(PhysicsTest, ObjectDestroyedDuringContactsGetsNoMoreEvents) {
 
     EXPECT_EQ(sd.hits, 1);
     EXPECT_FALSE(world.scene().find("Ball"));
-    EXPECT_LE(l1.contacts.size() + l2.contacts.size(), 1u);
+    // The pair that was begun reaches its ground piece; the other is skipped.
+    EXPECT_EQ(l1.contacts.size() + l2.contacts.size(), 1u);
     EXPECT_EQ(physics.bodyCount(), 0u);
+}
+
+// Point-blank fire: each bullet is spawned touching the target the frame after
+// the last one was freed, and destroys itself in its own contact hook first.
+// Every one must still reach the target.
+TEST_F(PhysicsTest, EachSpawnedBulletReportsItsOwnFirstHit) {
+    auto& target = staticBox("Target", {0, 0, 0}, {4, 4, 0.5f});
+    auto& tLog = target.addComponent<ContactLog>();
+    auto& tpl = world.scene().createTemplate("Round");
+    tpl.addComponent<Rigidbody>().useGravity = false;
+    tpl.addComponent<SphereCollider>().radius = 0.1f;
+    tpl.addComponent<SelfDestruct>();
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        SceneObject* b = world.scene().spawn(tpl, {0, 0, -0.3f}, math::kIdentity);
+        b->getComponent<Rigidbody>()->setVelocity({0, 0, 50});
+        world.step();
+        EXPECT_EQ(tLog.contacts.size(), static_cast<size_t>(i + 1));
+    }
 }
 
 TEST_F(PhysicsTest, BodiesJoinWhenSpawnedAndLeaveWhenDeactivated) {
