@@ -11,6 +11,9 @@
 #include "flight/flight_registration.h"
 #include "platform/physics/physics_registration.h"
 #include "platform/store/store_frame_counter.h"
+#include "content/meshes.h"
+#include "content/sounds.h"
+#include "content/textures.h"
 
 namespace kestrel {
 
@@ -27,6 +30,10 @@ void registerAllComponents() {
     registerWeaponComponents();
     registerPhysicsComponents();
     registerStoreComponents();
+    // Generated meshes, clips and pictures, before any content names them.
+    registerMeshes();
+    registerGeneratedSounds();
+    registerGeneratedTextures();
     registerFlightComponents();
 }
 
