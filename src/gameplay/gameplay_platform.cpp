@@ -85,10 +85,10 @@ bool GameplayPlatform::hasFocus() {
 }
 
 bool GameplayPlatform::networkReachable() {
-    return Application::internetReachability() != NetworkReachability::NotReachable;
+    return AppServices::internetReachability() != NetworkReachability::NotReachable;
 }
 
-void GameplayPlatform::quit() { Application::Quit(); }
+void GameplayPlatform::quit() { AppServices::Quit(); }
 
 bool enableComponentNamed(SceneObject& object, std::string_view typeName) {
     for (const auto& c : object.components()) {

@@ -32,10 +32,5 @@ public:
     void start() override;
     void update() override;
 };
-// The aircraft's list of launchers and the selected one. Only the class exists
-// yet, so that the flight model can find it on its object; launchers, selection
-// and fire requests are built with the weapons work.
-#include "platform/core/component.h"
-class WeaponController : public Component {};
 
 }  // namespace kestrel
