@@ -1,6 +1,7 @@
 #include "content/registration.h"
 
 #include "flight/enemy_spawner.h"
+#include "flight/flight_control.h"
 
 namespace kestrel {
 
@@ -10,6 +11,7 @@ void registerAllComponents() {
     done = true;
     // Each subsystem's registration is called from here as it lands.
     registerSpawnComponents();
+    registerFlightControlComponents();
 }
 
 }  // namespace kestrel
