@@ -2,6 +2,9 @@
 
 #include "flight/enemy_spawner.h"
 #include "flight/flight_control.h"
+#include "platform/audio/audio.h"
+#include "platform/input/touch_controls.h"
+#include "platform/ui/widgets.h"
 
 namespace kestrel {
 
@@ -11,6 +14,7 @@ void registerAllComponents() {
     done = true;
     // Each subsystem's registration is called from here as it lands.
     registerSpawnComponents();
+    registerUiComponents(); registerTouchControls(); registerAudioComponents();
     registerFlightControlComponents();
 }
 

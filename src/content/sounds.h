@@ -1,0 +1,15 @@
+#pragma once
+// Sounds synthesised at start-up and put as named audio clips (44.1 kHz mono):
+//   gun_shot, missile_launch, explosion, hit, reload_start, reload_end,
+//   button_click, engine_hum (loops seamlessly), music_loop (8 s, loops),
+//   voice_cue_1 .. voice_cue_4 (distinct tone patterns standing in for spoken cues)
+#include <string>
+#include <vector>
+
+namespace kestrel {
+
+// Idempotent; returns the names put. Uses its own noise source, so the game's
+// seeded Random is not disturbed.
+std::vector<std::string> registerGeneratedSounds();
+
+}  // namespace kestrel

@@ -1,0 +1,287 @@
+#include "content/textures.h"
+
+#include "platform/core/assets.h"
+#include "platform/core/math.h"
+#include "platform/render/texture.h"
+#include "platform/ui/sprite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace kestrel {
+
+namespace {
+
+// A picture painted in layers: each gives, per pixel centre (pixels, y down), a
+// signed distance to its shape; the one-pixel band around 0 is antialiased.
+class Painter {
+public:
+    Painter(int w, int h) : w_(w), h_(h), px_(size_t(w) * h * 4, 0) {}
+
+    // `dist` returns a signed distance in pixels (< 0 inside).
+    void layer(Color c, const std::function<float(float x, float y)>& dist) {
+        for (int j = 0; j < h_; ++j)
+            for (int i = 0; i < w_; ++i) {
+                float d = dist(i + 0.5f, j + 0.5f);
+                float cov = math::clamp01(0.5f - d);  // one-pixel antialiased edge
+                if (cov <= 0) continue;
+                blend(i, j, c, cov);
+            }
+    }
+    int w() const { return w_; }
+    int h() const { return h_; }
+    std::shared_ptr<Texture> texture() { return std::make_shared<Texture>(w_, h_, px_, true); }
+
+private:
+    void blend(int i, int j, Color c, float cov) {
+        uint8_t* p = &px_[(size_t(j) * w_ + i) * 4];
+        float a = c.a * cov;
+        float da = p[3] / 255.0f;
+        float oa = a + da * (1 - a);
+        auto mix = [&](int k, float src) {
+            float dst = p[k] / 255.0f;
+            float v = oa > 0 ? (src * a + dst * da * (1 - a)) / oa : 0;
+            p[k] = static_cast<uint8_t>(math::clamp01(v) * 255 + 0.5f);
+        };
+        mix(0, c.r);
+        mix(1, c.g);
+        mix(2, c.b);
+        p[3] = static_cast<uint8_t>(math::clamp01(oa) * 255 + 0.5f);
+    }
+    int w_, h_;
+    std::vector<uint8_t> px_;
+};
+
+float circle(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
+float ring(float x, float y, float cx, float cy, float r, float half) {
+    return std::fabs(std::hypot(x - cx, y - cy) - r) - half;
+}
+float box(float x, float y, float x0, float y0, float x1, float y1) {
+    float dx = std::max(x0 - x, x - x1), dy = std::max(y0 - y, y - y1);
+    return std::max(dx, dy);
+}
+float roundBox(float x, float y, float x0, float y0, float x1, float y1, float r) {
+    float cx = std::clamp(x, x0 + r, x1 - r), cy = std::clamp(y, y0 + r, y1 - r);
+    return std::hypot(x - cx, y - cy) - r;
+}
+float segment(float x, float y, float ax, float ay, float bx, float by, float half) {
+    float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
+    float t = std::clamp((px * dx + py * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+    return std::hypot(px - dx * t, py - dy * t) - half;
+}
+float triangle(float x, float y, Vec2 a, Vec2 b, Vec2 c) {
+    auto edge = [&](Vec2 p, Vec2 q) {
+        Vec2 e = q - p, n = glm::normalize(Vec2{e.y, -e.x});
+        return glm::dot(Vec2{x, y} - p, n);
+    };
+    // Winding either way: the distance outside is the largest edge distance.
+    float d1 = std::max({edge(a, b), edge(b, c), edge(c, a)});
+    float d2 = std::max({-edge(a, b), -edge(b, c), -edge(c, a)});
+    return std::min(d1, d2);
+}
+
+const Color kWhite{1, 1, 1, 1};
+const Color kRed{1, 0.2f, 0.15f, 1};
+const Color kGreen{0.3f, 1, 0.35f, 1};
+
+std::shared_ptr<Texture> crosshair() {
+    Painter p(64, 64);
+    p.layer(kWhite, [](float x, float y) { return ring(x, y, 32, 32, 14, 1.2f); });
+    p.layer(kWhite, [](float x, float y) {
+        return std::min({segment(x, y, 32, 4, 32, 14, 1.2f), segment(x, y, 32, 50, 32, 60, 1.2f),
+                         segment(x, y, 4, 32, 14, 32, 1.2f), segment(x, y, 50, 32, 60, 32, 1.2f)});
+    });
+    p.layer(kWhite, [](float x, float y) { return circle(x, y, 32, 32, 2); });
+    return p.texture();
+}
+
+std::shared_ptr<Texture> crosshairIn() {
+    Painter p(128, 128);
+    p.layer(kWhite, [](float x, float y) { return ring(x, y, 64, 64, 40, 1.0f); });
+    p.layer(kWhite, [](float x, float y) {
+        return std::min({segment(x, y, 64, 8, 64, 52, 1), segment(x, y, 64, 76, 64, 120, 1),
+                         segment(x, y, 8, 64, 52, 64, 1), segment(x, y, 76, 64, 120, 64, 1)});
+    });
+    p.layer(kWhite, [](float x, float y) { return circle(x, y, 64, 64, 1.8f); });
+    return p.texture();
+}
+
+std::shared_ptr<Texture> brackets(Color c, bool filledCentre) {
+    Painter p(64, 64);
+    p.layer(c, [](float x, float y) {
+        float d = 1e9f;
+        for (float cx : {4.0f, 60.0f})
+            for (float cy : {4.0f, 60.0f}) {
+                float sx = cx < 32 ? 1 : -1, sy = cy < 32 ? 1 : -1;
+                d = std::min({d, segment(x, y, cx, cy, cx + 14 * sx, cy, 1.5f), segment(x, y, cx, cy, cx, cy + 14 * sy, 1.5f)});
+            }
+        return d;
+    });
+    if (filledCentre)
+        p.layer(c, [](float x, float y) { return std::fabs(x - 32) + std::fabs(y - 32) - 10; });
+    return p.texture();
+}
+
+std::shared_ptr<Texture> navMarker() {
+    Painter p(32, 32);
+    p.layer(kRed, [](float x, float y) {
+        float d = std::fabs(x - 16) + std::fabs(y - 16) - 12;
+        return std::fabs(d) - 1.5f;
+    });
+    return p.texture();
+}
+
+std::shared_ptr<Texture> targetIcon() {
+    Painter p(48, 48);
+    p.layer(Color{1, 0.8f, 0.2f, 1}, [](float x, float y) { return ring(x, y, 24, 24, 18, 2); });
+    p.layer(Color{1, 0.8f, 0.2f, 1}, [](float x, float y) { return circle(x, y, 24, 24, 3); });
+    return p.texture();
+}
+
+std::shared_ptr<Texture> arrow() {
+    Painter p(64, 64);
+    Color c{1, 0.8f, 0.2f, 1};
+    p.layer(c, [](float x, float y) { return triangle(x, y, {6, 32}, {34, 10}, {34, 54}); });
+    p.layer(c, [](float x, float y) { return box(x, y, 32, 24, 58, 40); });
+    return p.texture();
+}
+
+std::shared_ptr<Texture> radarBg() {
+    Painter p(256, 256);
+    p.layer(Color{0.05f, 0.15f, 0.08f, 0.55f}, [](float x, float y) { return circle(x, y, 128, 128, 126); });
+    for (float r : {42.0f, 84.0f, 125.0f})
+        p.layer(Color{0.4f, 1, 0.5f, 0.6f}, [r](float x, float y) { return ring(x, y, 128, 128, r, 1); });
+    p.layer(Color{0.4f, 1, 0.5f, 0.4f}, [](float x, float y) {
+        return std::min(segment(x, y, 128, 4, 128, 252, 0.7f), segment(x, y, 4, 128, 252, 128, 0.7f));
+    });
+    return p.texture();
+}
+
+std::shared_ptr<Texture> compass() {
+    Painter p(256, 256);
+    Color c{0.8f, 1, 0.85f, 0.9f};
+    p.layer(c, [](float x, float y) { return ring(x, y, 128, 128, 120, 1.2f); });
+    p.layer(c, [](float x, float y) {
+        float d = 1e9f;
+        for (int k = 0; k < 36; ++k) {
+            float a = k * 10 * math::kDeg2Rad, len = k % 9 == 0 ? 16 : 7;
+            float sx = std::sin(a), cy = -std::cos(a);
+            d = std::min(d, segment(x, y, 128 + sx * 120, 128 + cy * 120, 128 + sx * (120 - len), 128 + cy * (120 - len), 1));
+        }
+        return d;
+    });
+    p.layer(kRed, [](float x, float y) { return triangle(x, y, {128, 2}, {120, 18}, {136, 18}); });
+    return p.texture();
+}
+
+std::shared_ptr<Texture> dot(Color c, int size, bool square) {
+    Painter p(size, size);
+    float h = size * 0.5f;
+    p.layer(c, [=](float x, float y) { return square ? box(x, y, 1, 1, size - 1.0f, size - 1.0f) : circle(x, y, h, h, h - 1); });
+    return p.texture();
+}
+
+std::shared_ptr<Texture> hline() {
+    Painter p(512, 16);
+    p.layer(kWhite, [](float x, float y) {
+        return std::min({segment(x, y, 8, 8, 200, 8, 1.5f), segment(x, y, 312, 8, 504, 8, 1.5f),
+                         segment(x, y, 200, 8, 200, 15, 1.5f), segment(x, y, 312, 8, 312, 15, 1.5f)});
+    });
+    return p.texture();
+}
+
+std::shared_ptr<Texture> hlineStep() {
+    // One rung per tile; tiling the picture draws the ladder.
+    Painter p(64, 80);
+    p.layer(kWhite, [](float x, float y) { return std::min(segment(x, y, 4, 40, 24, 40, 1.2f), segment(x, y, 40, 40, 60, 40, 1.2f)); });
+    return p.texture();
+}
+
+std::shared_ptr<Texture> button() {
+    Painter p(256, 96);
+    p.layer(Color{0.85f, 0.88f, 0.92f, 1}, [](float x, float y) { return roundBox(x, y, 2, 2, 254, 94, 18); });
+    p.layer(Color{0.35f, 0.4f, 0.5f, 1}, [](float x, float y) { return std::fabs(roundBox(x, y, 2, 2, 254, 94, 18)) - 1.5f; });
+    return p.texture();
+}
+
+std::shared_ptr<Texture> panelFrame() {
+    Painter p(256, 256);
+    p.layer(Color{0.08f, 0.1f, 0.14f, 0.85f}, [](float x, float y) { return roundBox(x, y, 2, 2, 254, 254, 16); });
+    p.layer(Color{0.7f, 0.8f, 1, 1}, [](float x, float y) { return std::fabs(roundBox(x, y, 3, 3, 253, 253, 15)) - 1.5f; });
+    return p.texture();
+}
+
+std::shared_ptr<Texture> lockIcon() {
+    Painter p(64, 64);
+    Color c{0.95f, 0.8f, 0.3f, 1};
+    p.layer(c, [](float x, float y) { return roundBox(x, y, 12, 28, 52, 58, 4); });
+    p.layer(c, [](float x, float y) {
+        float d = ring(x, y, 32, 28, 13, 3);
+        return y > 28 ? std::max(d, 1e3f) : d;
+    });
+    p.layer(Color{0.2f, 0.15f, 0.05f, 1}, [](float x, float y) { return circle(x, y, 32, 42, 4); });
+    return p.texture();
+}
+
+std::shared_ptr<Texture> stickBase() {
+    Painter p(128, 128);
+    p.layer(Color{1, 1, 1, 0.18f}, [](float x, float y) { return circle(x, y, 64, 64, 62); });
+    p.layer(Color{1, 1, 1, 0.7f}, [](float x, float y) { return ring(x, y, 64, 64, 60, 2); });
+    return p.texture();
+}
+
+std::shared_ptr<Texture> stickKnob() {
+    Painter p(64, 64);
+    p.layer(Color{1, 1, 1, 0.75f}, [](float x, float y) { return circle(x, y, 32, 32, 30); });
+    p.layer(Color{0.3f, 0.3f, 0.35f, 0.8f}, [](float x, float y) { return ring(x, y, 32, 32, 29, 1.5f); });
+    return p.texture();
+}
+
+std::shared_ptr<Texture> fireButton() {
+    Painter p(128, 128);
+    p.layer(Color{0.85f, 0.15f, 0.1f, 0.75f}, [](float x, float y) { return circle(x, y, 64, 64, 62); });
+    p.layer(Color{1, 0.9f, 0.85f, 0.9f}, [](float x, float y) { return ring(x, y, 64, 64, 44, 3); });
+    p.layer(Color{1, 0.9f, 0.85f, 0.9f}, [](float x, float y) { return circle(x, y, 64, 64, 10); });
+    return p.texture();
+}
+
+std::shared_ptr<Texture> white() { return std::make_shared<Texture>(4, 4, std::vector<uint8_t>(64, 255), false); }
+
+}  // namespace
+
+std::vector<std::string> registerGeneratedTextures() {
+    static const std::vector<std::pair<std::string, std::function<std::shared_ptr<Texture>()>>> makers = {
+        {"crosshair", crosshair},
+        {"crosshair_in", crosshairIn},
+        {"lock_frame", [] { return brackets(kGreen, false); }},
+        {"lock_frame_locked", [] { return brackets(kRed, true); }},
+        {"nav_marker", navMarker},
+        {"target_icon", targetIcon},
+        {"arrow", arrow},
+        {"radar_bg", radarBg},
+        {"compass", compass},
+        {"blip_enemy", [] { return dot(kRed, 12, false); }},
+        {"blip_target", [] { return dot(Color{1, 0.6f, 0.1f, 1}, 12, true); }},
+        {"blip_player", [] { return dot(kGreen, 12, false); }},
+        {"hline", hline},
+        {"hline_step", hlineStep},
+        {"button", button},
+        {"panel_frame", panelFrame},
+        {"lock_icon", lockIcon},
+        {"stick_base", stickBase},
+        {"stick_knob", stickKnob},
+        {"fire_button", fireButton},
+        {"white", white},
+    };
+    std::vector<std::string> names;
+    for (auto& [name, make] : makers) {
+        if (!Assets::find<Texture>(name)) Sprite::putWhole(name, make());
+        names.push_back(name);
+    }
+    return names;
+}
+
+}  // namespace kestrel

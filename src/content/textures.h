@@ -1,0 +1,24 @@
+#pragma once
+// Pictures for the HUD, the radar, the menus and the on-screen controls, drawn by
+// code at start-up and put as named textures and sprites of the same name.
+//
+//   crosshair, crosshair_in        chase-view and cockpit reticles
+//   lock_frame, lock_frame_locked  lockable and locked target frames
+//   nav_marker, target_icon        markers over tracked objects
+//   arrow                          off-screen pointer; points left, so a turn of
+//                                  -atan2(x, y) - 90 degrees aims it at the target
+//   radar_bg, compass              radar square's disc and compass rose
+//   blip_enemy, blip_target, blip_player
+//   hline, hline_step              head-up horizon line and altitude ladder (tiles vertically)
+//   button, panel_frame, lock_icon
+//   stick_base, stick_knob, fire_button
+//   white                          for bars and flat panels
+#include <string>
+#include <vector>
+
+namespace kestrel {
+
+// Idempotent; returns the names put.
+std::vector<std::string> registerGeneratedTextures();
+
+}  // namespace kestrel

@@ -1,0 +1,177 @@
+#include "platform/app/services.h"
+
+#include "platform/core/log.h"
+#include "platform/core/screen.h"
+#include "platform/core/time.h"
+#include "platform/gui/draw_list.h"
+
+#include <fmt/format.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace kestrel {
+
+namespace {
+struct ServiceState {
+    Application::Launcher launcher;
+    std::string reachMode = "auto";
+    bool lastReach = false;
+    std::chrono::steady_clock::time_point lastCheck{};
+    bool checked = false;
+    BusyIndicatorStyle style = BusyIndicatorStyle::Large;
+    bool busy = false;
+    float phase = 0;
+};
+ServiceState& ss() {
+    static ServiceState s;
+    return s;
+}
+
+bool lowerStartsWith(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+    return true;
+}
+}  // namespace
+
+void Application::Quit() {
+    Log::info("Application quit");
+    if (Engine* e = Engine::currentOrNull()) e->requestQuit();
+}
+
+bool Application::isWebUrl(std::string_view url) {
+    if (url.empty() || url.size() > 2048) return false;
+    size_t rest;
+    if (lowerStartsWith(url, "https://")) rest = 8;
+    else if (lowerStartsWith(url, "http://")) rest = 7;
+    else return false;
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f) return false;  // spaces and control characters
+    // A host: up to the first '/', '?' or '#', not empty, no credentials trick.
+    size_t end = url.find_first_of("/?#", rest);
+    std::string_view host = url.substr(rest, end == std::string_view::npos ? std::string_view::npos : end - rest);
+    if (host.empty() || host.front() == '-' || host.find('@') != std::string_view::npos) return false;
+    return true;
+}
+
+std::vector<std::string> Application::openUrlCommand(std::string_view url) {
+    if (!isWebUrl(url)) return {};
+    return {"xdg-open", std::string(url)};
+}
+
+void Application::setLauncher(Launcher l) { ss().launcher = std::move(l); }
+
+bool Application::spawnDetached(const std::vector<std::string>& argv) {
+    if (argv.empty()) return false;
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    if (rc != 0) {
+        Log::error(fmt::format("cannot start {}: {}", argv[0], std::strerror(rc)));
+        return false;
+    }
+    // Reap the opener when it exits so it does not linger as a zombie.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return true;
+}
+
+bool Application::OpenURL(std::string_view url) {
+    auto argv = openUrlCommand(url);
+    if (argv.empty()) {
+        Log::error(fmt::format("OpenURL refused \"{}\": only http and https links open", url));
+        return false;
+    }
+    Log::info(fmt::format("OpenURL {}", url));
+    return ss().launcher ? ss().launcher(argv) : spawnDetached(argv);
+}
+
+bool Application::osHasDefaultRoute(const std::string& routeFile) {
+    std::ifstream in(routeFile);
+    if (!in) return false;
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::string iface, dest, gateway, flags;
+        if (!(f >> iface >> dest >> gateway >> flags)) continue;
+        unsigned long fl = std::strtoul(flags.c_str(), nullptr, 16);
+        bool up = fl & 0x1;  // RTF_UP
+        if (up && dest == "00000000" && iface != "lo") return true;
+    }
+    return false;
+}
+
+NetworkReachability Application::internetReachability() {
+    ServiceState& s = ss();
+    if (s.reachMode == "reachable") return NetworkReachability::ReachableViaLocalAreaNetwork;
+    if (s.reachMode == "unreachable") return NetworkReachability::NotReachable;
+    auto now = std::chrono::steady_clock::now();
+    // Reading the route table costs a few microseconds; once per 2 s is plenty.
+    if (!s.checked || now - s.lastCheck > std::chrono::seconds(2)) {
+        s.lastReach = osHasDefaultRoute();
+        s.lastCheck = now;
+        s.checked = true;
+    }
+    return s.lastReach ? NetworkReachability::ReachableViaLocalAreaNetwork : NetworkReachability::NotReachable;
+}
+
+bool Application::setReachabilityOverride(std::string_view mode) {
+    if (mode != "reachable" && mode != "unreachable" && mode != "auto") {
+        Log::error(fmt::format("network reachability \"{}\" must be reachable, unreachable or auto", mode));
+        return false;
+    }
+    ss().reachMode = std::string(mode);
+    ss().checked = false;
+    return true;
+}
+
+std::string Application::reachabilityOverride() { return ss().reachMode; }
+
+void BusyIndicator::setStyle(BusyIndicatorStyle s) { ss().style = s; }
+BusyIndicatorStyle BusyIndicator::style() { return ss().style; }
+void BusyIndicator::start() {
+    if (!ss().busy) Log::info("busy indicator started");
+    ss().busy = true;
+}
+void BusyIndicator::stop() {
+    if (ss().busy) Log::info("busy indicator stopped");
+    ss().busy = false;
+}
+bool BusyIndicator::running() { return ss().busy; }
+float BusyIndicator::phase() { return ss().phase; }
+
+void ServicesSystem::beginFrame() {
+    if (ss().busy) ss().phase = std::fmod(ss().phase + Time::unscaledDeltaTime(), 1.0f);
+}
+
+void ServicesSystem::endGui() {
+    ServiceState& s = ss();
+    if (!s.busy || s.style == BusyIndicatorStyle::DontShow) return;
+    bool large = s.style == BusyIndicatorStyle::Large || s.style == BusyIndicatorStyle::InversedLarge;
+    bool inversed = s.style == BusyIndicatorStyle::InversedLarge || s.style == BusyIndicatorStyle::InversedSmall;
+    float h = float(Screen::height());
+    float r = h * (large ? 0.06f : 0.03f);
+    Color c = inversed ? Color{0.1f, 0.1f, 0.1f, 1} : Color{1, 1, 1, 1};
+    draw::spinner({Screen::width() * 0.5f, h * 0.5f}, r, s.phase, c, draw::Layer::Foreground);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,70 @@
+#pragma once
+// Application services: quit, open a web link, network reachability and the busy
+// indicator.
+#include "platform/core/engine.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrel {
+
+enum class NetworkReachability { NotReachable = 0, ReachableViaCarrierDataNetwork = 1, ReachableViaLocalAreaNetwork = 2 };
+
+class Application {
+public:
+    // Ends the run at the end of this frame.
+    static void Quit();
+
+    // Opens an http or https link in the system browser. Anything else (another
+    // scheme, spaces, control characters, no host, over 2048 bytes) is refused with
+    // a logged error. The opener is started directly with the link as its one
+    // argument (never through a shell), and not waited for.
+    static bool OpenURL(std::string_view url);
+    static bool isWebUrl(std::string_view url);
+    // The argument vector OpenURL starts: {"xdg-open", url}; empty when refused.
+    static std::vector<std::string> openUrlCommand(std::string_view url);
+    // Replaces the process starter (tests record the argument vector instead).
+    using Launcher = std::function<bool(const std::vector<std::string>& argv)>;
+    static void setLauncher(Launcher l);
+    // Starts argv[0] from PATH with posix_spawnp; true when it started.
+    static bool spawnDetached(const std::vector<std::string>& argv);
+
+    // Whether the internet can be reached. "auto" asks the OS (a default route on
+    // an interface that is up, checked at most every 2 s); the override comes from
+    // the settings file or --offline.
+    static NetworkReachability internetReachability();
+    // "reachable", "unreachable" or "auto"; false (and a logged error) for anything else.
+    static bool setReachabilityOverride(std::string_view mode);
+    static std::string reachabilityOverride();
+    // The OS check itself; `routeFile` is /proc/net/route on Linux.
+    static bool osHasDefaultRoute(const std::string& routeFile = "/proc/net/route");
+};
+
+enum class BusyIndicatorStyle { DontShow = -1, Large = 0, InversedLarge = 1, Small = 2, InversedSmall = 3 };
+
+// The platform's activity indicator: a spinner over everything, shown from start
+// until stopped or until the next scene has loaded.
+class BusyIndicator {
+public:
+    static void setStyle(BusyIndicatorStyle s);
+    static BusyIndicatorStyle style();
+    static void start();
+    static void stop();
+    static bool running();
+    // Turns of the spinner so far (for drawing), advanced by unscaled time.
+    static float phase();
+};
+
+// Draws the busy indicator in the GUI pass (foreground list) and stops it when a
+// scene has loaded.
+class ServicesSystem : public Subsystem {
+public:
+    void beginFrame() override;
+    void endGui() override;
+    void sceneLoaded() override { BusyIndicator::stop(); }
+};
+
+}  // namespace kestrel

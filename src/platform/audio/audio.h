@@ -1,0 +1,129 @@
+#pragma once
+// Sound: clips, sources on scene objects, one-shots at a world point, a global
+// pause and a global volume.
+//
+// The mixer runs on the audio device's thread (SDL's callback) when a device is
+// open; with none (headless runs, tests, a machine with no sound card) a null
+// device advances the same voices by the clock instead, so a clip still "plays"
+// for its length. Every play is recorded either way: tests and the headless log
+// read Audio::plays().
+//
+// Two pauses: the game's (Audio::setPaused, the pause menus) and the window's
+// (focus lost). Sound is heard only when neither holds.
+#include "platform/core/component.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+#include "platform/core/ref.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+union SDL_Event;
+
+namespace kestrel {
+
+class AudioClip {
+public:
+    static constexpr const char* kAssetKind = "audio clip";
+
+    // Interleaved samples in -1..1.
+    AudioClip(int sampleRate, int channels, std::vector<float> samples);
+    static std::shared_ptr<AudioClip> fromS16(int sampleRate, int channels, const std::vector<int16_t>& samples);
+
+    int sampleRate() const { return rate_; }
+    int channels() const { return channels_; }
+    int64_t frames() const { return channels_ > 0 ? static_cast<int64_t>(samples_.size()) / channels_ : 0; }
+    float length() const { return rate_ > 0 ? float(frames()) / float(rate_) : 0.0f; }
+    const std::vector<float>& samples() const { return samples_; }
+    // One channel of one frame; channel past the clip's count reads the last one.
+    float sample(int64_t frame, int channel) const;
+
+private:
+    int rate_;
+    int channels_;
+    std::vector<float> samples_;
+};
+
+struct PlayRecord {
+    std::string clip;       // asset name, "" for an unnamed clip
+    double time = 0;        // scaled game time of the call
+    float volume = 1;       // the source's volume times the one-shot scale (before the global volume)
+    Vec3 position{0, 0, 0};
+    bool atPoint = false;   // PlayClipAtPoint rather than a source
+    bool loop = false;
+    std::string source;     // path of the source's object, "" for a one-shot at a point
+    bool whilePaused = false;
+};
+
+class AudioSource : public Component {
+public:
+    std::shared_ptr<AudioClip> clip;
+    bool playOnAwake = true;
+    bool loop = false;
+    float volume = 1;  // 0..1
+    bool mute = false;
+
+    void Play();
+    void Stop();
+    void PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale = 1.0f);
+    bool isPlaying() const;
+
+    void onEnable() override;  // plays when playOnAwake is set
+    void onDisable() override { Stop(); }
+    void update() override;  // volume and mute changes reach the playing voice
+
+private:
+    uint64_t voice_ = 0;
+};
+
+class Audio {
+public:
+    static void PlayClipAtPoint(const std::shared_ptr<AudioClip>& clip, Vec3 position, float volume = 1.0f);
+
+    static bool paused();
+    static void setPaused(bool on);
+    static bool focusPaused();
+    static void setFocusPaused(bool on);
+    // 0..1, applied to everything.
+    static float volume();
+    static void setVolume(float v);
+
+    static const std::vector<PlayRecord>& plays();
+    static void clearPlays();
+    // Voices sounding (or waiting out a pause) now.
+    static int activeVoices();
+
+    // Opens the SDL audio device; false (and the null device stays) when there is none.
+    static bool openDevice();
+    static void closeDevice();
+    static bool deviceOpen();
+
+    // Window focus: pause while away. Safe to call with any event.
+    static void handleEvent(const SDL_Event& e);
+
+    // Mixes `frames` stereo frames at `rate` into `out` (what the device callback does).
+    static void mix(float* out, int frames, int rate);
+
+    // Low-level voice control (sources use these).
+    static uint64_t startVoice(const std::shared_ptr<AudioClip>& clip, float volume, bool loop);
+    static void stopVoice(uint64_t id);
+    static bool voicePlaying(uint64_t id);
+    static void setVoiceVolume(uint64_t id, float volume);
+    static void record(PlayRecord r);
+    static void stopAll();
+};
+
+// The audio part of the frame: opens the device unless headless, advances the
+// null device. The game un-pauses in its scenes' start, not here.
+class AudioSystem : public Subsystem {
+public:
+    explicit AudioSystem(bool headless);
+    ~AudioSystem() override;
+    void beginFrame() override;
+};
+
+void registerAudioComponents();
+
+}  // namespace kestrel

@@ -1,0 +1,119 @@
+#include "platform/gui/draw_list.h"
+
+#include "platform/core/screen.h"
+
+#include <imgui/imgui.h>
+#include <imgui/imgui_internal.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace kestrel::draw {
+
+namespace {
+ImDrawList* list(Layer l) {
+    return l == Layer::Foreground ? ImGui::GetForegroundDrawList() : ImGui::GetBackgroundDrawList();
+}
+ImU32 col(Color c) {
+    auto b = [](float v) { return static_cast<int>(math::clamp01(v) * 255.0f + 0.5f); };
+    return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a));
+}
+ImVec2 toIm(Vec2 p) {
+    float s = Screen::dpiScale();
+    return {p.x / s, p.y / s};
+}
+}  // namespace
+
+bool active() {
+    ImGuiContext* ctx = ImGui::GetCurrentContext();
+    return ctx && ctx->WithinFrameScope;
+}
+
+void fan(const Vec2* pts, const Vec2* uvs, int n, void* texture, Color c, Layer layer) {
+    if (n < 3 || !active()) return;
+    ImDrawList* dl = list(layer);
+    ImU32 cc = col(c);
+    ImTextureID tex = texture ? texture : ImGui::GetIO().Fonts->TexID;
+    ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    dl->PushTextureID(tex);
+    dl->PrimReserve((n - 2) * 3, n);
+    ImDrawIdx base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
+    for (int i = 0; i < n; ++i) dl->PrimWriteVtx(toIm(pts[i]), texture ? ImVec2(uvs[i].x, uvs[i].y) : white, cc);
+    for (int i = 1; i + 1 < n; ++i) {
+        dl->PrimWriteIdx(base);
+        dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+        dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));
+    }
+    dl->PopTextureID();
+}
+
+Vec2 textSize(std::string_view s, float pixelSize) {
+    ImGuiContext* ctx = ImGui::GetCurrentContext();
+    ImFont* font = ctx && ImGui::GetIO().Fonts->IsBuilt() && !ImGui::GetIO().Fonts->Fonts.empty()
+                       ? ImGui::GetIO().Fonts->Fonts[0]
+                       : nullptr;
+    if (!font) {
+        // No font: a fixed advance of 0.5 em per character, one line per '\n'.
+        float w = 0, lineW = 0, lines = 1;
+        for (char ch : s) {
+            if (ch == '\n') {
+                lines += 1;
+                lineW = 0;
+            } else
+                lineW += 0.5f * pixelSize;
+            w = std::max(w, lineW);
+        }
+        return {w, lines * pixelSize};
+    }
+    ImVec2 sz = font->CalcTextSizeA(pixelSize, FLT_MAX, 0, s.data(), s.data() + s.size());
+    return {sz.x, sz.y};
+}
+
+void text(Vec2 topLeft, Vec2 size, std::string_view s, float pixelSize, TextAnchor anchor, Color c, Layer layer,
+          const glm::mat3* xform) {
+    if (s.empty() || pixelSize <= 0 || !active()) return;
+    ImDrawList* dl = list(layer);
+    ImFont* font = ImGui::GetFont();
+    float sc = Screen::dpiScale();
+    int vtx0 = dl->VtxBuffer.Size;
+    Vec2 block = textSize(s, pixelSize);
+    int row = anchorRow(anchor), column = anchorColumn(anchor);
+    float y = topLeft.y + (size.y - block.y) * 0.5f * row;
+    // Each line aligned on its own, as players expect of centred captions.
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t end = s.find('\n', start);
+        if (end == std::string_view::npos) end = s.size();
+        std::string_view line = s.substr(start, end - start);
+        float w = textSize(line, pixelSize).x;
+        float x = topLeft.x + (size.x - w) * 0.5f * column;
+        dl->AddText(font, pixelSize / sc, toIm({x, y}), col(c), line.data(), line.data() + line.size());
+        y += pixelSize;
+        start = end + 1;
+    }
+    if (xform) {
+        for (int i = vtx0; i < dl->VtxBuffer.Size; ++i) {
+            ImVec2& p = dl->VtxBuffer[i].pos;
+            glm::vec3 q = *xform * glm::vec3(p.x * sc, p.y * sc, 1);
+            p = toIm({q.x, q.y});
+        }
+    }
+}
+
+void spinner(Vec2 c, float radius, float phase, Color color, Layer layer) {
+    if (!active()) return;
+    ImDrawList* dl = list(layer);
+    const int n = 12;
+    int lead = static_cast<int>(phase * n) % n;
+    for (int i = 0; i < n; ++i) {
+        float a = 2.0f * math::kPi * i / n;
+        int age = (lead - i + n) % n;
+        Color ci = color;
+        ci.a *= 1.0f - age / float(n);
+        Vec2 p{c.x + std::sin(a) * radius, c.y - std::cos(a) * radius};
+        dl->AddCircleFilled(toIm(p), radius * 0.14f / Screen::dpiScale(), col(ci));
+    }
+}
+
+}  // namespace kestrel::draw

@@ -1,0 +1,547 @@
+#include "platform/input/input.h"
+
+#include "platform/core/log.h"
+#include "platform/core/screen.h"
+
+#include <SDL.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+namespace kestrel {
+
+namespace {
+
+constexpr int kKeys = static_cast<int>(KeyCode::Count);
+
+const char* const kKeyNames[kKeys] = {
+    "None", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T",
+    "U", "V", "W", "X", "Y", "Z", "Alpha0", "Alpha1", "Alpha2", "Alpha3", "Alpha4", "Alpha5", "Alpha6", "Alpha7",
+    "Alpha8", "Alpha9", "Keypad0", "Keypad1", "Keypad2", "Keypad3", "Keypad4", "Keypad5", "Keypad6", "Keypad7",
+    "Keypad8", "Keypad9", "Space", "Return", "Escape", "Backspace", "Tab", "LeftArrow", "RightArrow", "UpArrow",
+    "DownArrow", "LeftShift", "RightShift", "LeftControl", "RightControl", "LeftAlt", "RightAlt", "F1", "F2", "F3",
+    "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+
+using Sources = std::map<std::string, float, std::less<>>;
+using ButtonSources = std::map<std::string, bool, std::less<>>;
+
+struct State {
+    std::array<bool, kKeys> held{}, down{}, up{};
+    Vec2 mouse{0, 0};
+    std::array<bool, 3> mouseHeld{}, mouseDown{}, mouseUp{};
+    bool mouseOnUi = false;  // the current press began on a widget
+    Vec2 mouseDelta{0, 0};
+
+    std::vector<Touch> touches;
+    std::vector<PointerEvent> pointerEvents;
+    std::unordered_map<int64_t, int> fingerIds;  // SDL finger -> our small id
+    int nextFinger = 1;
+
+    std::map<std::string, Sources, std::less<>> axes;
+    std::map<std::string, ButtonSources, std::less<>> buttons;
+    std::map<std::string, bool, std::less<>> buttonDown, buttonUp;
+
+    bool accelScripted = false, gravityScripted = false;
+    Vec3 accelScript{0, 0, -1}, gravityScript{0, 0, -1};
+    Vec3 accelDevice{0, 0, -1}, gravityDevice{0, 0, -1};
+    bool hasAccel = false, hasGyro = false, gyroEnabled = false;
+
+    std::vector<SDL_Event> queue;
+    std::function<bool(Vec2)> uiHit;
+    std::vector<SDL_Sensor*> sensors;
+    std::vector<SDL_GameController*> controllers;
+};
+
+State& st() {
+    static State s;
+    return s;
+}
+
+bool anyHeld(const ButtonSources& s) {
+    for (auto& [k, v] : s)
+        if (v) return true;
+    return false;
+}
+
+void setButtonSource(std::string_view source, std::string_view name, bool held) {
+    auto& srcs = st().buttons[std::string(name)];
+    bool was = anyHeld(srcs);
+    srcs[std::string(source)] = held;
+    bool now = anyHeld(srcs);
+    if (!was && now) st().buttonDown[std::string(name)] = true;
+    if (was && !now) st().buttonUp[std::string(name)] = true;
+}
+
+void setAxisSource(std::string_view source, std::string_view name, float v) {
+    st().axes[std::string(name)][std::string(source)] = v;
+}
+
+KeyCode fromSdl(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (k - SDLK_0));
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::Keypad1) + (k - SDLK_KP_1));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
+    switch (k) {
+    case SDLK_KP_0: return KeyCode::Keypad0;
+    case SDLK_SPACE: return KeyCode::Space;
+    case SDLK_RETURN: return KeyCode::Return;
+    case SDLK_ESCAPE: return KeyCode::Escape;
+    case SDLK_BACKSPACE: return KeyCode::Backspace;
+    case SDLK_TAB: return KeyCode::Tab;
+    case SDLK_LEFT: return KeyCode::LeftArrow;
+    case SDLK_RIGHT: return KeyCode::RightArrow;
+    case SDLK_UP: return KeyCode::UpArrow;
+    case SDLK_DOWN: return KeyCode::DownArrow;
+    case SDLK_LSHIFT: return KeyCode::LeftShift;
+    case SDLK_RSHIFT: return KeyCode::RightShift;
+    case SDLK_LCTRL: return KeyCode::LeftControl;
+    case SDLK_RCTRL: return KeyCode::RightControl;
+    case SDLK_LALT: return KeyCode::LeftAlt;
+    case SDLK_RALT: return KeyCode::RightAlt;
+    default: return KeyCode::None;
+    }
+}
+
+// The keyboard's share of the virtual axes and buttons, from the keys held now.
+void keyboardToVirtual() {
+    auto& h = st().held;
+    auto k = [&](KeyCode c) { return h[static_cast<int>(c)]; };
+    float x = float(k(KeyCode::RightArrow) || k(KeyCode::D)) - float(k(KeyCode::LeftArrow) || k(KeyCode::A));
+    float y = float(k(KeyCode::UpArrow) || k(KeyCode::W)) - float(k(KeyCode::DownArrow) || k(KeyCode::S));
+    for (const char* n : {"Mouse X", "Horizontal"}) setAxisSource("keyboard", n, x);
+    for (const char* n : {"Mouse Y", "Vertical"}) setAxisSource("keyboard", n, y);
+    setButtonSource("keyboard", "Fire1", k(KeyCode::Space));
+    setButtonSource("keyboard", "Camera", k(KeyCode::C));
+    setButtonSource("keyboard", "Cancel", k(KeyCode::Escape));
+}
+
+void mouseToVirtual() {
+    State& s = st();
+    setButtonSource("mouse", "Fire1", s.mouseHeld[0] && !s.mouseOnUi);
+    bool steering = (s.mouseHeld[0] || s.mouseHeld[1]) && !s.mouseOnUi;
+    setAxisSource("mouse", "Mouse X", steering ? s.mouseDelta.x * Input::mouseSensitivity : 0.0f);
+    setAxisSource("mouse", "Mouse Y", steering ? s.mouseDelta.y * Input::mouseSensitivity : 0.0f);
+}
+
+Touch* findTouch(int id) {
+    for (auto& t : st().touches)
+        if (t.fingerId == id) return &t;
+    return nullptr;
+}
+
+// Window points to pixels, origin bottom-left.
+Vec2 windowToScreen(float x, float y) {
+    float s = Screen::dpiScale();
+    return {x * s, float(Screen::height()) - y * s};
+}
+
+void apply(const SDL_Event& e) {
+    State& s = st();
+    switch (e.type) {
+    case SDL_KEYDOWN:
+        if (!e.key.repeat) Input::pressKey(fromSdl(e.key.keysym.sym));
+        break;
+    case SDL_KEYUP: Input::releaseKey(fromSdl(e.key.keysym.sym)); break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // fingers arrive as finger events
+        Input::setMousePosition(windowToScreen(float(e.motion.x), float(e.motion.y)));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        Input::setMousePosition(windowToScreen(float(e.button.x), float(e.button.y)));
+        int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+        if (b >= 0) Input::setMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
+        break;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        Vec2 p{e.tfinger.x * Screen::width(), (1.0f - e.tfinger.y) * Screen::height()};
+        int64_t key = static_cast<int64_t>(e.tfinger.fingerId);
+        auto it = s.fingerIds.find(key);
+        if (e.type == SDL_FINGERDOWN) {
+            int id = s.nextFinger++;
+            s.fingerIds[key] = id;
+            Input::touchDown(id, p);
+        } else if (it != s.fingerIds.end()) {
+            if (e.type == SDL_FINGERMOTION) Input::touchMove(it->second, p);
+            else {
+                Input::touchUp(it->second, p);
+                s.fingerIds.erase(it);
+            }
+        }
+        break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
+            s.controllers.push_back(c);
+            Log::info(fmt::format("game controller connected: {}", SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "?"));
+        }
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        for (auto it2 = s.controllers.begin(); it2 != s.controllers.end(); ++it2)
+            if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it2)) == e.cdevice.which) {
+                SDL_GameControllerClose(*it2);
+                s.controllers.erase(it2);
+                for (const char* n : {"Mouse X", "Mouse Y", "Horizontal", "Vertical"}) setAxisSource("controller", n, 0);
+                for (const char* n : {"Fire1", "Camera", "Cancel", "Fire1Trigger"}) setButtonSource("controller", n, false);
+                break;
+            }
+        break;
+    case SDL_CONTROLLERAXISMOTION: {
+        float v = e.caxis.value / 32767.0f;
+        if (std::fabs(v) < 0.2f) v = 0;  // dead zone: worn sticks rest off centre
+        v = math::clamp(v, -1, 1);
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+            setAxisSource("controller", "Mouse X", v);
+            setAxisSource("controller", "Horizontal", v);
+        } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+            setAxisSource("controller", "Mouse Y", -v);
+            setAxisSource("controller", "Vertical", -v);
+        } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
+            setButtonSource("controller-trigger", "Fire1", v > 0.5f);
+        }
+        break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+        bool held = e.type == SDL_CONTROLLERBUTTONDOWN;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) setButtonSource("controller", "Fire1", held);
+        else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_Y) setButtonSource("controller", "Camera", held);
+        else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) setButtonSource("controller", "Cancel", held);
+        break;
+    }
+    case SDL_SENSORUPDATE: {
+        SDL_Sensor* sensor = SDL_SensorFromInstanceID(e.sensor.which);
+        if (sensor && SDL_SensorGetType(sensor) == SDL_SENSOR_ACCEL) {
+            // SDL reports the push that holds the device up (m/s^2); phones report
+            // the pull of gravity in g.
+            Vec3 a{-e.sensor.data[0], -e.sensor.data[1], -e.sensor.data[2]};
+            s.accelDevice = a / SDL_STANDARD_GRAVITY;
+            // Low-pass with a ~0.1 s time constant at sensor rate gives gravity.
+            s.gravityDevice = math::normalize(s.gravityDevice * 0.9f + s.accelDevice * 0.1f);
+        }
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            // Keys released while away would otherwise stay held.
+            for (int k = 0; k < kKeys; ++k)
+                if (s.held[k]) Input::releaseKey(static_cast<KeyCode>(k));
+            for (int b = 0; b < 3; ++b)
+                if (s.mouseHeld[b]) Input::setMouseButton(b, false);
+        }
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+const char* keyName(KeyCode k) {
+    int i = static_cast<int>(k);
+    return i >= 0 && i < kKeys ? kKeyNames[i] : "None";
+}
+
+bool parseKeyCode(std::string_view name, KeyCode& out) {
+    auto lower = [](std::string_view v) {
+        std::string r(v);
+        for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return r;
+    };
+    std::string n = lower(name);
+    if (n.size() == 1 && std::isdigit(static_cast<unsigned char>(n[0]))) n = "alpha" + n;
+    static const std::pair<const char*, KeyCode> aliases[] = {
+        {"escape", KeyCode::Escape}, {"esc", KeyCode::Escape}, {"enter", KeyCode::Return},
+        {"left", KeyCode::LeftArrow}, {"right", KeyCode::RightArrow}, {"up", KeyCode::UpArrow},
+        {"down", KeyCode::DownArrow}};
+    for (auto& [a, k] : aliases)
+        if (n == a) {
+            out = k;
+            return true;
+        }
+    for (int i = 1; i < kKeys; ++i)
+        if (lower(kKeyNames[i]) == n) {
+            out = static_cast<KeyCode>(i);
+            return true;
+        }
+    return false;
+}
+
+void FieldCodec<KeyCode>::read(const Json& j, KeyCode& out, FieldContext&) {
+    if (j.is_string()) {
+        if (!parseKeyCode(j.get<std::string>(), out)) throw FieldError("unknown key \"" + j.get<std::string>() + "\"");
+        return;
+    }
+    if (j.is_number_integer()) {
+        auto v = j.get<long long>();
+        if (v < 0 || v >= kKeys) throw FieldError("key code " + std::to_string(v) + " is out of range");
+        out = static_cast<KeyCode>(v);
+        return;
+    }
+    throw FieldError("expected a key name, found " + jsonTypeName(j));
+}
+
+bool Input::getKey(KeyCode k) { return st().held[static_cast<int>(k)]; }
+bool Input::getKeyDown(KeyCode k) { return st().down[static_cast<int>(k)]; }
+bool Input::getKeyUp(KeyCode k) { return st().up[static_cast<int>(k)]; }
+
+void Input::pressKey(KeyCode k) {
+    int i = static_cast<int>(k);
+    if (k == KeyCode::None || i >= kKeys) return;
+    if (!st().held[i]) st().down[i] = true;
+    st().held[i] = true;
+    keyboardToVirtual();
+}
+
+void Input::releaseKey(KeyCode k) {
+    int i = static_cast<int>(k);
+    if (k == KeyCode::None || i >= kKeys) return;
+    if (st().held[i]) st().up[i] = true;
+    st().held[i] = false;
+    keyboardToVirtual();
+}
+
+bool Input::pressKey(std::string_view name) {
+    KeyCode k;
+    if (!parseKeyCode(name, k)) {
+        Log::error(fmt::format("input: unknown key \"{}\"", name));
+        return false;
+    }
+    pressKey(k);
+    return true;
+}
+
+bool Input::releaseKey(std::string_view name) {
+    KeyCode k;
+    if (!parseKeyCode(name, k)) {
+        Log::error(fmt::format("input: unknown key \"{}\"", name));
+        return false;
+    }
+    releaseKey(k);
+    return true;
+}
+
+Vec2 Input::mousePosition() { return st().mouse; }
+bool Input::getMouseButton(int b) { return b >= 0 && b < 3 && st().mouseHeld[b]; }
+bool Input::getMouseButtonDown(int b) { return b >= 0 && b < 3 && st().mouseDown[b]; }
+bool Input::getMouseButtonUp(int b) { return b >= 0 && b < 3 && st().mouseUp[b]; }
+
+void Input::setMousePosition(Vec2 p) {
+    State& s = st();
+    s.mouseDelta += p - s.mouse;
+    s.mouse = p;
+    if (s.mouseHeld[0] || s.mouseHeld[1] || s.mouseHeld[2]) touchMove(0, p);
+    mouseToVirtual();
+}
+
+void Input::setMouseButton(int b, bool held) {
+    State& s = st();
+    if (b < 0 || b >= 3 || s.mouseHeld[b] == held) return;
+    bool anyBefore = s.mouseHeld[0] || s.mouseHeld[1] || s.mouseHeld[2];
+    s.mouseHeld[b] = held;
+    (held ? s.mouseDown : s.mouseUp)[b] = true;
+    bool anyAfter = s.mouseHeld[0] || s.mouseHeld[1] || s.mouseHeld[2];
+    if (!anyBefore && anyAfter) {
+        s.mouseOnUi = s.uiHit && s.uiHit(s.mouse);
+        touchDown(0, s.mouse);
+    } else if (anyBefore && !anyAfter) {
+        touchUp(0, s.mouse);
+    }
+    mouseToVirtual();
+    if (!anyAfter) s.mouseOnUi = false;
+}
+
+const std::vector<Touch>& Input::touches() { return st().touches; }
+
+const Touch* Input::getTouch(int i) {
+    auto& t = st().touches;
+    return i >= 0 && i < static_cast<int>(t.size()) ? &t[i] : nullptr;
+}
+
+void Input::touchDown(int id, Vec2 p) {
+    State& s = st();
+    if (Touch* t = findTouch(id)) {  // a second down without an up: end the first
+        touchUp(id, t->position);
+    }
+    s.touches.push_back({id, p, {0, 0}, TouchPhase::Began});
+    s.pointerEvents.push_back({PointerEvent::Down, id, p});
+}
+
+void Input::touchMove(int id, Vec2 p) {
+    Touch* t = findTouch(id);
+    if (!t || t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled) return;
+    t->deltaPosition += p - t->position;
+    t->position = p;
+    if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
+    st().pointerEvents.push_back({PointerEvent::Move, id, p});
+}
+
+void Input::touchUp(int id, Vec2 p) {
+    Touch* t = findTouch(id);
+    if (!t || t->phase == TouchPhase::Ended) return;
+    t->deltaPosition += p - t->position;
+    t->position = p;
+    t->phase = TouchPhase::Ended;
+    st().pointerEvents.push_back({PointerEvent::Up, id, p});
+}
+
+const std::vector<PointerEvent>& Input::pointerEvents() { return st().pointerEvents; }
+
+bool Input::accelerometerAvailable() { return st().accelScripted || st().hasAccel; }
+Vec3 Input::acceleration() {
+    const State& s = st();
+    if (s.accelScripted) return s.accelScript;
+    return s.hasAccel ? s.accelDevice : Vec3{0, 0, 0};
+}
+void Input::setAcceleration(Vec3 a) {
+    st().accelScripted = true;
+    st().accelScript = a;
+}
+bool Input::gyroAvailable() { return st().gravityScripted || (st().hasGyro && st().hasAccel); }
+bool Input::gyroEnabled() { return st().gyroEnabled; }
+void Input::setGyroEnabled(bool on) { st().gyroEnabled = on; }
+Vec3 Input::gravity() {
+    const State& s = st();
+    if (s.gravityScripted) return s.gravityScript;
+    return gyroAvailable() ? s.gravityDevice : Vec3{0, 0, 0};
+}
+void Input::setGravity(Vec3 g) {
+    st().gravityScripted = true;
+    st().gravityScript = g;
+}
+void Input::clearSensorOverrides() {
+    st().accelScripted = false;
+    st().gravityScripted = false;
+}
+
+float Input::getAxis(std::string_view name) {
+    auto it = st().axes.find(name);
+    if (it == st().axes.end()) return 0;
+    float bounded = 0, mouse = 0;
+    for (auto& [src, v] : it->second) (src == "mouse" ? mouse : bounded) += v;
+    return math::clamp(bounded, -1, 1) + mouse;
+}
+
+bool Input::getButton(std::string_view name) {
+    auto it = st().buttons.find(name);
+    return it != st().buttons.end() && anyHeld(it->second);
+}
+bool Input::getButtonDown(std::string_view name) {
+    auto it = st().buttonDown.find(name);
+    return it != st().buttonDown.end() && it->second;
+}
+bool Input::getButtonUp(std::string_view name) {
+    auto it = st().buttonUp.find(name);
+    return it != st().buttonUp.end() && it->second;
+}
+
+void Input::setAxis(std::string_view name, float v) { setAxisSource("script", name, std::isfinite(v) ? v : 0.0f); }
+void Input::setButton(std::string_view name, bool held) { setButtonSource("script", name, held); }
+void Input::setSourceAxis(std::string_view source, std::string_view name, float v) {
+    setAxisSource(source, name, std::isfinite(v) ? v : 0.0f);
+}
+void Input::setSourceButton(std::string_view source, std::string_view name, bool held) {
+    setButtonSource(source, name, held);
+}
+
+void Input::setUiHitTest(std::function<bool(Vec2)> hit) { st().uiHit = std::move(hit); }
+
+void Input::handleEvent(const SDL_Event& e) { st().queue.push_back(e); }
+
+void Input::beginFrame() {
+    State& s = st();
+    s.down.fill(false);
+    s.up.fill(false);
+    s.mouseDown.fill(false);
+    s.mouseUp.fill(false);
+    s.mouseDelta = {0, 0};
+    s.buttonDown.clear();
+    s.buttonUp.clear();
+    s.pointerEvents.clear();
+    s.touches.erase(std::remove_if(s.touches.begin(), s.touches.end(),
+                                   [](const Touch& t) {
+                                       return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+                                   }),
+                    s.touches.end());
+    for (auto& t : s.touches) {
+        t.phase = TouchPhase::Stationary;
+        t.deltaPosition = {0, 0};
+    }
+    mouseToVirtual();
+    std::vector<SDL_Event> q;
+    q.swap(s.queue);
+    for (const SDL_Event& e : q) apply(e);
+}
+
+void Input::reset() {
+    State& s = st();
+    auto hit = s.uiHit;
+    auto sensors = s.sensors;
+    auto controllers = s.controllers;
+    bool hasAccel = s.hasAccel, hasGyro = s.hasGyro;
+    s = State{};
+    s.uiHit = hit;
+    s.sensors = sensors;
+    s.controllers = controllers;
+    s.hasAccel = hasAccel;
+    s.hasGyro = hasGyro;
+}
+
+InputSystem::InputSystem(bool pollEvents) : poll_(pollEvents) {
+    State& s = st();
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_SENSOR | SDL_INIT_GAMECONTROLLER) == 0) {
+        sdlSubsystems_ = true;
+        for (int i = 0; i < SDL_NumSensors(); ++i) {
+            SDL_SensorType t = SDL_SensorGetDeviceType(i);
+            if (t != SDL_SENSOR_ACCEL && t != SDL_SENSOR_GYRO) continue;
+            if (SDL_Sensor* sensor = SDL_SensorOpen(i)) {
+                s.sensors.push_back(sensor);
+                if (t == SDL_SENSOR_ACCEL) s.hasAccel = true;
+                else s.hasGyro = true;
+            }
+        }
+    } else {
+        Log::info(fmt::format("input: no sensors or controllers ({})", SDL_GetError()));
+    }
+}
+
+InputSystem::~InputSystem() {
+    State& s = st();
+    for (SDL_Sensor* sensor : s.sensors) SDL_SensorClose(sensor);
+    for (SDL_GameController* c : s.controllers) SDL_GameControllerClose(c);
+    s.sensors.clear();
+    s.controllers.clear();
+    s.hasAccel = s.hasGyro = false;
+    if (sdlSubsystems_) SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_SENSOR | SDL_INIT_GAMECONTROLLER);
+}
+
+int InputSystem::sensorCount() const { return static_cast<int>(st().sensors.size()); }
+
+void InputSystem::beginFrame() {
+    if (poll_) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) Input::handleEvent(e);
+    }
+    Input::beginFrame();
+}
+
+void InputSystem::sceneLoaded() {
+    // The new scene's widgets have not seen the presses that began in the old one.
+    State& s = st();
+    for (const char* src : {"stick", "button"})
+        for (auto& [name, srcs] : s.buttons)
+            if (srcs.count(src)) setButtonSource(src, name, false);
+    for (auto& [name, srcs] : s.axes)
+        if (srcs.count("stick")) srcs["stick"] = 0;
+}
+
+}  // namespace kestrel

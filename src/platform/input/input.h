@@ -1,0 +1,158 @@
+#pragma once
+// Device input and the touch-input layer.
+//
+// Input is a plain control value that any source writes: SDL events (keyboard,
+// mouse, fingers, game controller, sensors), the on-screen stick and fire button,
+// the input script and the autopilot bot. Readers never know which one it was.
+//
+// Virtual axes and buttons by name:
+//   "Mouse X", "Mouse Y"   steering, -1..1 from keys (arrows / WASD), the on-screen
+//                          stick, a controller's left stick, plus the mouse's
+//                          movement while a button is held off the UI (unbounded)
+//   "Horizontal", "Vertical"  the same keys and sticks, without the mouse
+//   "Fire1"                Space, left mouse off the UI, the on-screen fire button,
+//                          controller A or right trigger
+//   "Camera"               C, controller Y: switch camera
+//   "Cancel"               Escape, controller Start: pause
+// Each source keeps its own contribution; a button is held while any source holds it.
+//
+// Positions are screen pixels with the origin bottom-left, y up. The mouse also
+// acts as touch 0 (fingers get ids from 1), so touch code works on the desktop.
+#include "platform/core/field_codec.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+union SDL_Event;
+
+namespace kestrel {
+
+enum class KeyCode : int {
+    None = 0,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+    Keypad0, Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9,
+    Space, Return, Escape, Backspace, Tab,
+    LeftArrow, RightArrow, UpArrow, DownArrow,
+    LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Count
+};
+
+const char* keyName(KeyCode k);
+// Names as above ("Alpha1", "Space"), any case; a single letter or digit ("a", "1") too.
+bool parseKeyCode(std::string_view name, KeyCode& out);
+
+template <>
+struct FieldCodec<KeyCode> {
+    static void read(const Json& j, KeyCode& out, FieldContext&);
+    static Json write(const KeyCode& k) { return keyName(k); }
+};
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    Vec2 position{0, 0};
+    Vec2 deltaPosition{0, 0};
+    TouchPhase phase = TouchPhase::Began;
+};
+
+// Pointer transitions of this frame in the order they happened, so a press and
+// release inside one frame are both seen (the UI routes these).
+struct PointerEvent {
+    enum Kind { Down, Move, Up } kind = Down;
+    int pointerId = 0;
+    Vec2 position{0, 0};
+};
+
+class Input {
+public:
+    // Keyboard.
+    static bool getKey(KeyCode k);
+    static bool getKeyDown(KeyCode k);  // went down this frame
+    static bool getKeyUp(KeyCode k);    // went up this frame
+    static void pressKey(KeyCode k);
+    static void releaseKey(KeyCode k);
+    // By name, for scripts; false (and a logged error) for an unknown name.
+    static bool pressKey(std::string_view name);
+    static bool releaseKey(std::string_view name);
+
+    // Mouse: position in pixels (origin bottom-left); buttons 0 left, 1 right, 2 middle.
+    static Vec2 mousePosition();
+    static bool getMouseButton(int b);
+    static bool getMouseButtonDown(int b);
+    static bool getMouseButtonUp(int b);
+    static void setMousePosition(Vec2 p);
+    static void setMouseButton(int b, bool held);
+
+    // Touches, the mouse included as touch 0 (while a button is held).
+    static const std::vector<Touch>& touches();
+    static int touchCount() { return static_cast<int>(touches().size()); }
+    static const Touch* getTouch(int i);
+    static void touchDown(int fingerId, Vec2 p);
+    static void touchMove(int fingerId, Vec2 p);
+    static void touchUp(int fingerId, Vec2 p);
+    static const std::vector<PointerEvent>& pointerEvents();
+
+    // Motion sensors, in units of g, device axes, as a phone reports them
+    // (flat on a table, face up: acceleration (0, 0, -1)). A scripted value wins
+    // over the device's and counts as the device having that sensor.
+    static bool accelerometerAvailable();
+    static Vec3 acceleration();
+    static void setAcceleration(Vec3 a);
+    static bool gyroAvailable();
+    static bool gyroEnabled();
+    static void setGyroEnabled(bool on);
+    // Gravity in device axes (unit length, g): the accelerometer low-passed.
+    static Vec3 gravity();
+    static void setGravity(Vec3 g);
+    static void clearSensorOverrides();
+
+    // Virtual axes and buttons.
+    static float getAxis(std::string_view name);
+    static bool getButton(std::string_view name);
+    static bool getButtonDown(std::string_view name);
+    static bool getButtonUp(std::string_view name);
+    // The script's own values: held until changed.
+    static void setAxis(std::string_view name, float v);
+    static void setButton(std::string_view name, bool held);
+    // A named source's contribution (the on-screen stick writes "stick").
+    static void setSourceAxis(std::string_view source, std::string_view name, float v);
+    static void setSourceButton(std::string_view source, std::string_view name, bool held);
+
+    // Mouse movement in pixels times this gives the mouse's share of "Mouse X/Y".
+    static inline float mouseSensitivity = 0.1f;
+    // Where a press lands on the UI the mouse does not steer or fire.
+    static void setUiHitTest(std::function<bool(Vec2)> hit);
+
+    // Queues an SDL event; it is applied at the next beginFrame.
+    static void handleEvent(const SDL_Event& e);
+    // Starts a frame: this frame's downs, ups and deltas are cleared, queued events applied.
+    static void beginFrame();
+    // Everything released, every source and override cleared.
+    static void reset();
+};
+
+// The input part of the frame. Add it before the UI system and after the window
+// (whose event listener should call Input::handleEvent). With pollEvents set it
+// takes SDL's event queue itself: for runs with no window, and tests that push events.
+class InputSystem : public Subsystem {
+public:
+    explicit InputSystem(bool pollEvents = false);
+    ~InputSystem() override;
+    void beginFrame() override;
+    void sceneLoaded() override;
+
+    int sensorCount() const;
+
+private:
+    bool poll_;
+    bool sdlSubsystems_ = false;
+};
+
+}  // namespace kestrel

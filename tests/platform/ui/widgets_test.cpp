@@ -1,0 +1,374 @@
+#include "platform/core/registry.h"
+#include "platform/core/screen.h"
+#include "platform/input/input.h"
+#include "platform/render/texture.h"
+#include "platform/ui/ui_system.h"
+#include "platform/ui/widgets.h"
+#include "platform/ui/imgui_test_frame.h"
+#include "support/test_world.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+using namespace kestrel;
+using kestrel::test::TestWorld;
+
+namespace {
+
+// An operation target for wired buttons and sliders.
+class Receiver : public Component {
+public:
+    std::vector<int> ints;
+    std::vector<float> floats;
+    int plain = 0;
+    void Take(int v) { ints.push_back(v); }
+    void TakeFloat(float v) { floats.push_back(v); }
+    void Poke() { ++plain; }
+};
+
+class Dragged : public Component, public BeginDragHandler, public DragHandler, public EndDragHandler {
+public:
+    int begins = 0, drags = 0, ends = 0;
+    Vec2 last{0, 0};
+    void OnBeginDrag(const PointerEventData&) override { ++begins; }
+    void OnDrag(const PointerEventData& e) override {
+        ++drags;
+        last = e.position;
+        transform().setPosition({e.position.x, e.position.y, 0});  // as the layout editor does
+    }
+    void OnEndDrag(const PointerEventData&) override { ++ends; }
+};
+
+struct PathContext : FieldContext {
+    SceneObject* findObject(std::string_view path) override { return Scene::current().find(path); }
+};
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Screen::setSize(1280, 720);
+        Screen::setDpiScale(1);
+        registerUiComponents();
+        ComponentRegistry::add<Receiver>("Receiver")
+            .op("Take", &Receiver::Take)
+            .op("TakeFloat", &Receiver::TakeFloat)
+            .op("Poke", &Receiver::Poke);
+        ComponentRegistry::add<Dragged>("Dragged");
+        Ui::releaseAllPointers();
+        Input::reset();
+        canvasObj = &world.object("Canvas");
+        canvas = &canvasObj->addComponent<Canvas>();
+    }
+    void TearDown() override { Screen::setSize(1280, 720); }
+
+    // A widget of `size` reference pixels with its pivot at `pos` (from the bottom-left).
+    Image& image(const std::string& name, Vec2 pos, Vec2 size, SceneObject* parent = nullptr) {
+        SceneObject& o = world.object(name, parent ? parent : canvasObj);
+        auto& r = o.addComponent<RectTransform>();
+        r.anchorMin = r.anchorMax = {0, 0};
+        r.sizeDelta = size;
+        r.anchoredPosition = pos;
+        auto& img = o.addComponent<Image>();
+        Ui::layoutAll();
+        return img;
+    }
+    UiCall call(const Json& j) {
+        UiCall c;
+        PathContext ctx;
+        FieldCodec<UiCall>::read(j, c, ctx);
+        return c;
+    }
+
+    TestWorld world;
+    SceneObject* canvasObj = nullptr;
+    Canvas* canvas = nullptr;
+};
+
+TEST_F(UiTest, CanvasScalesByTheSmallerRatio) {
+    struct Case {
+        int w, h;
+        float scale;
+    } cases[] = {{1280, 720, 1}, {2560, 1440, 2}, {1280, 1440, 1}, {640, 720, 0.5f}, {1920, 720, 1}};
+    for (auto c : cases) {
+        Screen::setSize(c.w, c.h);
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        SceneObject& o = world.object("TopRight", canvasObj);
+        auto& r = o.addComponent<RectTransform>();
+        r.anchorMin = r.anchorMax = {1, 1};
+        r.sizeDelta = {100, 40};
+        r.anchoredPosition = {-60, -30};
+        Ui::layoutAll();
+        EXPECT_FLOAT_EQ(canvas->scale(), c.scale);
+        Vec3 p = o.transform().position();
+        EXPECT_NEAR(p.x, c.w - 60 * c.scale, 1e-3);
+        EXPECT_NEAR(p.y, c.h - 30 * c.scale, 1e-3);
+        UiRect s = r.screenRect();
+        EXPECT_NEAR(s.width, 100 * c.scale, 1e-3);
+        EXPECT_NEAR(s.height, 40 * c.scale, 1e-3);
+        world.scene().destroy(&o);
+        world.step();
+    }
+}
+
+TEST_F(UiTest, StretchedAnchorsFollowTheParentRect) {
+    SceneObject& o = world.object("Bar", canvasObj);
+    auto& r = o.addComponent<RectTransform>();
+    r.anchorMin = {0, 0};
+    r.anchorMax = {1, 0};
+    r.pivot = {0, 0};
+    r.sizeDelta = {-20, 30};  // 10 px margins
+    r.anchoredPosition = {10, 5};
+    Screen::setSize(2560, 1440);
+    Ui::layoutAll();
+    UiRect s = r.screenRect();
+    EXPECT_NEAR(s.x, 20, 1e-3);
+    EXPECT_NEAR(s.y, 10, 1e-3);
+    EXPECT_NEAR(s.width, 2560 - 40, 1e-3);
+    EXPECT_NEAR(s.height, 60, 1e-3);
+}
+
+TEST_F(UiTest, MovingTheTransformMovesTheWidgetAndLayoutKeepsIt) {
+    Screen::setSize(1080, 1920);  // portrait phone: scale 0.84375
+    Image& img = image("Fire", {100, 100}, {80, 80});
+    img.transform().setPosition({540, 960, 0});
+    Ui::layoutAll();
+    Ui::layoutAll();
+    Vec3 p = img.transform().position();
+    EXPECT_NEAR(p.x, 540, 1e-3);
+    EXPECT_NEAR(p.y, 960, 1e-3);
+    EXPECT_NEAR(img.screenRect().center().x, 540, 1e-3);
+    EXPECT_EQ(Ui::raycast({540, 960}), &img.object());
+}
+
+TEST_F(UiTest, TopMostActiveWidgetTakesThePointer) {
+    Image& below = image("Below", {200, 200}, {100, 100});
+    Image& above = image("Above", {220, 220}, {100, 100});
+    Image& ghost = image("Ghost", {230, 230}, {100, 100});
+    ghost.raycastTarget = false;
+    EXPECT_EQ(Ui::raycast({225, 225}), &above.object());  // later in the hierarchy is on top
+    EXPECT_EQ(Ui::raycast({160, 160}), &below.object());  // only the lower one there
+    EXPECT_EQ(Ui::raycast({400, 400}), nullptr);
+    above.object().setActive(false);
+    EXPECT_EQ(Ui::raycast({225, 225}), &below.object());
+    below.setEnabled(false);
+    EXPECT_EQ(Ui::raycast({225, 225}), nullptr);
+
+    // A canvas with a higher sorting order lies over the first.
+    above.object().setActive(true);
+    SceneObject& top = world.object("Overlay");
+    top.addComponent<Canvas>().sortingOrder = 5;
+    Image& cover = image("Cover", {200, 200}, {50, 50}, &top);
+    EXPECT_EQ(Ui::raycast({225, 225}), &cover.object());
+}
+
+TEST_F(UiTest, RotatedWidgetIsHitInsideItsTurnedRectangle) {
+    Image& img = image("Needle", {300, 300}, {200, 20});
+    img.transform().setLocalEulerAngles({0, 0, 90});
+    Ui::layoutAll();
+    EXPECT_EQ(Ui::raycast({300, 380}), &img.object());  // along the turned long side
+    EXPECT_EQ(Ui::raycast({380, 300}), nullptr);
+}
+
+TEST_F(UiTest, FillAmountShowsTheFilledShare) {
+    Image& bar = image("Bar", {100, 100}, {200, 20});
+    bar.type = ImageType::Filled;
+    bar.fillMethod = FillMethod::Horizontal;
+    auto xs = [&] {
+        auto poly = bar.filledPolygon();
+        float lo = 1e9f, hi = -1e9f;
+        for (auto p : poly.points) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
+        return std::pair{poly.points.empty() ? 0.0f : lo, poly.points.empty() ? 0.0f : hi};
+    };
+    struct Case {
+        float fill;
+        int origin;
+        float lo, hi;
+    } cases[] = {{0.25f, 0, 0, 50}, {0.25f, 1, 150, 200}, {1.6f, 0, 0, 200}, {12.8f, 0, 0, 200}, {1, 0, 0, 200}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.fill);
+        bar.fillAmount = c.fill;
+        bar.fillOrigin = c.origin;
+        auto [lo, hi] = xs();
+        EXPECT_NEAR(lo, c.lo, 1e-3);
+        EXPECT_NEAR(hi, c.hi, 1e-3);
+    }
+    bar.fillAmount = -0.5f;
+    EXPECT_TRUE(bar.filledPolygon().points.empty());
+    EXPECT_FLOAT_EQ(bar.fillAmount, -0.5f);  // stored as given, shown clamped
+    EXPECT_FLOAT_EQ(bar.shownFill(), 0);
+
+    // Radial fills go by angle; at multiples of 45 degrees that is also the share of the area.
+    bar.fillMethod = FillMethod::Radial360;
+    bar.object().getComponent<RectTransform>()->sizeDelta = {100, 100};
+    Ui::layoutAll();
+    for (float f : {0.125f, 0.25f, 0.5f, 0.75f}) {
+        bar.fillAmount = f;
+        auto poly = bar.filledPolygon();
+        float area = 0;
+        for (size_t i = 1; i + 1 < poly.points.size(); ++i) {
+            Vec2 a = poly.points[i] - poly.points[0], b = poly.points[i + 1] - poly.points[0];
+            area += std::fabs(a.x * b.y - a.y * b.x) * 0.5f;
+        }
+        EXPECT_NEAR(area, 100 * 100 * f, 1.0f) << f;
+    }
+}
+
+TEST_F(UiTest, ButtonCallsTheWiredOperationByNameAtClickTime) {
+    Image& img = image("Pause", {640, 360}, {100, 50});
+    auto& button = img.object().addComponent<Button>();
+    button.onClick.push_back(call({{"target", "Manager"}, {"component", "Receiver"}, {"operation", "Take"}, {"argument", 7}}));
+    button.onClick.push_back(call({{"target", "Manager"}, {"component", "Receiver"}, {"operation", "Poke"}}));
+    // The target is made after the wiring: it is looked up when clicked.
+    auto& rx = world.object("Manager").addComponent<Receiver>();
+
+    Ui::pointerDown(0, {640, 360});
+    Ui::pointerUp(0, {645, 362});
+    ASSERT_EQ(rx.ints.size(), 1u);
+    EXPECT_EQ(rx.ints[0], 7);
+    EXPECT_EQ(rx.plain, 1);
+
+    // Released elsewhere: no click.
+    Ui::pointerDown(0, {640, 360});
+    Ui::pointerUp(0, {100, 100});
+    EXPECT_EQ(rx.plain, 1);
+
+    button.interactable = false;
+    EXPECT_FALSE(Ui::click("Canvas/Pause") && rx.plain != 1);
+    EXPECT_EQ(rx.plain, 1);
+
+    button.interactable = true;
+    EXPECT_TRUE(Ui::click("Canvas/Pause"));
+    EXPECT_EQ(rx.plain, 2);
+}
+
+TEST_F(UiTest, BadWiringIsReportedNotCrashed) {
+    EXPECT_THROW(call({{"target", "X"}, {"component", "NoSuchClass"}, {"operation", "Take"}}), FieldError);
+    EXPECT_THROW(call({{"target", "X"}, {"component", "Receiver"}, {"operation", "Nope"}}), FieldError);
+    EXPECT_THROW(call({{"component", "Receiver"}, {"operation", "Take"}}), FieldError);
+    EXPECT_THROW(call({{"target", "X"}, {"component", "Receiver"}, {"operation", "Take"}, {"extra", 1}}), FieldError);
+    EXPECT_THROW(call(Json::array()), FieldError);
+
+    Image& img = image("B", {100, 100}, {50, 50});
+    auto& button = img.object().addComponent<Button>();
+    button.onClick.push_back(call({{"target", "Missing"}, {"component", "Receiver"}, {"operation", "Poke"}}));
+    button.onClick.push_back(call({{"target", "M"}, {"component", "Receiver"}, {"operation", "Take"}, {"argument", "text"}}));
+    button.onClick.push_back(call({{"target", "M"}, {"component", "Receiver"}, {"operation", "Poke"}}));
+    auto& rx = world.object("M").addComponent<Receiver>();
+    button.click();
+    EXPECT_TRUE(TestWorld::loggedError("\"Missing\" not found"));
+    EXPECT_TRUE(rx.ints.empty());  // the argument did not fit
+    EXPECT_EQ(rx.plain, 1);        // the others still ran
+}
+
+TEST_F(UiTest, SliderClampsAndReportsChanges) {
+    Image& track = image("Sens", {640, 100}, {200, 20});
+    auto& slider = track.object().addComponent<Slider>();
+    slider.minValue = 0;
+    slider.maxValue = 2;
+    slider.onValueChanged.push_back(
+        call({{"target", "Player"}, {"component", "Receiver"}, {"operation", "TakeFloat"}, {"passValue", true}}));
+    auto& rx = world.object("Player").addComponent<Receiver>();
+    std::vector<float> heard;
+    slider.listeners.push_back([&](float v) { heard.push_back(v); });
+
+    slider.setValue(5);      // out of range: clamped, and the change is reported
+    slider.setValue(2);      // no change: no report
+    slider.setValue(-3);
+    slider.setValue(0.5f);
+    EXPECT_EQ(rx.floats, (std::vector<float>{2, 0, 0.5f}));
+    EXPECT_EQ(heard, rx.floats);
+
+    slider.wholeNumbers = true;
+    slider.setValue(1.4f);
+    EXPECT_FLOAT_EQ(slider.value(), 1);
+
+    // Pressing the track sets the value from the pointer's place along it.
+    slider.wholeNumbers = false;
+    Ui::pointerDown(0, {640 + 50, 100});  // three quarters along
+    EXPECT_NEAR(slider.value(), 1.5f, 1e-4);
+    Ui::pointerMove(0, {540, 100});       // drag to the left end
+    EXPECT_NEAR(slider.value(), 0, 1e-4);
+    Ui::pointerUp(0, {540, 100});
+}
+
+TEST_F(UiTest, DragEventsGoToTheHandlerAndDoNotClick) {
+    Image& img = image("Fire", {200, 200}, {80, 80});
+    auto& d = img.object().addComponent<Dragged>();
+    auto& b = img.object().addComponent<Button>();
+
+    Ui::pointerDown(0, {200, 200});
+    Ui::pointerMove(0, {202, 201});  // under the threshold
+    EXPECT_EQ(d.begins, 0);
+    Ui::pointerMove(0, {260, 230});
+    Ui::pointerMove(0, {300, 240});
+    Ui::pointerUp(0, {300, 240});
+    EXPECT_EQ(d.begins, 1);
+    EXPECT_EQ(d.drags, 2);
+    EXPECT_EQ(d.ends, 1);
+    EXPECT_EQ(d.last, (Vec2{300, 240}));
+    EXPECT_EQ(b.clickCount(), 0);
+
+    // A drag handler on a parent gets the drags of the image inside it.
+    SceneObject& panel = world.object("Panel", canvasObj);
+    panel.addComponent<RectTransform>();
+    auto& pd = panel.addComponent<Dragged>();
+    Vec2 inner = image("Inner", {60, 60}, {50, 50}, &panel).screenRect().center();
+    Ui::pointerDown(3, inner);
+    Ui::pointerMove(3, inner + Vec2{40, 0});
+    Ui::pointerUp(3, inner + Vec2{40, 0});
+    EXPECT_EQ(pd.drags, 1);
+
+    // Scripted: a drag by object path to a screen point.
+    EXPECT_TRUE(Ui::drag("Canvas/Fire", 540, 360));
+    EXPECT_EQ(d.last, (Vec2{540, 360}));
+    Vec3 p = img.transform().position();
+    EXPECT_NEAR(p.x, 540, 1e-3);
+    EXPECT_NEAR(p.y, 360, 1e-3);
+    EXPECT_FALSE(Ui::drag("Canvas/Nothing", 1, 1));
+    EXPECT_TRUE(TestWorld::loggedError("no such active object"));
+}
+
+TEST_F(UiTest, SdlMouseEventsClickThroughTheFrame) {
+    InputSystem input(true);
+    UiSystem ui;
+    world.engine().addSubsystem(&input);
+    world.engine().addSubsystem(&ui);
+    Image& img = image("Play", {640, 360}, {200, 80});
+    auto& button = img.object().addComponent<Button>();
+    world.step();
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 640;
+    e.button.y = 720 - 360;  // window y runs down
+    SDL_PushEvent(&e);
+    e.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&e);  // down and up inside one frame still click
+    world.step();
+    EXPECT_EQ(button.clickCount(), 1);
+    EXPECT_FALSE(Input::getButton("Fire1"));  // a press on the UI does not fire
+    world.engine().removeSubsystem(&ui);
+    world.engine().removeSubsystem(&input);
+}
+
+TEST_F(UiTest, DrawsIntoTheBackgroundList) {
+    kestrel::test::ImGuiFrame frame;
+    int before = frame.backgroundVertices();
+    Image& img = image("Panel", {300, 300}, {100, 100});
+    img.color = Color{0, 0, 1, 1};
+    SceneObject& t = world.object("Caption", canvasObj);
+    t.addComponent<RectTransform>().sizeDelta = {200, 40};
+    t.addComponent<Text>().text = "Level 3";
+    UiSystem ui;
+    ui.render();
+    EXPECT_GT(frame.backgroundVertices(), before + 4);
+    // A picture with no GL texture is skipped, not drawn as garbage.
+    auto tex = std::make_shared<Texture>(2, 2, std::vector<uint8_t>(16, 255));
+    img.sprite = std::make_shared<Sprite>(tex);
+    EXPECT_EQ(tex->imguiId(), nullptr);
+    int mid = frame.backgroundVertices();
+    img.draw();
+    EXPECT_EQ(frame.backgroundVertices(), mid);
+}
+
+}  // namespace
