@@ -5,6 +5,7 @@
 #include "platform/audio/audio.h"
 #include "platform/input/touch_controls.h"
 #include "platform/ui/widgets.h"
+#include "platform/render/render_registration.h"
 
 namespace kestrel {
 
@@ -16,6 +17,7 @@ void registerAllComponents() {
     registerSpawnComponents();
     registerUiComponents(); registerTouchControls(); registerAudioComponents();
     registerFlightControlComponents();
+    registerRenderComponents();
 }
 
 }  // namespace kestrel

@@ -1,0 +1,109 @@
+#include "platform/app/application.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace kestrel {
+
+namespace {
+constexpr double kPacedFrame = 1.0 / 60.0;
+// A frame longer than this (a debugger stop, a swapped-out laptop) counts as this
+// long, so the game does not lurch forward by seconds.
+constexpr double kMaxFrame = 0.25;
+}  // namespace
+
+Application::Application(const AppOptions& options) : options_(options) {
+    engine_ = std::make_unique<Engine>();
+    WindowOptions w;
+    w.width = options_.width;
+    w.height = options_.height;
+    w.headless = options_.headless;
+    window_ = std::make_unique<Window>(w);
+    if (!window_->open()) window_.reset();
+    renderer_ = std::make_unique<Renderer>(window_.get());
+    if (window_) engine_->addSubsystem(window_.get());
+    engine_->addSubsystem(renderer_.get());
+}
+
+Application::~Application() {
+    // The scene's components go before the GL context their meshes live in.
+    if (engine_) {
+        engine_->removeSubsystem(renderer_.get());
+        if (window_) engine_->removeSubsystem(window_.get());
+    }
+    engine_.reset();
+    renderer_.reset();
+    window_.reset();
+}
+
+int Application::run() {
+    Engine& e = *engine_;
+    if (e.scenes().activeScene().empty() && !options_.scene.empty()) {
+        if (!e.scenes().has(options_.scene)) {
+            Log::error(fmt::format("No scene named \"{}\"", options_.scene));
+            return 1;
+        }
+        if (!e.scenes().loadNow(e.scene(), options_.scene)) return 1;
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const bool wantShot = !options_.screenshotPath.empty();
+    bool shotRequested = false, shotFailed = false;
+    const int shotsBefore = renderer_->screenshotsWritten();
+    const bool stopAfterShot = wantShot && (!window_ || window_->headless()) && options_.frames < 0 &&
+                               options_.seconds < 0;
+
+    auto last = Clock::now();
+    frames_ = 0;
+    while (!e.quitRequested()) {
+        if (options_.frames >= 0 && frames_ >= options_.frames) break;
+        if (options_.seconds >= 0 && Time::unscaledTime() >= options_.seconds - 1e-9) break;
+        if (shotRequested && !renderer_->screenshotPending()) {
+            shotFailed = renderer_->screenshotsWritten() == shotsBefore;
+            if (stopAfterShot) break;
+        }
+
+        const auto frameStart = Clock::now();
+        double dt;
+        if (options_.fixedDt > 0) {
+            dt = options_.fixedDt;
+        } else {
+            dt = std::chrono::duration<double>(frameStart - last).count();
+            if (frames_ == 0) dt = kPacedFrame;
+            dt = std::clamp(dt, 0.0, kMaxFrame);
+        }
+        last = frameStart;
+
+        if (wantShot && !shotRequested && Time::unscaledTime() + dt >= options_.screenshotAt - 1e-9) {
+            renderer_->requestScreenshot(options_.screenshotPath);
+            shotRequested = true;
+        }
+        e.frame(dt);
+        ++frames_;
+
+        const bool vsynced = window_ && window_->vsyncActive() && !window_->minimised();
+        if (options_.fixedDt <= 0 && !vsynced) {
+            const auto due = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kPacedFrame));
+            std::this_thread::sleep_until(due);
+        }
+    }
+    if (shotRequested && !renderer_->screenshotPending())
+        shotFailed = renderer_->screenshotsWritten() == shotsBefore;
+    if (wantShot && !shotRequested) {
+        Log::error(fmt::format("Screenshot \"{}\" not written: the run ended before {} s", options_.screenshotPath,
+                               options_.screenshotAt));
+        shotFailed = true;
+    }
+    return shotFailed ? 1 : 0;
+}
+
+}  // namespace kestrel

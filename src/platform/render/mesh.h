@@ -1,0 +1,89 @@
+#pragma once
+// Triangle meshes with per-vertex position, normal and colour.
+//
+// Meshes are flat-shaded low-poly models: every triangle has its own three
+// vertices (no index buffer), so each carries the face normal and a face colour.
+// That costs up to three times the vertices of an indexed mesh but keeps the hard
+// facet look without a geometry pass. Made by code (src/content/meshes.cpp) and
+// named in the Assets table, e.g. Assets::put<Mesh>("JetMissile", ...).
+//
+// Front faces are clockwise as seen from outside, with the outward normal
+// cross(b - a, c - a) in the game's left-handed space.
+
+#include "platform/core/math.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kestrel {
+
+struct MeshVertex {
+    Vec3 position;
+    Vec3 normal;
+    uint32_t color;  // RGBA8, red in the lowest byte (as GL reads GL_UNSIGNED_BYTE x4)
+};
+
+uint32_t packColor(const Color& c);
+Color unpackColor(uint32_t rgba);
+
+class Mesh {
+public:
+    static constexpr const char* kAssetKind = "mesh";
+
+    Mesh() = default;
+    explicit Mesh(std::vector<MeshVertex> vertices);
+    ~Mesh();
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+
+    const std::vector<MeshVertex>& vertices() const { return vertices_; }
+    size_t triangleCount() const { return vertices_.size() / 3; }
+    // Axis-aligned bounds in model space; both zero for an empty mesh.
+    const Vec3& boundsMin() const { return min_; }
+    const Vec3& boundsMax() const { return max_; }
+    Vec3 boundsCenter() const { return (min_ + max_) * 0.5f; }
+    // Radius of the sphere around boundsCenter() that holds every vertex (culling).
+    float boundingRadius() const { return radius_; }
+
+    // Renderer side: the vertex array of this mesh in the current GL context,
+    // made on first use; 0 without GL.
+    unsigned gpuVertexArray() const;
+
+private:
+    std::vector<MeshVertex> vertices_;
+    Vec3 min_{0, 0, 0}, max_{0, 0, 0};
+    float radius_ = 0;
+    mutable unsigned vao_ = 0, vbo_ = 0;
+    mutable uint64_t generation_ = 0;
+};
+
+// Builds flat-shaded meshes triangle by triangle.
+class MeshBuilder {
+public:
+    // Clockwise as seen from the side the face should show.
+    void triangle(const Vec3& a, const Vec3& b, const Vec3& c, const Color& color);
+    // a, b, c, d in clockwise order as seen from the front.
+    void quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Color& color);
+    // The triangle turned, if need be, to face away from `inside` (for closed,
+    // roughly convex parts whose winding is easier to state by a point inside).
+    void triangleFacingAway(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& inside, const Color& color);
+    void quadFacingAway(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& inside,
+                        const Color& color);
+    // A box centred on `center` with the given full size.
+    void box(const Vec3& center, const Vec3& size, const Color& color);
+    // A closed prism along +y: `sides` facets, base at `base`.
+    void cylinder(const Vec3& base, float radius, float height, int sides, const Color& color);
+    // A cone along `axis` (unit) from base centre `base`, `length` long.
+    void cone(const Vec3& base, const Vec3& axis, float radius, float length, int sides, const Color& color);
+    // A closed tube between two points with `sides` facets, tapering from r0 to r1.
+    void tube(const Vec3& from, const Vec3& to, float r0, float r1, int sides, const Color& color);
+
+    size_t vertexCount() const { return vertices_.size(); }
+    std::shared_ptr<Mesh> build();
+
+private:
+    std::vector<MeshVertex> vertices_;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,616 @@
+#include "platform/render/renderer.h"
+
+#include "platform/core/log.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/screen.h"
+#include "platform/core/time.h"
+#include "platform/core/transform.h"
+#include "platform/render/camera.h"
+#include "platform/render/gl.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/window.h"
+
+#include <imgui.h>
+#include <imgui/backends/imgui_impl_opengl3.h>
+#include <stb_image_write.h>
+
+#include <fmt/format.h>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <unordered_map>
+
+namespace kestrel {
+
+namespace {
+
+Renderer* g_renderer = nullptr;
+
+constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr float kFontPixels = 26.0f;
+
+const char* kMeshVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+layout(location = 7) in vec3 iN0;
+layout(location = 8) in vec3 iN1;
+layout(location = 9) in vec3 iN2;
+layout(location = 10) in vec4 iTint;
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uLightDir;     // direction the light travels, unit
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uFogColor;
+uniform vec2 uFog;          // start, 1 / (end - start)
+out vec4 vColor;
+void main() {
+    mat4 m = mat4(iM0, iM1, iM2, iM3);
+    vec4 world = m * vec4(aPos, 1.0);
+    vec3 n = normalize(mat3(iN0, iN1, iN2) * aNormal);
+    vec4 albedo = aColor * iTint;
+    float diffuse = max(dot(n, -uLightDir), 0.0);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    vec3 toEye = normalize(uCamPos - world.xyz);
+    float spec = pow(max(dot(reflect(uLightDir, n), toEye), 0.0), 24.0) * 0.25 * step(0.0, diffuse);
+    vec3 lit = albedo.rgb * (ambient + uLightColor * diffuse) + uLightColor * spec;
+    float fog = clamp((length(world.xyz - uCamPos) - uFog.x) * uFog.y, 0.0, 1.0);
+    vColor = vec4(mix(lit, uFogColor, fog * fog * (3.0 - 2.0 * fog)), albedo.a);
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* kColorFs = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
+const char* kSkyVs = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 0.9999, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInvViewProj;  // rotation only: directions, not points
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDir;       // toward the sun, unit
+uniform vec3 uSunColor;
+uniform float uSun;
+out vec4 fragColor;
+void main() {
+    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w);
+    float up = dir.y;
+    vec3 c = up >= 0.0 ? mix(uHorizon, uTop, pow(clamp(up * 2.5, 0.0, 1.0), 0.7))
+                       : mix(uHorizon, uGround, clamp(-up * 6.0, 0.0, 1.0));
+    float s = max(dot(dir, uSunDir), 0.0);
+    c += uSun * uSunColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.25);
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+const char* kParticleVs = R"(#version 330 core
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iPosSize;   // xyz, size
+layout(location = 2) in vec4 iColor;
+layout(location = 3) in float iSpin;
+uniform mat4 uViewProj;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+    float c = cos(iSpin), s = sin(iSpin);
+    vec2 r = vec2(aCorner.x * c - aCorner.y * s, aCorner.x * s + aCorner.y * c);
+    vec3 world = iPosSize.xyz + (uRight * r.x + uUp * r.y) * (iPosSize.w * 0.5);
+    vColor = iColor;
+    vUv = aCorner;
+    gl_Position = uViewProj * vec4(world, 1.0);
+}
+)";
+
+const char* kParticleFs = R"(#version 330 core
+in vec4 vColor;
+in vec2 vUv;
+out vec4 fragColor;
+void main() {
+    float d = dot(vUv, vUv);
+    if (d > 1.0) discard;
+    float a = (1.0 - d);
+    fragColor = vec4(vColor.rgb, vColor.a * a * a);
+}
+)";
+
+GLuint compile(GLenum kind, const char* src) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char info[2048];
+        glGetShaderInfoLog(s, sizeof info, nullptr, info);
+        Log::error(fmt::format("Shader did not compile: {}", info));
+    }
+    return s;
+}
+
+GLuint link(const char* vs, const char* fs) {
+    GLuint p = glCreateProgram();
+    GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char info[2048];
+        glGetProgramInfoLog(p, sizeof info, nullptr, info);
+        Log::error(fmt::format("Shader did not link: {}", info));
+    }
+    glDeleteShader(v);
+    glDeleteShader(f);
+    return p;
+}
+
+struct Instance {
+    float model[16];
+    float normal[9];
+    float tint[4];
+};
+static_assert(sizeof(Instance) == 29 * sizeof(float));
+
+struct ParticleInstance {
+    float posSize[4];
+    float color[4];
+    float spin;
+};
+
+Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+// Frustum planes (a, b, c, d with the normal pointing in) from a view-projection matrix.
+struct Frustum {
+    Vec4 planes[6];
+    explicit Frustum(const Mat4& m) {
+        const Mat4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+        for (auto& p : planes) p /= glm::length(Vec3(p));
+    }
+    bool sphereVisible(const Vec3& c, float r) const {
+        for (const auto& p : planes)
+            if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+};
+
+}  // namespace
+
+struct Renderer::Gpu {
+    GLuint meshProgram = 0, skyProgram = 0, particleProgram = 0;
+    GLuint instanceVbo = 0;
+    GLuint emptyVao = 0;
+    GLuint quadVao = 0, quadVbo = 0, particleVbo = 0;
+    // Uniform locations.
+    GLint mViewProj = -1, mCamPos = -1, mLightDir = -1, mLightColor = -1, mAmbSky = -1, mAmbGround = -1,
+          mFogColor = -1, mFog = -1;
+    GLint sInvViewProj = -1, sTop = -1, sHorizon = -1, sGround = -1, sSunDir = -1, sSunColor = -1, sSun = -1;
+    GLint pViewProj = -1, pRight = -1, pUp = -1;
+    // Instances by mesh for the camera being drawn.
+    struct Batch {
+        const Mesh* mesh = nullptr;
+        std::vector<Instance> opaque, blended;
+    };
+    std::unordered_map<const Mesh*, Batch> batches;
+    std::vector<ParticleInstance> alphaParticles, addParticles;
+    uint64_t generation = 0;
+
+    void init() {
+        meshProgram = link(kMeshVs, kColorFs);
+        skyProgram = link(kSkyVs, kSkyFs);
+        particleProgram = link(kParticleVs, kParticleFs);
+        mViewProj = glGetUniformLocation(meshProgram, "uViewProj");
+        mCamPos = glGetUniformLocation(meshProgram, "uCamPos");
+        mLightDir = glGetUniformLocation(meshProgram, "uLightDir");
+        mLightColor = glGetUniformLocation(meshProgram, "uLightColor");
+        mAmbSky = glGetUniformLocation(meshProgram, "uAmbientSky");
+        mAmbGround = glGetUniformLocation(meshProgram, "uAmbientGround");
+        mFogColor = glGetUniformLocation(meshProgram, "uFogColor");
+        mFog = glGetUniformLocation(meshProgram, "uFog");
+        sInvViewProj = glGetUniformLocation(skyProgram, "uInvViewProj");
+        sTop = glGetUniformLocation(skyProgram, "uTop");
+        sHorizon = glGetUniformLocation(skyProgram, "uHorizon");
+        sGround = glGetUniformLocation(skyProgram, "uGround");
+        sSunDir = glGetUniformLocation(skyProgram, "uSunDir");
+        sSunColor = glGetUniformLocation(skyProgram, "uSunColor");
+        sSun = glGetUniformLocation(skyProgram, "uSun");
+        pViewProj = glGetUniformLocation(particleProgram, "uViewProj");
+        pRight = glGetUniformLocation(particleProgram, "uRight");
+        pUp = glGetUniformLocation(particleProgram, "uUp");
+
+        glGenBuffers(1, &instanceVbo);
+        glGenVertexArrays(1, &emptyVao);
+
+        const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+        glGenVertexArrays(1, &quadVao);
+        glGenBuffers(1, &quadVbo);
+        glGenBuffers(1, &particleVbo);
+        glBindVertexArray(quadVao);
+        glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+        const GLsizei ps = sizeof(ParticleInstance);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(offsetof(ParticleInstance, posSize)));
+        glVertexAttribDivisor(1, 1);
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(offsetof(ParticleInstance, color)));
+        glVertexAttribDivisor(2, 1);
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(offsetof(ParticleInstance, spin)));
+        glVertexAttribDivisor(3, 1);
+        glBindVertexArray(0);
+        generation = gl::contextGeneration();
+    }
+
+    void release() {
+        if (!gl::available() || generation != gl::contextGeneration()) return;
+        glDeleteProgram(meshProgram);
+        glDeleteProgram(skyProgram);
+        glDeleteProgram(particleProgram);
+        glDeleteBuffers(1, &instanceVbo);
+        glDeleteBuffers(1, &quadVbo);
+        glDeleteBuffers(1, &particleVbo);
+        glDeleteVertexArrays(1, &emptyVao);
+        glDeleteVertexArrays(1, &quadVao);
+    }
+
+    // Points the instance attributes of a mesh's vertex array at the shared buffer.
+    // Set on every draw: a vertex array name freed with its mesh may come back for another.
+    void wire(GLuint vao) {
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        const GLsizei s = sizeof(Instance);
+        for (int i = 0; i < 4; ++i) {
+            glEnableVertexAttribArray(3 + i);
+            glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(sizeof(float) * 4 * i));
+            glVertexAttribDivisor(3 + i, 1);
+        }
+        for (int i = 0; i < 3; ++i) {
+            glEnableVertexAttribArray(7 + i);
+            glVertexAttribPointer(7 + i, 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(sizeof(float) * (16 + 3 * i)));
+            glVertexAttribDivisor(7 + i, 1);
+        }
+        glEnableVertexAttribArray(10);
+        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(sizeof(float) * 25));
+        glVertexAttribDivisor(10, 1);
+    }
+};
+
+Renderer::Renderer(Window* window) : window_(window), previous_(g_renderer) {
+    g_renderer = this;
+    if (!ImGui::GetCurrentContext()) {
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        ownsImGui_ = true;
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;  // no imgui.ini beside the game
+        io.LogFilename = nullptr;
+        ImFont* font = nullptr;
+        if (std::filesystem::exists(kFontPath))
+            font = io.Fonts->AddFontFromFileTTF(kFontPath, kFontPixels * Screen::dpiScale());
+        if (!font) {
+            Log::error(fmt::format("Font \"{}\" not found; using the built-in font", kFontPath));
+            ImFontConfig cfg;
+            cfg.SizePixels = 13.0f * Screen::dpiScale();
+            io.Fonts->AddFontDefault(&cfg);
+        }
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        io.DisplaySize = ImVec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+    }
+    if (hasGl()) {
+        gpu_ = std::make_unique<Gpu>();
+        gpu_->init();
+        imguiGl_ = ImGui_ImplOpenGL3_Init("#version 330 core");
+        if (!imguiGl_) Log::error("The GUI's OpenGL backend did not start; the GUI is not drawn");
+    }
+    if (window_) {
+        mouseListener_ = window_->addEventListener([](const SDL_Event& e) {
+            if (!ImGui::GetCurrentContext()) return;
+            ImGuiIO& io = ImGui::GetIO();
+            if (e.type == SDL_MOUSEMOTION) io.MousePos = ImVec2(float(e.motion.x) * Screen::dpiScale(), float(e.motion.y) * Screen::dpiScale());
+            else if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && e.button.button >= 1 &&
+                     e.button.button <= 3)
+                io.MouseDown[e.button.button - 1] = e.type == SDL_MOUSEBUTTONDOWN;
+        });
+    }
+}
+
+Renderer::~Renderer() {
+    if (window_ && mouseListener_) window_->removeListener(mouseListener_);
+    if (inImGuiFrame_) ImGui::EndFrame();
+    if (imguiGl_) ImGui_ImplOpenGL3_Shutdown();
+    if (gpu_) gpu_->release();
+    if (ownsImGui_) ImGui::DestroyContext();
+    if (g_renderer == this) g_renderer = previous_;
+}
+
+Renderer* Renderer::current() { return g_renderer; }
+
+bool Renderer::hasGl() const { return window_ && window_->hasGl() && gl::available(); }
+
+void Renderer::requestScreenshot(std::string path) { screenshotPath_ = std::move(path); }
+
+void Renderer::beginFrame() {
+    stats_ = {};
+    if (!ImGui::GetCurrentContext()) return;
+    if (inImGuiFrame_) ImGui::EndFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+    io.DisplayFramebufferScale = ImVec2(1, 1);
+    io.DeltaTime = std::max(Time::unscaledDeltaTime(), 1e-4f);
+    if (imguiGl_) ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    inImGuiFrame_ = true;
+}
+
+void Renderer::render() {
+    const std::vector<Camera*> cams = Camera::byDepth();
+    stats_.cameras = static_cast<int>(cams.size());
+    if (hasGl()) {
+        glViewport(0, 0, Screen::width(), Screen::height());
+        if (cams.empty()) {
+            const RenderSettings* rs = RenderSettings::active();
+            const Color c = (rs ? *rs : RenderSettings::defaults()).skyHorizon;
+            glClearColor(c.r * 0.2f, c.g * 0.2f, c.b * 0.2f, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+    }
+    bool first = true;
+    for (Camera* c : cams) {
+        Camera::setCurrent(c);
+        if (hasGl()) renderCamera(*c, first);
+        first = false;
+    }
+    // Culling counts are per camera; what the player sees is the top one.
+}
+
+void Renderer::renderCamera(Camera& cam, bool first) {
+    Gpu& g = *gpu_;
+    const RenderSettings& rs = RenderSettings::active() ? *RenderSettings::active() : RenderSettings::defaults();
+    const Light* light = Light::main();
+    Vec3 lightDir = light ? light->transform().forward() : glm::normalize(Vec3(0.4f, -0.75f, 0.5f));
+    Vec3 lightColor = light ? rgb(light->colour) * light->intensity : Vec3(1.0f, 0.96f, 0.88f);
+
+    const Mat4 view = cam.viewMatrix();
+    const Mat4 proj = cam.projectionMatrix();
+    const Mat4 viewProj = proj * view;
+    const Vec3 camPos = cam.transform().position();
+
+    glViewport(0, 0, Screen::width(), Screen::height());
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glDisable(GL_SCISSOR_TEST);
+    if (first) {
+        glClearColor(rs.fogColour.r, rs.fogColour.g, rs.fogColour.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+
+    // Sky, behind everything (drawn at the far plane, so terrain covers it).
+    if (first) {
+        Mat4 rotOnly = view;
+        rotOnly[3] = Vec4(0, 0, 0, 1);
+        const Mat4 inv = glm::inverse(proj * rotOnly);
+        glUseProgram(g.skyProgram);
+        glUniformMatrix4fv(g.sInvViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+        glUniform3fv(g.sTop, 1, glm::value_ptr(rgb(rs.skyTop)));
+        glUniform3fv(g.sHorizon, 1, glm::value_ptr(rgb(rs.skyHorizon)));
+        glUniform3fv(g.sGround, 1, glm::value_ptr(rgb(rs.groundColour)));
+        glUniform3fv(g.sSunDir, 1, glm::value_ptr(-lightDir));
+        glUniform3fv(g.sSunColor, 1, glm::value_ptr(lightColor));
+        glUniform1f(g.sSun, rs.sun ? 1.0f : 0.0f);
+        glDepthMask(GL_FALSE);
+        glBindVertexArray(g.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDepthMask(GL_TRUE);
+        ++stats_.drawCalls;
+    }
+
+    // Gather instances by mesh, culled against the view.
+    const Frustum frustum(viewProj);
+    g.batches.clear();
+    for (MeshRenderer* r : MeshRenderer::all()) {
+        const Mesh* mesh = r->mesh.get();
+        if (!mesh || mesh->vertices().empty() || !r->isActiveAndEnabled() || r->colour.a <= 0.0f) continue;
+        const Transform& t = r->transform();
+        const Mat4 model = t.localToWorldMatrix();
+        const Vec3 centre = Vec3(model * Vec4(mesh->boundsCenter(), 1.0f));
+        const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+        if (!frustum.sphereVisible(centre, mesh->boundingRadius() * scale)) {
+            ++stats_.culled;
+            continue;
+        }
+        Instance in;
+        std::memcpy(in.model, glm::value_ptr(model), sizeof in.model);
+        const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
+        std::memcpy(in.normal, glm::value_ptr(nm), sizeof in.normal);
+        in.tint[0] = r->colour.r, in.tint[1] = r->colour.g, in.tint[2] = r->colour.b, in.tint[3] = r->colour.a;
+        auto& b = g.batches[mesh];
+        b.mesh = mesh;
+        (r->colour.a < 1.0f ? b.blended : b.opaque).push_back(in);
+        ++stats_.instances;
+        stats_.triangles += static_cast<int64_t>(mesh->triangleCount());
+    }
+
+    glUseProgram(g.meshProgram);
+    glUniformMatrix4fv(g.mViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(g.mCamPos, 1, glm::value_ptr(camPos));
+    glUniform3fv(g.mLightDir, 1, glm::value_ptr(glm::normalize(lightDir)));
+    glUniform3fv(g.mLightColor, 1, glm::value_ptr(lightColor));
+    glUniform3fv(g.mAmbSky, 1, glm::value_ptr(rgb(rs.ambient)));
+    glUniform3fv(g.mAmbGround, 1, glm::value_ptr(rgb(rs.ambient) * 0.55f));
+    glUniform3fv(g.mFogColor, 1, glm::value_ptr(rgb(rs.fogColour)));
+    const float fogSpan = std::max(rs.fogEnd - rs.fogStart, 1e-3f);
+    glUniform2f(g.mFog, rs.fogStart, 1.0f / fogSpan);
+
+    auto drawBatch = [&](const Mesh& mesh, const std::vector<Instance>& items) {
+        if (items.empty()) return;
+        GLuint vao = mesh.gpuVertexArray();
+        if (!vao) return;
+        glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(items.size() * sizeof(Instance)), items.data(),
+                     GL_STREAM_DRAW);
+        g.wire(vao);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, static_cast<GLsizei>(mesh.vertices().size()),
+                              static_cast<GLsizei>(items.size()));
+        ++stats_.drawCalls;
+    };
+    for (auto& [m, b] : g.batches)
+        if (!b.opaque.empty()) drawBatch(*b.mesh, b.opaque);
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (auto& [m, b] : g.batches)
+        if (!b.blended.empty()) drawBatch(*b.mesh, b.blended);
+
+    // Particles: blended ones, then the glowing ones on top.
+    g.alphaParticles.clear();
+    g.addParticles.clear();
+    for (ParticleSystem* ps : ParticleSystem::all()) {
+        if (!ps->isActiveAndEnabled()) continue;
+        auto& out = ps->additive ? g.addParticles : g.alphaParticles;
+        for (const auto& p : ps->particles()) {
+            const Color c = ps->colourOf(p);
+            if (c.a <= 0.003f) continue;
+            ParticleInstance pi{{p.position.x, p.position.y, p.position.z, ps->sizeOf(p)}, {c.r, c.g, c.b, c.a}, p.spin};
+            out.push_back(pi);
+        }
+    }
+    stats_.particles += static_cast<int>(g.alphaParticles.size() + g.addParticles.size());
+    if (!g.alphaParticles.empty() || !g.addParticles.empty()) {
+        const Quat q = cam.transform().rotation();
+        glUseProgram(g.particleProgram);
+        glUniformMatrix4fv(g.pViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform3fv(g.pRight, 1, glm::value_ptr(q * math::kRight));
+        glUniform3fv(g.pUp, 1, glm::value_ptr(q * math::kUp));
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(g.quadVao);
+        auto drawParticles = [&](const std::vector<ParticleInstance>& v) {
+            if (v.empty()) return;
+            glBindBuffer(GL_ARRAY_BUFFER, g.particleVbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(ParticleInstance)), v.data(),
+                         GL_STREAM_DRAW);
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(v.size()));
+            ++stats_.drawCalls;
+        };
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        drawParticles(g.alphaParticles);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        drawParticles(g.addParticles);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+void Renderer::readBackBuffer(std::vector<uint8_t>& out, int& w, int& h) {
+    w = Screen::width();
+    h = Screen::height();
+    std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    // GL's rows run bottom-up; PNG's top-down. The back buffer's alpha is not the
+    // picture's: make it opaque.
+    out.resize(raw.size());
+    const size_t row = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y) std::memcpy(&out[y * row], &raw[(h - 1 - y) * row], row);
+    for (size_t i = 3; i < out.size(); i += 4) out[i] = 255;
+}
+
+void Renderer::endFrame() {
+    if (inImGuiFrame_) {
+        ImGui::Render();
+        inImGuiFrame_ = false;
+        ImDrawData* dd = ImGui::GetDrawData();
+        if (dd)
+            for (int i = 0; i < dd->CmdListsCount; ++i) stats_.guiDrawCalls += dd->CmdLists[i]->CmdBuffer.Size;
+        if (imguiGl_ && hasGl() && dd) ImGui_ImplOpenGL3_RenderDrawData(dd);
+    }
+    if (captureNext_ || !screenshotPath_.empty()) {
+        if (hasGl()) {
+            std::vector<uint8_t> px;
+            int w = 0, h = 0;
+            readBackBuffer(px, w, h);
+            if (!screenshotPath_.empty() && writePng(screenshotPath_, w, h, px)) {
+                ++screenshotsWritten_;
+                Log::info(fmt::format("Screenshot written: {} ({}x{})", screenshotPath_, w, h));
+            }
+            if (captureNext_) {
+                captured_ = std::move(px);
+                capturedW_ = w;
+                capturedH_ = h;
+            }
+        } else if (!screenshotPath_.empty()) {
+            Log::error(fmt::format("Screenshot \"{}\" not written: no OpenGL context", screenshotPath_));
+        }
+        screenshotPath_.clear();
+        captureNext_ = false;
+    }
+    last_ = stats_;
+    if (window_) window_->swap();
+}
+
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) {
+        Log::error(fmt::format("Screenshot \"{}\" not written: no pixels", path));
+        return false;
+    }
+    std::error_code ec;
+    const auto parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
+        Log::error(fmt::format("Screenshot \"{}\" not written: the file could not be opened for writing", path));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kestrel
