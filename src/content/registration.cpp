@@ -6,6 +6,7 @@
 #include "platform/input/touch_controls.h"
 #include "platform/ui/widgets.h"
 #include "platform/render/render_registration.h"
+#include "platform/store/store_frame_counter.h"
 
 namespace kestrel {
 
@@ -18,6 +19,7 @@ void registerAllComponents() {
     registerUiComponents(); registerTouchControls(); registerAudioComponents();
     registerFlightControlComponents();
     registerRenderComponents();
+    registerStoreComponents();
 }
 
 }  // namespace kestrel

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrel {
 
@@ -26,6 +27,19 @@ struct AppOptions {
     double screenshotAt = 0;        // seconds of unscaled time
     int width = 1280, height = 720;
     bool validate = false;
+    bool help = false;
+    // `kestrel store dump|get KEY|set KEY TYPE VALUE|reset`: the verb and its arguments.
+    std::vector<std::string> storeCommand;
 };
+
+// Parsed in options.cpp. `error` is a one-line message when the arguments are bad
+// (the caller prints it and exits with status 2).
+struct ParsedOptions {
+    AppOptions options;
+    std::string error;
+    bool ok() const { return error.empty(); }
+};
+ParsedOptions parseOptions(int argc, const char* const* argv);
+std::string optionsHelp();
 
 }  // namespace kestrel

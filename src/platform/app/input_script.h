@@ -1,0 +1,101 @@
+#pragma once
+// Scripted input for headless runs (--input FILE): one event per line,
+//   <seconds> <verb> <args...>      # seconds of unscaled time since start
+// Verbs: call <Class>.<operation> [arg] | click <object path> | axis <name> <value> |
+//        button <name> down|up | key <name> | touch <id> <phase> <x> <y> |
+//        drag <object path> <x> <y> | accel <x> <y> <z> | gravity <x> <y> <z> | quit
+// A word with spaces goes in double quotes ("Canvas/Main Menu/Play"); # starts a
+// comment. Times never go back. Parsing is pure; a bad line names its number.
+//
+// InputScriptPlayer is a Subsystem: at the start of each frame (where input is
+// polled) it hands every event that has come due to an InputScriptSink, one
+// virtual per verb. SceneScriptSink does call and quit against the running
+// engine; the input and UI layers derive from it for the other verbs.
+
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+#include "platform/core/registry.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrel {
+
+enum class ScriptVerb { Call, Click, Axis, Button, Key, Touch, Drag, Accel, Gravity, Quit };
+enum class ScriptTouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+const char* scriptVerbName(ScriptVerb v);
+
+struct ScriptEvent {
+    double time = 0;  // unscaled seconds since start
+    int line = 0;
+    ScriptVerb verb = ScriptVerb::Quit;
+    std::string name;     // call: class; click, drag: object path; axis, button, key: its name
+    std::string op;       // call: operation
+    std::optional<std::string> arg;  // call: the argument as written, converted when called
+    bool down = false;    // button
+    int touchId = 0;
+    ScriptTouchPhase phase = ScriptTouchPhase::Began;
+    Vec3 v{0, 0, 0};      // axis: x; touch, drag: x, y; accel, gravity: x, y, z
+};
+
+struct ScriptParseResult {
+    std::vector<ScriptEvent> events;
+    std::string error;  // "<file>:<line>: <what>", empty when good
+    bool ok() const { return error.empty(); }
+};
+
+ScriptParseResult parseInputScript(std::string_view text, std::string_view file = "input");
+// Reads the file, then parses it; an unreadable file is an error of line 0.
+ScriptParseResult loadInputScript(const std::string& path);
+
+// Every verb returns whether it was handled; the player logs an error for one that was not.
+class InputScriptSink {
+public:
+    virtual ~InputScriptSink() = default;
+    virtual bool call(std::string_view className, std::string_view op, const std::optional<std::string>& arg) = 0;
+    virtual bool click(std::string_view /*path*/) { return false; }
+    virtual bool axis(std::string_view /*name*/, float /*value*/) { return false; }
+    virtual bool button(std::string_view /*name*/, bool /*down*/) { return false; }
+    virtual bool key(std::string_view /*name*/) { return false; }
+    virtual bool touch(int /*id*/, ScriptTouchPhase /*phase*/, float /*x*/, float /*y*/) { return false; }
+    virtual bool drag(std::string_view /*path*/, float /*x*/, float /*y*/) { return false; }
+    virtual bool accel(const Vec3& /*value*/) { return false; }
+    virtual bool gravity(const Vec3& /*value*/) { return false; }
+    virtual bool quit() = 0;
+};
+
+// call: the first live component of that class (or one derived from it) in the
+// running scene, in hierarchy order; quit: ends the run after this frame.
+class SceneScriptSink : public InputScriptSink {
+public:
+    bool call(std::string_view className, std::string_view op, const std::optional<std::string>& arg) override;
+    bool quit() override;
+
+    // Checks the class, operation and argument of every call against the registry,
+    // so a bad line stops the run before it starts. Empty when all are good.
+    static std::string check(const std::vector<ScriptEvent>& events, std::string_view file);
+    // The argument converted to the operation's kind; nullopt (with `error`) when it does not fit.
+    static std::optional<OpArg> convertArg(const OpInfo& op, const std::optional<std::string>& arg,
+                                           std::string& error);
+};
+
+class InputScriptPlayer : public Subsystem {
+public:
+    InputScriptPlayer(std::vector<ScriptEvent> events, InputScriptSink& sink)
+        : events_(std::move(events)), sink_(sink) {}
+
+    void beginFrame() override;
+    // Hands out the events due at `unscaledSeconds`; the frame calls it with Time's clock.
+    void deliverDue(double unscaledSeconds);
+    size_t remaining() const { return events_.size() - next_; }
+
+private:
+    std::vector<ScriptEvent> events_;
+    size_t next_ = 0;
+    InputScriptSink& sink_;
+};
+
+}  // namespace kestrel

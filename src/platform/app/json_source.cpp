@@ -1,0 +1,175 @@
+#include "platform/app/json_source.h"
+
+#include <fmt/format.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <unordered_set>
+
+namespace kestrel {
+
+namespace {
+
+using Json = nlohmann::json;
+
+JsonPos positionAt(const std::string& text, size_t offset) {
+    JsonPos p{1, 1};
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++p.line;
+            p.column = 1;
+        } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            ++p.column;  // columns count characters, not UTF-8 bytes
+        }
+    }
+    return p;
+}
+
+// Walks valid JSON text alongside its parsed tree.
+class Scanner {
+public:
+    Scanner(const std::string& text, const std::string& file, std::unordered_map<const Json*, JsonPos>& values,
+            std::unordered_map<const Json*, JsonPos>& keys)
+        : text_(text), file_(file), values_(values), keys_(keys) {}
+
+    void value(const Json& node) {
+        skip();
+        values_[&node] = here();
+        char c = text_[i_];
+        if (c == '{') {
+            ++i_;
+            std::unordered_set<std::string> seen;
+            skip();
+            if (text_[i_] == '}') {
+                ++i_;
+                return;
+            }
+            for (;;) {
+                skip();
+                JsonPos keyPos = here();
+                size_t start = i_;
+                skipString();
+                std::string raw = text_.substr(start, i_ - start);
+                std::string key = raw.find('\\') == std::string::npos ? raw.substr(1, raw.size() - 2)
+                                                                      : Json::parse(raw).get<std::string>();
+                if (!seen.insert(key).second)
+                    throw JsonSourceError(
+                        fmt::format("{}:{}:{}: \"{}\" is given twice", file_, keyPos.line, keyPos.column, key));
+                skip();
+                ++i_;  // ':'
+                const Json& child = node.at(key);
+                value(child);
+                keys_[&child] = keyPos;
+                skip();
+                if (text_[i_++] == '}') return;
+            }
+        }
+        if (c == '[') {
+            ++i_;
+            skip();
+            if (text_[i_] == ']') {
+                ++i_;
+                return;
+            }
+            for (size_t k = 0;; ++k) {
+                value(node.at(k));
+                skip();
+                if (text_[i_++] == ']') return;
+            }
+        }
+        if (c == '"') {
+            skipString();
+            return;
+        }
+        while (i_ < text_.size() && !std::strchr(",]} \t\r\n/", text_[i_])) ++i_;
+    }
+
+private:
+    JsonPos here() {
+        // Incremental: the scan only moves forward.
+        for (; pos_ < i_; ++pos_) {
+            if (text_[pos_] == '\n') {
+                ++line_;
+                col_ = 1;
+            } else if ((static_cast<unsigned char>(text_[pos_]) & 0xC0) != 0x80) {
+                ++col_;
+            }
+        }
+        return {line_, col_};
+    }
+    void skip() {
+        while (i_ < text_.size()) {
+            char c = text_[i_];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+                ++i_;
+            } else if (c == '/' && i_ + 1 < text_.size() && text_[i_ + 1] == '/') {
+                while (i_ < text_.size() && text_[i_] != '\n') ++i_;
+            } else if (c == '/' && i_ + 1 < text_.size() && text_[i_ + 1] == '*') {
+                size_t end = text_.find("*/", i_ + 2);
+                i_ = end == std::string::npos ? text_.size() : end + 2;
+            } else {
+                break;
+            }
+        }
+    }
+    void skipString() {
+        ++i_;  // opening quote
+        while (i_ < text_.size() && text_[i_] != '"') i_ += text_[i_] == '\\' ? 2 : 1;
+        ++i_;
+    }
+
+    const std::string& text_;
+    const std::string& file_;
+    std::unordered_map<const Json*, JsonPos>& values_;
+    std::unordered_map<const Json*, JsonPos>& keys_;
+    size_t i_ = 0;
+    size_t pos_ = 0;
+    int line_ = 1, col_ = 1;
+};
+
+}  // namespace
+
+JsonSource JsonSource::parse(const std::string& text, const std::string& file) {
+    JsonSource s;
+    s.file_ = file;
+    try {
+        s.root_ = std::make_unique<Json>(Json::parse(text, nullptr, true, /*ignore_comments=*/true));
+    } catch (const Json::parse_error& e) {
+        JsonPos p = positionAt(text, e.byte > 0 ? e.byte - 1 : 0);
+        std::string what = e.what();
+        // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error ..."
+        size_t colon = what.find(": ");
+        if (colon != std::string::npos) what = what.substr(colon + 2);
+        throw JsonSourceError(fmt::format("{}:{}:{}: {}", file, p.line, p.column, what));
+    }
+    Scanner(text, file, s.values_, s.keys_).value(*s.root_);
+    return s;
+}
+
+JsonSource JsonSource::load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw JsonSourceError(fmt::format("{}: cannot read the file", path));
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) throw JsonSourceError(fmt::format("{}: cannot read the file", path));
+    return parse(ss.str(), path);
+}
+
+JsonPos JsonSource::position(const Json& v) const {
+    auto it = values_.find(&v);
+    return it == values_.end() ? JsonPos{} : it->second;
+}
+
+JsonPos JsonSource::keyPosition(const Json& v) const {
+    auto it = keys_.find(&v);
+    return it == keys_.end() ? position(v) : it->second;
+}
+
+std::string JsonSource::where(const Json& v, bool atKey) const {
+    JsonPos p = atKey ? keyPosition(v) : position(v);
+    if (p.line == 0) return file_;
+    return fmt::format("{}:{}:{}", file_, p.line, p.column);
+}
+
+}  // namespace kestrel

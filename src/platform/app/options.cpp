@@ -1,0 +1,164 @@
+#include "platform/app/options.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string_view>
+
+namespace kestrel {
+
+namespace {
+
+struct BadArgs {
+    std::string message;
+};
+
+double number(std::string_view opt, std::string_view v, double lo, bool loOpen) {
+    double d = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+    if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(d))
+        throw BadArgs{fmt::format("{} needs a number, not \"{}\"", opt, v)};
+    if (loOpen ? !(d > lo) : !(d >= lo))
+        throw BadArgs{fmt::format("{} needs a number {} {}, not \"{}\"", opt, loOpen ? "above" : "of at least", lo, v)};
+    return d;
+}
+
+template <class T>
+T integer(std::string_view opt, std::string_view v, T lo) {
+    T n = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec != std::errc() || end != v.data() + v.size() || n < lo)
+        throw BadArgs{fmt::format("{} needs a whole number of at least {}, not \"{}\"", opt, lo, v)};
+    return n;
+}
+
+void checkStoreCommand(const std::vector<std::string>& c) {
+    if (c.empty()) throw BadArgs{"store needs a command: dump, get KEY, set KEY int|float|text VALUE or reset"};
+    const std::string& verb = c[0];
+    size_t want = verb == "dump" || verb == "reset" ? 1 : verb == "get" ? 2 : verb == "set" ? 4 : 0;
+    if (want == 0) throw BadArgs{fmt::format("unknown store command \"{}\" (dump, get, set, reset)", verb)};
+    if (c.size() != want) {
+        const char* usage = verb == "get" ? "store get KEY" : verb == "set" ? "store set KEY int|float|text VALUE"
+                                                                            : verb == "dump" ? "store dump" : "store reset";
+        throw BadArgs{fmt::format("usage: kestrel {} [--store PATH]", usage)};
+    }
+    if (verb == "set" && c[2] != "int" && c[2] != "float" && c[2] != "text")
+        throw BadArgs{fmt::format("store set: the type is int, float or text, not \"{}\"", c[2])};
+}
+
+}  // namespace
+
+std::string optionsHelp() {
+    return "usage: kestrel [options]\n"
+           "       kestrel store dump|get KEY|set KEY int|float|text VALUE|reset [--store PATH]\n"
+           "options:\n"
+           "  --headless          run the frame loop with no window and no audio device\n"
+           "  --scene NAME        first scene (default Splash)\n"
+           "  --store PATH        the player's store (default $XDG_DATA_HOME/kestrel/prefs.sqlite)\n"
+           "  --settings PATH     settings file (default <assets>/settings.json)\n"
+           "  --assets DIR        content folder (default the game's assets/)\n"
+           "  --seed N            seed the random source\n"
+           "  --fixed-dt S        every frame lasts S seconds; run as fast as possible\n"
+           "  --seconds S         stop after S seconds of unscaled time\n"
+           "  --frames N          stop after N frames\n"
+           "  --input FILE        play a script of timed input events\n"
+           "  --autoplay          a bot flies, aims and fires\n"
+           "  --offline           the network counts as unreachable\n"
+           "  --log PATH          also write the log to PATH\n"
+           "  --screenshot PATH   save a PNG of the window at --at S seconds (default 0)\n"
+           "  --at S              when to take the screenshot\n"
+           "  --width N, --height N   window size in pixels (default 1280 x 720)\n"
+           "  --validate          load every scene and template, print ok or the errors\n"
+           "  --help              this text\n"
+           "exit status: 0 normal end, 1 content or store error, 2 bad arguments\n";
+}
+
+ParsedOptions parseOptions(int argc, const char* const* argv) {
+    ParsedOptions out;
+    AppOptions& o = out.options;
+    bool atGiven = false;
+    try {
+        using Setter = std::function<void(std::string_view opt, std::string_view value)>;
+        const std::map<std::string_view, Setter, std::less<>> valued = {
+            {"--scene",
+             [&](auto opt, auto v) {
+                 if (v.empty()) throw BadArgs{fmt::format("{} needs a scene name", opt)};
+                 o.scene = v;
+             }},
+            {"--store", [&](auto, auto v) { o.storePath = v; }},
+            {"--settings", [&](auto, auto v) { o.settingsPath = v; }},
+            {"--assets", [&](auto, auto v) { o.assetsDir = v; }},
+            {"--seed", [&](auto opt, auto v) { o.seed = integer<uint64_t>(opt, v, 0); }},
+            {"--fixed-dt",
+             [&](auto opt, auto v) {
+                 o.fixedDt = number(opt, v, 0, true);
+                 if (o.fixedDt > 1.0) throw BadArgs{fmt::format("{} is at most 1 second, not \"{}\"", opt, v)};
+             }},
+            {"--seconds", [&](auto opt, auto v) { o.seconds = number(opt, v, 0, false); }},
+            {"--frames", [&](auto opt, auto v) { o.frames = integer<int64_t>(opt, v, 0); }},
+            {"--input", [&](auto, auto v) { o.inputScript = v; }},
+            {"--log", [&](auto, auto v) { o.logPath = v; }},
+            {"--screenshot", [&](auto, auto v) { o.screenshotPath = v; }},
+            {"--at",
+             [&](auto opt, auto v) {
+                 o.screenshotAt = number(opt, v, 0, false);
+                 atGiven = true;
+             }},
+            {"--width", [&](auto opt, auto v) { o.width = integer<int>(opt, v, 1); }},
+            {"--height", [&](auto opt, auto v) { o.height = integer<int>(opt, v, 1); }},
+        };
+        const std::map<std::string_view, bool*, std::less<>> flags = {
+            {"--headless", &o.headless}, {"--autoplay", &o.autoplay}, {"--offline", &o.offline},
+            {"--validate", &o.validate}, {"--help", &o.help},         {"-h", &o.help},
+        };
+        bool storeMode = false;
+        for (int i = 1; i < argc; ++i) {
+            std::string_view a = argv[i] ? argv[i] : "";
+            if (i == 1 && a == "store") {
+                storeMode = true;
+                continue;
+            }
+            if (a.rfind("--", 0) != 0 && a != "-h") {
+                if (storeMode) {
+                    o.storeCommand.emplace_back(a);
+                    continue;
+                }
+                throw BadArgs{fmt::format("unexpected argument \"{}\" (see --help)", a)};
+            }
+            std::string_view name = a, value;
+            bool inlineValue = false;
+            if (size_t eq = a.find('='); eq != std::string_view::npos) {
+                name = a.substr(0, eq);
+                value = a.substr(eq + 1);
+                inlineValue = true;
+            }
+            if (auto f = flags.find(name); f != flags.end()) {
+                if (inlineValue) throw BadArgs{fmt::format("{} takes no value", name)};
+                *f->second = true;
+                continue;
+            }
+            auto s = valued.find(name);
+            if (s == valued.end()) throw BadArgs{fmt::format("unknown option {} (see --help)", name)};
+            if (storeMode && name != "--store")
+                throw BadArgs{fmt::format("{} does not apply to kestrel store", name)};
+            if (!inlineValue) {
+                if (i + 1 >= argc) throw BadArgs{fmt::format("{} needs a value", name)};
+                value = argv[++i];
+            }
+            s->second(name, value);
+        }
+        if (o.help) return out;
+        if (storeMode) checkStoreCommand(o.storeCommand);
+        if (atGiven && o.screenshotPath.empty()) throw BadArgs{"--at needs --screenshot PATH"};
+        if (o.validate && (!o.inputScript.empty() || !o.screenshotPath.empty()))
+            throw BadArgs{"--validate runs nothing: it takes no --input or --screenshot"};
+    } catch (const BadArgs& e) {
+        out.error = "kestrel: " + e.message;
+    }
+    return out;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,99 @@
+#include "platform/store/store_tool.h"
+
+#include "platform/store/pref_store.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace kestrel {
+
+namespace {
+
+// Texts are printed on one line: backslash, newline and tab are escaped.
+std::string oneLine(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+int runStoreCommand(const std::vector<std::string>& cmd, const std::string& pathIn, std::ostream& out,
+                    std::ostream& err) {
+    if (cmd.empty()) {
+        err << "kestrel store: no command\n";
+        return 2;
+    }
+    const std::string path = pathIn.empty() ? PrefStore::defaultPath() : pathIn;
+    const std::string& verb = cmd[0];
+
+    // Check the value before the store is opened: a bad value changes nothing.
+    PrefValue value;
+    if (verb == "set") {
+        const std::string& type = cmd[2];
+        const std::string& text = cmd[3];
+        if (type == "int") {
+            int32_t v = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+            if (ec != std::errc() || end != text.data() + text.size()) {
+                err << fmt::format("kestrel store: \"{}\" is not a 32-bit integer\n", text);
+                return 2;
+            }
+            value = PrefValue::ofInt(v);
+        } else if (type == "float") {
+            float v = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+            if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) {
+                err << fmt::format("kestrel store: \"{}\" is not a finite 32-bit float\n", text);
+                return 2;
+            }
+            value = PrefValue::ofFloat(v);
+        } else {
+            value = PrefValue::ofText(text);
+        }
+    }
+
+    std::string error;
+    auto store = PrefStore::open(path, error);
+    if (!store) {
+        err << "kestrel store: " << error << "\n";
+        return 1;
+    }
+    if (verb == "dump") {
+        for (const auto& [key, v] : store->entries())
+            out << oneLine(key) << '\t' << prefTypeName(v.type) << '\t'
+                << (v.type == PrefType::Text ? oneLine(v.s) : prefValueText(v)) << '\n';
+        return 0;
+    }
+    if (verb == "get") {
+        const PrefValue* v = store->find(cmd[1]);
+        if (!v) {
+            err << fmt::format("kestrel store: no key \"{}\" in {}\n", cmd[1], path);
+            return 1;
+        }
+        out << prefValueText(*v) << '\n';
+        return 0;
+    }
+    if (verb == "set") {
+        store->set(cmd[1], value);
+    } else if (verb == "reset") {
+        store->deleteAll();
+    } else {
+        err << fmt::format("kestrel store: unknown command \"{}\"\n", verb);
+        return 2;
+    }
+    if (!store->save()) {
+        err << fmt::format("kestrel store: cannot write {}\n", path);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace kestrel
