@@ -1,5 +1,6 @@
 #include "content/registration.h"
 
+#include "economy/ads_manager.h"
 #include "flight/enemy_spawner.h"
 #include "flight/flight_control.h"
 #include "platform/audio/audio.h"
@@ -7,6 +8,8 @@
 #include "platform/ui/widgets.h"
 #include "platform/render/render_registration.h"
 #include "platform/store/store_frame_counter.h"
+#include "gameplay/gameplay_registration.h"
+#include "weapons/target.h"
 
 namespace kestrel {
 
@@ -20,6 +23,9 @@ void registerAllComponents() {
     registerFlightControlComponents();
     registerRenderComponents();
     registerStoreComponents();
+    registerGameplayComponents();
+    registerAdsManager();
+    registerWeaponComponents();
 }
 
 }  // namespace kestrel
