@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 using namespace kestrel;
-using namespace kestrel::test;
+using namespace kestrel::flighttest;
+using kestrel::test::TestWorld;
 
 namespace {
 

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace kestrel::test {
+namespace kestrel::flighttest {
+
+using test::TestWorld;
 
 // Looks along its object's forward axis; the screen is Screen::width() x height().
 struct FakeCamera : Component {
@@ -201,4 +203,4 @@ inline std::shared_ptr<Texture> makeTexture(int w, int h) {
     return std::make_shared<Texture>(w, h, std::vector<uint8_t>(static_cast<size_t>(w * h * 4), 255));
 }
 
-}  // namespace kestrel::test
+}  // namespace kestrel::flighttest

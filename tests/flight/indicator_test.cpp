@@ -9,7 +9,8 @@
 #include <cmath>
 
 using namespace kestrel;
-using namespace kestrel::test;
+using namespace kestrel::flighttest;
+using kestrel::test::TestWorld;
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 using namespace kestrel;
-using namespace kestrel::test;
+using namespace kestrel::flighttest;
+using kestrel::test::TestWorld;
 
 namespace {
 

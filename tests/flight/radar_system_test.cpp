@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 using namespace kestrel;
-using namespace kestrel::test;
+using namespace kestrel::flighttest;
+using kestrel::test::TestWorld;
 
 namespace {
 
