@@ -15,6 +15,7 @@
 // lacks the component: it does nothing and returns the neutral value.
 
 #include "platform/core/core.h"
+#include "platform/gui/gui.h"  // GuiRect: pixels, origin top-left, y down
 
 #include <string>
 #include <string_view>
@@ -37,11 +38,6 @@ struct FieldCodec<SpriteName> {
     // Accepts a sprite name or null; a name the UI does not know is an error.
     static void read(const Json& j, SpriteName& out, FieldContext& ctx);
     static Json write(const SpriteName& s) { return s.name.empty() ? Json(nullptr) : Json(s.name); }
-};
-
-// A rectangle of the immediate-mode GUI: pixels, origin top-left, y down.
-struct GuiRect {
-    float x = 0, y = 0, width = 0, height = 0;
 };
 
 class FlightPlatform {
