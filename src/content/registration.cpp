@@ -10,6 +10,8 @@
 #include "platform/store/store_frame_counter.h"
 #include "gameplay/gameplay_registration.h"
 #include "weapons/target.h"
+#include "flight/flight_registration.h"
+#include "platform/physics/physics_registration.h"
 
 namespace kestrel {
 
@@ -26,6 +28,8 @@ void registerAllComponents() {
     registerGameplayComponents();
     registerAdsManager();
     registerWeaponComponents();
+    registerPhysicsComponents();
+    registerFlightComponents();
 }
 
 }  // namespace kestrel

@@ -84,18 +84,13 @@ TEST(AIController, OutOfRangeSpeedsUpAndNeverBreaksOff) {
     PilotWorld w;
     SceneObject& t = w.target({0, 0, 301});
     w.started();
-    // Hold the plane still so the target stays 301 ahead.
-    w.flight.Speed = 0;
-    w.flight.MoveSpeed = 0;
-    w.flight.SpeedMax = 1;
-    w.step(1);
+    w.step(1);  // without a rigid body the plane holds still: the target stays 301 ahead
     w.ai.Target = &t;
     w.ai.AIstate = AIState::Attacking;
-    float move = w.flight.MoveSpeed;
+    float move = w.flight.moveSpeed();
     EXPECT_TRUE(w.ai.shootTarget({0, 0, 301}));
-    EXPECT_GT(w.flight.MoveSpeed, move);  // drawn towards SpeedMax
+    EXPECT_GT(w.flight.moveSpeed(), move);  // drawn towards SpeedMax
     EXPECT_TRUE(w.weapon.launches.empty());
-    w.flight.SpeedMax = 0;
     // 10 s in Attacking without a break-off.
     for (int i = 0; i < 500; ++i) {
         w.step(1);
@@ -108,10 +103,7 @@ TEST(AIController, NoAimForSevenSecondsBreaksOff) {
     PilotWorld w;
     SceneObject& t = w.target({0, 0, -200});  // behind, in range: never in the cone
     w.started();
-    w.flight.Speed = 0;  // hold still so the geometry stays
-    w.flight.MoveSpeed = 0;
-    w.flight.SpeedMax = 0;
-    w.flight.AutoPilot = false;  // and do not turn
+    // Without a rigid body the plane holds still, so the geometry stays.
     w.ai.Target = &t;
     w.ai.AIstate = AIState::Attacking;
     w.step(1);

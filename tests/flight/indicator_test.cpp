@@ -161,8 +161,7 @@ TEST(ModernIndicator, CockpitHudWithHorizonLadderAndSpeed) {
     jet.transform().setPosition({0, 250, 0});
     jet.transform().setRotation(math::euler(0, 0, 30));
     jet.addComponent<FakeBody>().velocity = {0, 30, 40};
-    FlightSystem& flight = jet.addComponent<FlightSystem>();
-    flight.Speed = flight.MoveSpeed = flight.SpeedMax = 0;  // keep the jet where the HUD is checked
+    jet.addComponent<FlightSystem>();  // no rigid body: the jet stays where the HUD is checked
     SceneObject& pit = w.object("Cockpit", &jet);
     FakeCamera& pitCam = pit.addComponent<FakeCamera>();
     auto& hud = makeIndicator<ModernIndicator>(w, jet);

@@ -1,0 +1,1034 @@
+#include "platform/physics/physics_world.h"
+
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_object.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace kestrel {
+
+namespace {
+
+PhysicsWorld* g_current = nullptr;
+
+// A pair starts touching when a contact point is this close (metres). It stays
+// in contact while Bullet keeps any point for it (up to its breaking distance,
+// 0.02 m), so resting contacts that jitter around zero do not begin again.
+constexpr float kTouchDistance = 0.005f;
+// Rays longer than this are cut (Bullet's ray tests lose precision far out).
+constexpr float kMaxRayLength = 1.0e6f;
+
+btVector3 bt(const Vec3& v) { return {v.x, v.y, v.z}; }
+btQuaternion bt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+Quat quat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+btTransform pose(const Vec3& p, const Quat& q) { return btTransform(bt(q), bt(p)); }
+
+bool isGone(const SceneObject* o) {
+    for (; o; o = o->parent())
+        if (o->destroying()) return true;
+    return false;
+}
+
+bool sameVec(const Vec3& a, const Vec3& b) { return a == b; }
+bool sameQuat(const Quat& a, const Quat& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+// Bullet damping d works as v *= (1 − d)^h; ours divides by (1 + drag × h) per step.
+float bulletDamping(float drag, float h) {
+    if (!(drag > 0.0f) || !(h > 0.0f)) return 0.0f;
+    float keep = std::pow(1.0f + drag * h, -1.0f / h);
+    return std::clamp(1.0f - keep, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+struct BodyRec;
+struct ColRec;
+
+// What a Bullet collision object stands for; its user pointer.
+struct Side {
+    BodyRec* body = nullptr;  // set when the object is a body's compound
+    ColRec* col = nullptr;    // set when the object is one collider's own
+    Rigidbody* owner = nullptr;
+    bool dynamic = false;  // moved by the solver (a trigger: its owner is)
+    bool trigger = false;
+};
+
+// A collider's shape in the collider object's frame, scaled.
+struct BuiltShape {
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+    std::vector<btScalar> meshVerts;
+    std::vector<int> meshIdx;
+    std::vector<float> heights;
+    btTransform offset = btTransform::getIdentity();
+    bool concave = false;
+    void reset() {
+        shape.reset();
+        meshArray.reset();
+        meshVerts.clear();
+        meshIdx.clear();
+        heights.clear();
+        offset.setIdentity();
+        concave = false;
+    }
+};
+
+struct ColRec {
+    Collider* c = nullptr;
+    BodyRec* owner = nullptr;
+    bool resolve = true;  // find the owner again at the next flush
+    bool rebuild = true;  // rebuild the own object's shape at the next flush
+    Side side;
+    BuiltShape shape;
+    std::unique_ptr<btCollisionObject> obj;  // triggers and static colliders
+    bool inWorld = false;
+    bool concaveWarned = false;
+    // Snapshot to notice edits.
+    Vec3 pos{0, 0, 0}, scale{1, 1, 1};
+    Quat rot{1, 0, 0, 0};
+    Vec3 relPos{0, 0, 0};
+    Quat relRot{1, 0, 0, 0};
+    float key[6] = {};
+    uint32_t rev = 0;
+    bool wasTrigger = false;
+};
+
+struct BodyRec {
+    Rigidbody* rb = nullptr;
+    Side side;
+    std::vector<ColRec*> solids;    // compound children, in child order
+    std::vector<ColRec*> triggers;  // trigger colliders that belong to it
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btEmptyShape> empty;
+    bool shapeDirty = true;
+    bool inWorld = false;
+    bool builtKinematic = false;
+    float builtMass = 0.0f;
+    uint32_t writtenVersion = 0;
+    bool written = false;
+    Vec3 preVelocity{0, 0, 0};
+};
+
+namespace {
+
+Side* sideOf(const btCollisionObject* o) { return o ? static_cast<Side*>(o->getUserPointer()) : nullptr; }
+
+bool sideGone(const Side* s) {
+    if (s->col) return s->col->c->destroying() || isGone(&s->col->c->object());
+    return s->owner->destroying() || isGone(&s->owner->object());
+}
+
+Collider* colliderOf(const Side* s, int childIndex) {
+    if (s->col) return s->col->c;
+    const auto& v = s->body->solids;
+    if (v.empty()) return nullptr;
+    if (childIndex >= 0 && childIndex < static_cast<int>(v.size()) && s->body->compound) return v[childIndex]->c;
+    return v[0]->c;
+}
+
+}  // namespace
+
+// Bullet asks this for every broadphase pair, every step, and for CCD sweeps.
+class KestrelDispatcher : public btCollisionDispatcher {
+public:
+    explicit KestrelDispatcher(btCollisionConfiguration* cfg) : btCollisionDispatcher(cfg) {}
+
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        if (!a->isActive() && !b->isActive()) return false;
+        const Side* sa = sideOf(a);
+        const Side* sb = sideOf(b);
+        if (!sa || !sb) return false;
+        if (sa->owner && sa->owner == sb->owner) return false;
+        if (!sa->dynamic && !sb->dynamic) {
+            // Without a dynamic body only a trigger meeting a (kinematic) body counts.
+            if (!((sa->trigger && sb->owner) || (sb->trigger && sa->owner))) return false;
+        }
+        if (ignoredPairs > 0 && ignored(sa, sb)) return false;
+        return true;
+    }
+
+    int ignoredPairs = 0;
+    std::function<bool(const Side*, const Side*)> ignored;
+};
+
+struct PhysicsWorld::Impl {
+    Impl() : dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
+        world.setGravity(btVector3(0, 0, 0));
+        world.setForceUpdateAllAabbs(false);
+    }
+
+    btDefaultCollisionConfiguration config;
+    KestrelDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world;
+
+    std::vector<std::unique_ptr<BodyRec>> bodies;
+    std::vector<std::unique_ptr<ColRec>> colliders;
+    bool structureDirty = true;
+
+    // Ignored collider pairs (smaller pointer first) and how many each collider is in.
+    std::unordered_set<uint64_t> ignoredKeys;
+    std::vector<std::pair<const Collider*, const Collider*>> ignoredList;
+    std::unordered_map<const Collider*, int> ignoreCounts;
+
+    // Collider pairs in contact after the last step.
+    struct PairKey {
+        const Collider* a;
+        const Collider* b;
+        bool operator==(const PairKey&) const = default;
+    };
+    struct PairHash {
+        size_t operator()(const PairKey& k) const {
+            return std::hash<const void*>()(k.a) * 31u ^ std::hash<const void*>()(k.b);
+        }
+    };
+    std::unordered_set<PairKey, PairHash> touching;
+};
+
+namespace {
+
+// Builds the Bullet shape of a collider at the given scale; false (with an
+// error logged) when its data cannot make a shape.
+bool buildShape(const Collider& c, const Vec3& scale, BuiltShape& out) {
+    out.reset();
+    const Vec3 s = glm::abs(scale);
+    out.offset.setOrigin(bt(c.center * scale));
+    auto bad = [&](const std::string& why) {
+        Log::error(fmt::format("{} on \"{}\": {}", c.type().name, c.object().path(), why));
+        return false;
+    };
+    switch (c.shape()) {
+        case ColliderShape::Box: {
+            const auto& b = static_cast<const BoxCollider&>(c);
+            Vec3 half = glm::max(glm::abs(b.size) * s * 0.5f, Vec3(1e-4f));
+            out.shape = std::make_unique<btBoxShape>(bt(half));
+            return true;
+        }
+        case ColliderShape::Sphere: {
+            const auto& sp = static_cast<const SphereCollider&>(c);
+            float r = std::max(std::abs(sp.radius) * std::max({s.x, s.y, s.z}), 1e-4f);
+            out.shape = std::make_unique<btSphereShape>(r);
+            return true;
+        }
+        case ColliderShape::Capsule: {
+            const auto& cp = static_cast<const CapsuleCollider&>(c);
+            int axis = std::clamp(cp.direction, 0, 2);
+            float along = s[axis];
+            float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
+            float r = std::max(std::abs(cp.radius) * across, 1e-4f);
+            float shaft = std::max(std::abs(cp.height) * along - 2.0f * r, 0.0f);
+            if (axis == 0) out.shape = std::make_unique<btCapsuleShapeX>(r, shaft);
+            else if (axis == 1) out.shape = std::make_unique<btCapsuleShape>(r, shaft);
+            else out.shape = std::make_unique<btCapsuleShapeZ>(r, shaft);
+            return true;
+        }
+        case ColliderShape::Mesh: {
+            const auto& m = static_cast<const MeshCollider&>(c);
+            const auto& v = m.vertices();
+            const auto& t = m.triangles();
+            if (t.size() % 3 != 0)
+                Log::error(fmt::format("MeshCollider on \"{}\": {} triangle indices is not a multiple of 3",
+                                       c.object().path(), t.size()));
+            out.meshVerts.reserve(v.size() * 3);
+            for (const Vec3& p : v) {
+                Vec3 q = p * scale;
+                out.meshVerts.insert(out.meshVerts.end(), {q.x, q.y, q.z});
+            }
+            size_t dropped = 0;
+            for (size_t i = 0; i + 2 < t.size(); i += 3) {
+                bool ok = true;
+                for (int k = 0; k < 3; ++k) ok = ok && t[i + k] >= 0 && static_cast<size_t>(t[i + k]) < v.size();
+                if (!ok) {
+                    ++dropped;
+                    continue;
+                }
+                out.meshIdx.insert(out.meshIdx.end(), {t[i], t[i + 1], t[i + 2]});
+            }
+            if (dropped)
+                Log::error(fmt::format("MeshCollider on \"{}\": {} triangles index past the {} vertices and are left out",
+                                       c.object().path(), dropped, v.size()));
+            if (out.meshIdx.empty()) return bad("no triangles");
+            out.meshArray = std::make_unique<btTriangleIndexVertexArray>(
+                static_cast<int>(out.meshIdx.size() / 3), out.meshIdx.data(), 3 * sizeof(int),
+                static_cast<int>(v.size()), out.meshVerts.data(), 3 * sizeof(btScalar));
+            out.shape = std::make_unique<btBvhTriangleMeshShape>(out.meshArray.get(), true);
+            out.concave = true;
+            return true;
+        }
+        case ColliderShape::Terrain: {
+            const auto& tc = static_cast<const TerrainCollider&>(c);
+            const int cols = tc.columns(), rows = tc.rows();
+            if (cols < 2 || rows < 2) return bad(fmt::format("columns {} and rows {} must both be 2 or more", cols, rows));
+            if (tc.heights().size() != static_cast<size_t>(cols) * static_cast<size_t>(rows))
+                return bad(fmt::format("heights has {} values, columns × rows is {}", tc.heights().size(),
+                                       static_cast<size_t>(cols) * static_cast<size_t>(rows)));
+            if (!(tc.size().x > 0.0f) || !(tc.size().y > 0.0f))
+                return bad(fmt::format("size ({}, {}) must be positive", tc.size().x, tc.size().y));
+            out.heights = tc.heights();
+            float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
+            for (float& hgt : out.heights) {
+                if (!std::isfinite(hgt)) hgt = 0.0f;
+                lo = std::min(lo, hgt);
+                hi = std::max(hi, hgt);
+            }
+            if (hi - lo < 1e-3f) hi = lo + 1e-3f;
+            auto field = std::make_unique<btHeightfieldTerrainShape>(cols, rows, out.heights.data(), lo, hi, 1, false);
+            const float cellX = tc.size().x / static_cast<float>(cols - 1);
+            const float cellZ = tc.size().y / static_cast<float>(rows - 1);
+            field->setLocalScaling(btVector3(cellX * s.x, s.y, cellZ * s.z));
+            // Bullet centres the field on its bounds; ours starts at the local origin.
+            Vec3 centre(tc.size().x * 0.5f, (lo + hi) * 0.5f, tc.size().y * 0.5f);
+            out.offset.setOrigin(bt((c.center + centre) * scale));
+            out.shape = std::move(field);
+            out.concave = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+float minHalfExtent(const btCollisionShape* shape) {
+    btVector3 lo, hi;
+    shape->getAabb(btTransform::getIdentity(), lo, hi);
+    btVector3 half = (hi - lo) * 0.5f;
+    return std::max(1e-3f, std::min({half.x(), half.y(), half.z()}));
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>()), engine_(engine) {
+    previous_ = g_current;
+    g_current = this;
+    impl_->dispatcher.ignored = [this](const Side* a, const Side* b) {
+        auto has = [this](const Collider* c) { return impl_->ignoreCounts.count(c) != 0; };
+        auto each = [](const Side* s, auto&& fn) {
+            if (s->col) return fn(s->col->c);
+            for (ColRec* r : s->body->solids)
+                if (fn(r->c)) return true;
+            return false;
+        };
+        return each(a, [&](const Collider* ca) {
+            if (!has(ca)) return false;
+            return each(b, [&](const Collider* cb) { return collisionIgnored(ca, cb); });
+        });
+    };
+    engine_.addSubsystem(this);
+    // Take in what is live already.
+    for (const auto& root : engine_.scene().roots()) {
+        for (Rigidbody* rb : root->getComponentsInChildren<Rigidbody>())
+            if (rb->isActiveAndEnabled() && !rb->world_) attach(rb);
+        for (Collider* c : root->getComponentsInChildren<Collider>())
+            if (c->isActiveAndEnabled() && !c->world_) attach(c);
+    }
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    engine_.removeSubsystem(this);
+    auto& w = impl_->world;
+    for (auto& b : impl_->bodies) {
+        if (b->inWorld) w.removeRigidBody(b->body.get());
+        b->rb->world_ = nullptr;
+        b->rb->slot_ = -1;
+    }
+    for (auto& c : impl_->colliders) {
+        if (c->inWorld) w.removeCollisionObject(c->obj.get());
+        c->c->world_ = nullptr;
+        c->c->slot_ = -1;
+    }
+    impl_->bodies.clear();
+    impl_->colliders.clear();
+    if (g_current == this) g_current = previous_;
+}
+
+PhysicsWorld* PhysicsWorld::current() { return g_current; }
+
+size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
+size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
+
+// ---- membership ---------------------------------------------------------
+
+namespace {
+
+void removeFrom(std::vector<ColRec*>& v, ColRec* r) { v.erase(std::remove(v.begin(), v.end(), r), v.end()); }
+
+bool contains(const std::vector<ColRec*>& v, const ColRec* r) { return std::find(v.begin(), v.end(), r) != v.end(); }
+
+// Takes a body out of Bullet and off its compound, whose child shapes are about
+// to change; it is rebuilt at the next flush.
+void parkBody(btDiscreteDynamicsWorld& w, BodyRec& b) {
+    if (b.inWorld) {
+        w.removeRigidBody(b.body.get());
+        b.inWorld = false;
+    }
+    b.body->setCollisionShape(b.empty.get());
+    b.compound.reset();
+    b.shapeDirty = true;
+}
+
+}  // namespace
+
+void PhysicsWorld::attach(Rigidbody* rb) {
+    if (rb->world_) return;
+    auto rec = std::make_unique<BodyRec>();
+    rec->rb = rb;
+    rec->side.body = rec.get();
+    rec->side.owner = rb;
+    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, nullptr);
+    rec->empty = std::make_unique<btEmptyShape>();
+    info.m_collisionShape = rec->empty.get();
+    rec->body = std::make_unique<btRigidBody>(info);
+    rec->body->setUserPointer(&rec->side);
+    rb->world_ = this;
+    rb->slot_ = static_cast<int>(impl_->bodies.size());
+    impl_->bodies.push_back(std::move(rec));
+    // Colliders below may now belong to this body.
+    for (Collider* c : rb->object().getComponentsInChildren<Collider>(true))
+        if (c->world_ == this) impl_->colliders[c->slot_]->resolve = true;
+    impl_->structureDirty = true;
+}
+
+void PhysicsWorld::detach(Rigidbody* rb) {
+    if (rb->world_ != this) return;
+    auto& v = impl_->bodies;
+    const int slot = rb->slot_;
+    BodyRec* rec = v[slot].get();
+    if (rec->inWorld) impl_->world.removeRigidBody(rec->body.get());
+    for (ColRec* c : rec->solids) {
+        c->owner = nullptr;
+        c->resolve = true;
+    }
+    for (ColRec* c : rec->triggers) {
+        c->owner = nullptr;
+        c->resolve = true;
+    }
+    if (slot != static_cast<int>(v.size()) - 1) {
+        std::swap(v[slot], v.back());
+        v[slot]->rb->slot_ = slot;
+    }
+    v.pop_back();
+    rb->world_ = nullptr;
+    rb->slot_ = -1;
+    impl_->structureDirty = true;
+}
+
+void PhysicsWorld::attach(Collider* c) {
+    if (c->world_) return;
+    auto rec = std::make_unique<ColRec>();
+    rec->c = c;
+    rec->side.col = rec.get();
+    c->world_ = this;
+    c->slot_ = static_cast<int>(impl_->colliders.size());
+    impl_->colliders.push_back(std::move(rec));
+    impl_->structureDirty = true;
+}
+
+void PhysicsWorld::detach(Collider* c) {
+    if (c->world_ != this) return;
+    auto& v = impl_->colliders;
+    const int slot = c->slot_;
+    ColRec* rec = v[slot].get();
+    if (rec->inWorld) impl_->world.removeCollisionObject(rec->obj.get());
+    if (BodyRec* b = rec->owner) {
+        // The compound points at this shape: take the body out until it is rebuilt.
+        if (contains(b->solids, rec)) parkBody(impl_->world, *b);
+        removeFrom(b->solids, rec);
+        removeFrom(b->triggers, rec);
+    }
+    if (slot != static_cast<int>(v.size()) - 1) {
+        std::swap(v[slot], v.back());
+        v[slot]->c->slot_ = slot;
+    }
+    v.pop_back();
+    c->world_ = nullptr;
+    c->slot_ = -1;
+    impl_->structureDirty = true;
+}
+
+void PhysicsWorld::forget(Collider* c) {
+    auto& im = *impl_;
+    if (!im.ignoreCounts.count(c)) return;
+    auto pairs = im.ignoredList;
+    for (auto& p : pairs)
+        if (p.first == c || p.second == c)
+            ignoreCollision(const_cast<Collider*>(p.first), const_cast<Collider*>(p.second), false);
+}
+
+Rigidbody* PhysicsWorld::ownerOf(const Collider* c) const {
+    if (c->world_ != this) return nullptr;
+    const ColRec* r = impl_->colliders[c->slot_].get();
+    return r->owner ? r->owner->rb : nullptr;
+}
+
+// ---- ignoring pairs -----------------------------------------------------
+
+namespace {
+uint64_t pairKey(const Collider* a, const Collider* b) {
+    auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+    if (x > y) std::swap(x, y);
+    return static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(y);
+}
+}  // namespace
+
+void PhysicsWorld::ignoreCollision(Collider* a, Collider* b, bool ignore) {
+    if (!a || !b || a == b) return;
+    auto& im = *impl_;
+    const Collider* lo = std::min<const Collider*>(a, b);
+    const Collider* hi = std::max<const Collider*>(a, b);
+    auto it = std::find(im.ignoredList.begin(), im.ignoredList.end(), std::make_pair(lo, hi));
+    const bool present = it != im.ignoredList.end();
+    if (ignore == present) return;
+    if (ignore) {
+        im.ignoredList.emplace_back(lo, hi);
+        im.ignoredKeys.insert(pairKey(lo, hi));
+        ++im.ignoreCounts[lo];
+        ++im.ignoreCounts[hi];
+    } else {
+        im.ignoredList.erase(it);
+        // Keys may collide in principle; rebuild the set from the list.
+        im.ignoredKeys.clear();
+        for (auto& p : im.ignoredList) im.ignoredKeys.insert(pairKey(p.first, p.second));
+        for (const Collider* c : {lo, hi})
+            if (--im.ignoreCounts[c] <= 0) im.ignoreCounts.erase(c);
+    }
+    im.dispatcher.ignoredPairs = static_cast<int>(im.ignoredList.size());
+}
+
+bool PhysicsWorld::collisionIgnored(const Collider* a, const Collider* b) const {
+    auto& im = *impl_;
+    if (!im.ignoredKeys.count(pairKey(a, b))) return false;
+    const Collider* lo = std::min(a, b);
+    const Collider* hi = std::max(a, b);
+    return std::find(im.ignoredList.begin(), im.ignoredList.end(), std::make_pair(lo, hi)) != im.ignoredList.end();
+}
+
+// ---- building -----------------------------------------------------------
+
+namespace {
+
+BodyRec* nearestBody(const Collider* c, const PhysicsWorld* w,
+                     const std::vector<std::unique_ptr<BodyRec>>& bodies) {
+    for (const SceneObject* o = &c->object(); o; o = o->parent())
+        for (const auto& comp : o->components())
+            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->world() == w && rb->worldSlot() >= 0)
+                return bodies[rb->worldSlot()].get();
+    return nullptr;
+}
+
+// The collider's pose in its body's frame, and its world scale.
+void relativePose(const Collider* c, const BodyRec* b, Vec3& pos, Quat& rot, Vec3& scale) {
+    const Transform& ct = c->object().transform();
+    scale = ct.lossyScale();
+    if (&c->object() == &b->rb->object()) {
+        pos = Vec3(0);
+        rot = Quat(1, 0, 0, 0);
+        return;
+    }
+    const Transform& bt_ = b->rb->object().transform();
+    Quat inv = math::inverse(bt_.rotation());
+    pos = inv * (ct.position() - bt_.position());
+    rot = inv * ct.rotation();
+}
+
+void snapshotKey(ColRec* r) {
+    r->c->shapeKey(r->key);
+    r->rev = r->c->revision();
+    r->wasTrigger = r->c->isTrigger;
+}
+
+bool keyChanged(const ColRec* r) {
+    float k[6];
+    r->c->shapeKey(k);
+    return !std::equal(k, k + 6, r->key) || r->rev != r->c->revision() || r->wasTrigger != r->c->isTrigger;
+}
+
+}  // namespace
+
+// Finds owners, (re)builds what changed, and moves static, trigger and
+// kinematic objects to their transforms. Called before each step and query.
+static void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, float h, bool poses);
+
+void PhysicsWorld::fixedStep(float h) {
+    auto& im = *impl_;
+    flushAll(*this, im, h, true);
+
+    // State in.
+    const btVector3 g = bt(gravity_);
+    for (auto& bp : im.bodies) {
+        BodyRec& b = *bp;
+        Rigidbody& rb = *b.rb;
+        btRigidBody& body = *b.body;
+        b.preVelocity = rb.velocity_;
+        if (!b.builtKinematic) {
+            const Transform& t = rb.object().transform();
+            if (!b.written || t.version() != b.writtenVersion) {
+                body.setCenterOfMassTransform(pose(t.position(), t.rotation()));
+                im.world.updateSingleAabb(&body);
+            }
+            body.setGravity(rb.useGravity ? g : btVector3(0, 0, 0));
+            body.setDamping(bulletDamping(rb.drag, h), bulletDamping(rb.angularDrag, h));
+            body.setLinearVelocity(bt(rb.velocity_));
+            body.setAngularVelocity(bt(rb.angularVelocity_ + rb.pendingAngularAccel_ * h));
+            if (rb.pendingTorqueImpulse_ != Vec3(0)) body.applyTorqueImpulse(bt(rb.pendingTorqueImpulse_));
+            if (rb.pendingForce_ != Vec3(0)) body.applyCentralForce(bt(rb.pendingForce_));
+            if (rb.pendingTorque_ != Vec3(0)) body.applyTorque(bt(rb.pendingTorque_));
+        }
+        rb.pendingForce_ = rb.pendingTorque_ = rb.pendingTorqueImpulse_ = rb.pendingAngularAccel_ = Vec3(0);
+    }
+
+    im.world.stepSimulation(h, 0, h);
+
+    // State out.
+    for (auto& bp : im.bodies) {
+        BodyRec& b = *bp;
+        Rigidbody& rb = *b.rb;
+        if (b.builtKinematic) {
+            rb.velocity_ = vec(b.body->getLinearVelocity());
+            rb.angularVelocity_ = vec(b.body->getAngularVelocity());
+            continue;
+        }
+        const btTransform& t = b.body->getWorldTransform();
+        Transform& tr = rb.object().transform();
+        tr.setPositionAndRotation(vec(t.getOrigin()), math::normalize(quat(t.getRotation())));
+        b.writtenVersion = tr.version();
+        b.written = true;
+        rb.velocity_ = vec(b.body->getLinearVelocity());
+        rb.angularVelocity_ = vec(b.body->getAngularVelocity());
+    }
+
+    // Contacts: which collider pairs touch now, and which of them are new.
+    struct Event {
+        Ref<Collider> ca, cb;
+        Ref<Rigidbody> ra, rb;
+        Vec3 point, normalOnB, va, vb;
+        bool trigger;
+    };
+    std::vector<Event> events;
+    decltype(im.touching) now;
+    now.reserve(im.touching.size() + 16);
+    const int n = im.dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = im.dispatcher.getManifoldByIndexInternal(i);
+        const int np = m->getNumContacts();
+        if (np == 0) continue;
+        const Side* sa = sideOf(m->getBody0());
+        const Side* sb = sideOf(m->getBody1());
+        if (!sa || !sb) continue;
+        for (int p = 0; p < np; ++p) {
+            const btManifoldPoint& pt = m->getContactPoint(p);
+            Collider* ca = colliderOf(sa, pt.m_index0);
+            Collider* cb = colliderOf(sb, pt.m_index1);
+            if (!ca || !cb) continue;
+            Impl::PairKey key = ca < cb ? Impl::PairKey{ca, cb} : Impl::PairKey{cb, ca};
+            if (now.count(key)) continue;
+            const bool was = im.touching.count(key) != 0;
+            if (!was && pt.getDistance() > kTouchDistance) continue;
+            now.insert(key);
+            if (was) continue;
+            Event e;
+            e.ca = ca;
+            e.cb = cb;
+            e.ra = sa->owner;
+            e.rb = sb->owner;
+            e.point = vec((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+            e.normalOnB = vec(pt.m_normalWorldOnB);
+            e.va = sa->body ? sa->body->preVelocity
+                            : (sa->col->owner ? sa->col->owner->preVelocity : Vec3(0));
+            e.vb = sb->body ? sb->body->preVelocity
+                            : (sb->col->owner ? sb->col->owner->preVelocity : Vec3(0));
+            e.trigger = ca->isTrigger || cb->isTrigger;
+            events.push_back(e);
+        }
+    }
+    im.touching = std::move(now);
+
+    // Hand them out. Hooks may destroy, deactivate or spawn anything; every
+    // side is looked up again before each delivery.
+    auto alive = [](Collider* c) { return c && !c->destroying() && !isGone(&c->object()); };
+    for (const Event& e : events) {
+        for (int side = 0; side < 2; ++side) {
+            Collider* self = (side == 0 ? e.ca : e.cb).get();
+            Collider* other = (side == 0 ? e.cb : e.ca).get();
+            if (!alive(self) || !alive(other)) break;
+            Rigidbody* selfBody = (side == 0 ? e.ra : e.rb).get();
+            Rigidbody* otherBody = (side == 0 ? e.rb : e.ra).get();
+            Contact c;
+            c.collider = other;
+            c.object = &other->object();
+            c.body = otherBody;
+            c.point = e.point;
+            c.normal = side == 0 ? e.normalOnB : -e.normalOnB;
+            c.relativeVelocity = side == 0 ? e.va - e.vb : e.vb - e.va;
+            SceneObject* targets[2] = {&self->object(), selfBody ? &selfBody->object() : nullptr};
+            if (targets[1] == targets[0]) targets[1] = nullptr;
+            for (SceneObject* t : targets) {
+                if (!t) continue;
+                if (!alive(self) || !alive(other)) break;
+                if (e.trigger) t->dispatchTriggerEnter(c);
+                else t->dispatchContact(c);
+            }
+        }
+    }
+}
+
+static void rebuildBody(PhysicsWorld& self, PhysicsWorld::Impl& im, BodyRec& b);
+static void rebuildOwn(PhysicsWorld::Impl& im, ColRec& r);
+
+static void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, float h, bool poses) {
+    for (int round = 0; round < 4; ++round) {
+        if (im.structureDirty) {
+            im.structureDirty = false;
+            for (auto& rp : im.colliders) {
+                ColRec& r = *rp;
+                if (!r.resolve) continue;
+                r.resolve = false;
+                BodyRec* owner = nearestBody(r.c, &self, im.bodies);
+                const bool trig = r.c->isTrigger;
+                if (r.owner) {
+                    if (contains(r.owner->solids, &r)) {
+                        parkBody(im.world, *r.owner);
+                        removeFrom(r.owner->solids, &r);
+                    }
+                    removeFrom(r.owner->triggers, &r);
+                }
+                r.owner = owner;
+                if (owner && !trig) {
+                    parkBody(im.world, *owner);
+                    owner->solids.push_back(&r);
+                    if (r.inWorld) {
+                        im.world.removeCollisionObject(r.obj.get());
+                        r.inWorld = false;
+                    }
+                    r.obj.reset();
+                } else {
+                    if (owner) owner->triggers.push_back(&r);
+                    r.rebuild = true;
+                }
+            }
+        }
+        if (!poses) break;
+        // Edits since the last build: a collider moved within its body, rescaled,
+        // resized or turned trigger; the body's mass or kinematic flag changed.
+        for (auto& bp : im.bodies) {
+            BodyRec& b = *bp;
+            Rigidbody& rb = *b.rb;
+            if (b.builtKinematic != rb.isKinematic || b.builtMass != std::max(rb.mass, Rigidbody::kMinMass))
+                b.shapeDirty = true;
+            if (b.shapeDirty) continue;
+            for (ColRec* r : b.solids) {
+                Vec3 p, sc;
+                Quat q;
+                relativePose(r->c, &b, p, q, sc);
+                if (!sameVec(p, r->relPos) || !sameQuat(q, r->relRot) || !sameVec(sc, r->scale) || keyChanged(r)) {
+                    if (r->wasTrigger != r->c->isTrigger) {
+                        r->resolve = true;
+                        im.structureDirty = true;
+                    }
+                    b.shapeDirty = true;
+                }
+            }
+        }
+        for (auto& rp : im.colliders) {
+            ColRec& r = *rp;
+            if ((r.owner && contains(r.owner->solids, &r)) || r.rebuild) continue;
+            if (keyChanged(&r)) {
+                if (r.wasTrigger != r.c->isTrigger) {
+                    r.resolve = true;
+                    im.structureDirty = true;
+                }
+                r.rebuild = true;
+            } else if (!sameVec(r.c->object().transform().lossyScale(), r.scale)) {
+                r.rebuild = true;
+            }
+        }
+        if (!im.structureDirty) break;
+    }
+    for (auto& bp : im.bodies)
+        if (bp->shapeDirty) rebuildBody(self, im, *bp);
+    for (auto& rp : im.colliders) {
+        ColRec& r = *rp;
+        if (r.owner && contains(r.owner->solids, &r)) continue;
+        if (r.rebuild) {
+            rebuildOwn(im, r);
+            continue;
+        }
+        if (!poses || !r.inWorld) continue;
+        const Transform& t = r.c->object().transform();
+        Vec3 p = t.position();
+        Quat q = t.rotation();
+        if (!sameVec(p, r.pos) || !sameQuat(q, r.rot)) {
+            r.pos = p;
+            r.rot = q;
+            r.obj->setWorldTransform(pose(p, q) * r.shape.offset);
+            im.world.updateSingleAabb(r.obj.get());
+        }
+    }
+    if (!poses) return;
+    // Kinematic bodies follow their transforms; Bullet derives their velocity
+    // from the move (interpolation pose → new pose), which pushes what they hit.
+    for (auto& bp : im.bodies) {
+        BodyRec& b = *bp;
+        if (!b.builtKinematic || !b.inWorld) continue;
+        const Transform& t = b.rb->object().transform();
+        b.body->setWorldTransform(pose(t.position(), t.rotation()));
+    }
+    (void)h;
+}
+
+static void rebuildBody(PhysicsWorld& /*self*/, PhysicsWorld::Impl& im, BodyRec& b) {
+    Rigidbody& rb = *b.rb;
+    btRigidBody& body = *b.body;
+    parkBody(im.world, b);
+    b.shapeDirty = false;
+    const bool kinematic = rb.isKinematic;
+    const float mass = std::max(rb.mass, Rigidbody::kMinMass);
+    b.builtKinematic = kinematic;
+    b.builtMass = mass;
+
+    std::vector<ColRec*> used;
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.solids.size()));
+    for (ColRec* r : b.solids) {
+        relativePose(r->c, &b, r->relPos, r->relRot, r->scale);
+        snapshotKey(r);
+        if (!buildShape(*r->c, r->scale, r->shape)) continue;
+        if (r->shape.concave && !kinematic) {
+            if (!r->concaveWarned)
+                Log::error(fmt::format("{} on \"{}\" is left out: a mesh or terrain cannot move with a dynamic body",
+                                       r->c->type().name, r->c->object().path()));
+            r->concaveWarned = true;
+            continue;
+        }
+        compound->addChildShape(pose(r->relPos, r->relRot) * r->shape.offset, r->shape.shape.get());
+        used.push_back(r);
+    }
+    // Child indices in contacts and rays count the shapes actually added.
+    if (used.size() != b.solids.size()) {
+        std::vector<ColRec*> rest;
+        for (ColRec* r : b.solids)
+            if (std::find(used.begin(), used.end(), r) == used.end()) rest.push_back(r);
+        b.solids = used;
+        b.solids.insert(b.solids.end(), rest.begin(), rest.end());
+    }
+    btCollisionShape* shape = b.empty.get();
+    if (used.size() == 1 && used[0]->relPos == Vec3(0) && used[0]->relRot == Quat(1, 0, 0, 0) &&
+        used[0]->shape.offset == btTransform::getIdentity()) {
+        shape = used[0]->shape.shape.get();  // one centred shape: no compound to walk
+    } else if (!used.empty()) {
+        b.compound = std::move(compound);
+        shape = b.compound.get();
+    }
+    body.setCollisionShape(shape);
+
+    b.side.dynamic = !kinematic;
+    int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    btVector3 inertia(0, 0, 0);
+    if (kinematic) {
+        flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        body.setMassProps(0.0f, inertia);
+    } else {
+        if (used.empty()) inertia = btVector3(0.1f, 0.1f, 0.1f) * mass;
+        else shape->calculateLocalInertia(mass, inertia);
+        body.setMassProps(mass, inertia);
+    }
+    body.setCollisionFlags(flags);
+    body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    body.setActivationState(DISABLE_DEACTIVATION);
+    body.setRestitution(0.0f);
+    body.setFriction(0.5f);
+    body.updateInertiaTensor();
+
+    const Transform& t = rb.object().transform();
+    body.setCenterOfMassTransform(pose(t.position(), t.rotation()));
+    b.writtenVersion = t.version();
+    b.written = true;
+
+    // Fast small bodies (bullets) sweep a sphere inside them each step instead of
+    // jumping: CCD starts once a step moves them further than their thinnest half.
+    if (!kinematic && !used.empty()) {
+        float half = minHalfExtent(shape);
+        body.setCcdMotionThreshold(half);
+        body.setCcdSweptSphereRadius(half * 0.5f);
+    } else {
+        body.setCcdMotionThreshold(0.0f);
+    }
+
+    int group = kinematic ? btBroadphaseProxy::KinematicFilter : btBroadphaseProxy::DefaultFilter;
+    int mask = kinematic ? (btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter) : btBroadphaseProxy::AllFilter;
+    if (used.empty()) mask = 0;  // a body with no solid shape touches nothing
+    im.world.addRigidBody(&body, group, mask);
+    b.inWorld = true;
+    // Its triggers' filters follow whether it is dynamic.
+    for (ColRec* r : b.triggers) r->rebuild = true;
+}
+
+static void rebuildOwn(PhysicsWorld::Impl& im, ColRec& r) {
+    r.rebuild = false;
+    if (r.inWorld) {
+        im.world.removeCollisionObject(r.obj.get());
+        r.inWorld = false;
+    }
+    r.obj.reset();
+    const Transform& t = r.c->object().transform();
+    r.pos = t.position();
+    r.rot = t.rotation();
+    r.scale = t.lossyScale();
+    snapshotKey(&r);
+    if (!buildShape(*r.c, r.scale, r.shape)) return;
+    const bool trig = r.c->isTrigger;
+    r.side.owner = r.owner ? r.owner->rb : nullptr;
+    r.side.trigger = trig;
+    r.side.dynamic = trig && r.owner && !r.owner->builtKinematic;
+    r.side.body = nullptr;
+    r.side.col = &r;
+    r.obj = std::make_unique<btCollisionObject>();
+    r.obj->setCollisionShape(r.shape.shape.get());
+    r.obj->setUserPointer(&r.side);
+    r.obj->setWorldTransform(pose(r.pos, r.rot) * r.shape.offset);
+    int group, mask;
+    if (trig) {
+        r.obj->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_KINEMATIC_OBJECT);
+        r.obj->setActivationState(DISABLE_DEACTIVATION);
+        group = btBroadphaseProxy::SensorTrigger;
+        mask = r.side.dynamic ? btBroadphaseProxy::AllFilter
+                              : (btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    } else {
+        r.obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        r.obj->setActivationState(ISLAND_SLEEPING);
+        r.obj->setFriction(0.5f);
+        group = btBroadphaseProxy::StaticFilter;
+        mask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter;
+    }
+    im.world.addCollisionObject(r.obj.get(), group, mask);
+    r.inWorld = true;
+}
+
+// ---- queries ------------------------------------------------------------
+
+bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
+                           QueryTriggers triggers) {
+    Vec3 dir = math::normalize(direction);
+    if (dir == Vec3(0) || !(maxDistance > 0.0f)) return false;
+    if (impl_->structureDirty) flushAll(*this, *impl_, 0.0f, false);
+    const float len = std::min(maxDistance, kMaxRayLength);
+    const btVector3 from = bt(origin), to = bt(origin + dir * len);
+
+    struct Cb : btCollisionWorld::RayResultCallback {
+        bool hitTriggers = false;
+        const btCollisionObject* best = nullptr;
+        Collider* collider = nullptr;
+        btVector3 normal;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            if (!RayResultCallback::needsCollision(proxy)) return false;
+            const Side* s = sideOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            if (!s || (s->trigger && !hitTriggers)) return false;
+            return !sideGone(s);
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+            const Side* s = sideOf(r.m_collisionObject);
+            int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            Collider* c = colliderOf(s, child);
+            if (!c || c->destroying() || isGone(&c->object())) return m_closestHitFraction;
+            m_closestHitFraction = r.m_hitFraction;
+            m_collisionObject = r.m_collisionObject;
+            collider = c;
+            normal = normalInWorld ? r.m_hitNormalLocal
+                                   : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            return r.m_hitFraction;
+        }
+    } cb;
+    cb.hitTriggers = triggers == QueryTriggers::Collide;
+    impl_->world.rayTest(from, to, cb);
+    if (!cb.collider) return false;
+    hit.distance = cb.m_closestHitFraction * len;
+    hit.point = origin + dir * hit.distance;
+    Vec3 nrm = math::normalize(vec(cb.normal));
+    if (math::dot(nrm, dir) > 0.0f) nrm = -nrm;
+    hit.normal = nrm;
+    hit.collider = cb.collider;
+    hit.object = &cb.collider->object();
+    hit.rigidbody = ownerOf(cb.collider);
+    return true;
+}
+
+std::vector<Collider*> PhysicsWorld::overlapSphere(const Vec3& center, float radius, QueryTriggers triggers) {
+    std::vector<Collider*> out;
+    overlapSphere(center, radius, out, triggers);
+    return out;
+}
+
+void PhysicsWorld::overlapSphere(const Vec3& center, float radius, std::vector<Collider*>& out,
+                                 QueryTriggers triggers) {
+    out.clear();
+    if (!(radius > 0.0f)) return;
+    if (impl_->structureDirty) flushAll(*this, *impl_, 0.0f, false);
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(pose(center, Quat(1, 0, 0, 0)));
+
+    struct Cb : btCollisionWorld::ContactResultCallback {
+        const btCollisionObject* probe = nullptr;
+        bool hitTriggers = false;
+        std::vector<Collider*>* out = nullptr;
+        std::unordered_set<const Collider*> seen;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            if (!ContactResultCallback::needsCollision(proxy)) return false;
+            const Side* s = sideOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            if (!s || (s->trigger && !hitTriggers)) return false;
+            return !sideGone(s);
+        }
+        btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int i0,
+                                 const btCollisionObjectWrapper* w1, int, int i1) override {
+            const bool firstIsProbe = w0->getCollisionObject() == probe;
+            const btCollisionObject* other = firstIsProbe ? w1->getCollisionObject() : w0->getCollisionObject();
+            const Side* s = sideOf(other);
+            if (!s) return 0;
+            Collider* c = colliderOf(s, firstIsProbe ? i1 : i0);
+            if (!c || c->destroying() || isGone(&c->object())) return 0;
+            if (seen.insert(c).second) out->push_back(c);
+            return 0;
+        }
+    } cb;
+    cb.probe = &probe;
+    cb.hitTriggers = triggers == QueryTriggers::Collide;
+    cb.out = &out;
+    impl_->world.contactTest(&probe, cb);
+}
+
+// ---- the facade ---------------------------------------------------------
+
+namespace Physics {
+
+bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance, QueryTriggers triggers) {
+    PhysicsWorld* w = PhysicsWorld::current();
+    return w && w->raycast(origin, direction, hit, maxDistance, triggers);
+}
+
+std::vector<Collider*> overlapSphere(const Vec3& center, float radius, QueryTriggers triggers) {
+    PhysicsWorld* w = PhysicsWorld::current();
+    return w ? w->overlapSphere(center, radius, triggers) : std::vector<Collider*>{};
+}
+
+void ignoreCollision(Collider* a, Collider* b, bool ignore) {
+    if (PhysicsWorld* w = PhysicsWorld::current()) w->ignoreCollision(a, b, ignore);
+}
+
+}  // namespace Physics
+
+}  // namespace kestrel

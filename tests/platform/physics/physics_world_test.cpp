@@ -1,0 +1,398 @@
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_registration.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
+#include "support/test_world.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrel;
+using kestrel::test::TestWorld;
+
+namespace {
+
+// Keeps every contact and trigger entry its object is told about.
+class ContactLog : public Component {
+public:
+    std::vector<Contact> contacts;
+    std::vector<Contact> triggers;
+    void onContact(const Contact& c) override { contacts.push_back(c); }
+    void onTriggerEnter(const Contact& c) override { triggers.push_back(c); }
+};
+
+// Destroys its own object on its first contact.
+class SelfDestruct : public Component {
+public:
+    int hits = 0;
+    void onContact(const Contact&) override {
+        ++hits;
+        Scene::current().destroy(&object());
+    }
+};
+
+class PhysicsTest : public ::testing::Test {
+protected:
+    TestWorld world;
+    PhysicsWorld physics{world.engine()};
+
+    SceneObject& staticBox(const std::string& name, Vec3 pos, Vec3 size) {
+        auto& o = world.object(name);
+        o.transform().setPosition(pos);
+        o.addComponent<BoxCollider>().size = size;
+        return o;
+    }
+    SceneObject& ground() { return staticBox("Ground", {0, -0.5f, 0}, {40, 1, 40}); }
+
+    SceneObject& ball(const std::string& name, Vec3 pos, float radius = 0.5f, bool gravity = true) {
+        auto& o = world.object(name);
+        o.transform().setPosition(pos);
+        auto& rb = o.addComponent<Rigidbody>();
+        rb.useGravity = gravity;
+        o.addComponent<SphereCollider>().radius = radius;
+        return o;
+    }
+};
+
+TEST_F(PhysicsTest, ContactBeginsOncePerPairAndNotWhileResting) {
+    auto& g = ground();
+    auto& gLog = g.addComponent<ContactLog>();
+    auto& box = world.object("Box");
+    box.transform().setPosition({0, 3, 0});
+    box.addComponent<Rigidbody>();
+    box.addComponent<BoxCollider>();
+    auto& bLog = box.addComponent<ContactLog>();
+
+    world.stepSeconds(3.0);  // fall about 2.5 m, then rest for over 2 s
+
+    ASSERT_EQ(bLog.contacts.size(), 1u);
+    ASSERT_EQ(gLog.contacts.size(), 1u);
+    EXPECT_EQ(bLog.contacts[0].object.get(), &g);
+    EXPECT_EQ(gLog.contacts[0].object.get(), &box);
+    EXPECT_EQ(gLog.contacts[0].body.get(), box.getComponent<Rigidbody>());
+    EXPECT_EQ(bLog.contacts[0].body.get(), nullptr);
+    // Normal points from the other side towards the receiver.
+    EXPECT_GT(bLog.contacts[0].normal.y, 0.9f);
+    EXPECT_LT(gLog.contacts[0].normal.y, -0.9f);
+    // It hit the ground falling (about sqrt(2 g 2.5) = 7 m/s).
+    EXPECT_LT(bLog.contacts[0].relativeVelocity.y, -5.0f);
+    EXPECT_NEAR(bLog.contacts[0].point.y, 0.0f, 0.1f);
+    EXPECT_NEAR(box.transform().position().y, 0.5f, 0.05f);
+    EXPECT_TRUE(bLog.triggers.empty());
+}
+
+TEST_F(PhysicsTest, TriggerEntryGoesToBothSidesOnceAndDoesNotPush) {
+    auto& zone = staticBox("Zone", {0, 0, 5}, {4, 4, 4});
+    zone.getComponent<BoxCollider>()->isTrigger = true;
+    auto& zLog = zone.addComponent<ContactLog>();
+    auto& b = ball("Ball", {0, 0, 0}, 0.5f, false);
+    b.getComponent<Rigidbody>()->setVelocity({0, 0, 5});
+    auto& bLog = b.addComponent<ContactLog>();
+
+    world.stepSeconds(2.0);  // from z 0 to 10, through the whole zone
+
+    ASSERT_EQ(zLog.triggers.size(), 1u);
+    ASSERT_EQ(bLog.triggers.size(), 1u);
+    EXPECT_EQ(zLog.triggers[0].object.get(), &b);
+    EXPECT_EQ(bLog.triggers[0].object.get(), &zone);
+    EXPECT_EQ(bLog.triggers[0].collider.get(), zone.getComponent<BoxCollider>());
+    EXPECT_TRUE(zLog.contacts.empty());
+    EXPECT_TRUE(bLog.contacts.empty());
+    EXPECT_NEAR(b.transform().position().z, 10.0f, 0.01f);
+    EXPECT_NEAR(b.getComponent<Rigidbody>()->velocity().z, 5.0f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, KinematicBodyEntersStaticTrigger) {
+    auto& zone = staticBox("Zone", {0, 0, 5}, {2, 2, 2});
+    zone.getComponent<BoxCollider>()->isTrigger = true;
+    auto& zLog = zone.addComponent<ContactLog>();
+    auto& k = ball("Mover", {0, 0, 0}, 0.5f, false);
+    k.getComponent<Rigidbody>()->isKinematic = true;
+    for (int i = 0; i < 50; ++i) {
+        k.transform().setPosition({0, 0, 0.2f * i});
+        world.step();
+    }
+    EXPECT_EQ(zLog.triggers.size(), 1u);
+    // A kinematic body reads the velocity of its scripted motion: 0.2 m per 0.02 s.
+    EXPECT_NEAR(k.getComponent<Rigidbody>()->velocity().z, 10.0f, 0.01f);
+}
+
+// A small fast projectile must stop at a thin wall and report the hit, not
+// jump across it in one step.
+TEST_F(PhysicsTest, FastBulletDoesNotPassAThinWall) {
+    for (float speed : {80.0f, 200.0f, 600.0f}) {
+        SCOPED_TRACE(speed);
+        auto& wall = staticBox("Wall", {0, 0, 0}, {10, 10, 0.1f});
+        auto& wLog = wall.addComponent<ContactLog>();
+        auto& bullet = ball("Bullet", {0, 0, -6}, 0.05f, false);
+        bullet.getComponent<Rigidbody>()->mass = 0.01f;
+        bullet.getComponent<Rigidbody>()->setVelocity({0, 0, speed});
+        auto& bLog = bullet.addComponent<ContactLog>();
+        float furthest = -10.0f;
+        for (int i = 0; i < 10; ++i) {
+            world.step();
+            furthest = std::max(furthest, bullet.transform().position().z);
+        }
+        EXPECT_LT(furthest, 0.05f);
+        EXPECT_EQ(bLog.contacts.size(), 1u);
+        EXPECT_EQ(wLog.contacts.size(), 1u);
+        world.scene().destroy(&wall);
+        world.scene().destroy(&bullet);
+        world.step();
+    }
+    EXPECT_EQ(physics.bodyCount(), 0u);
+    EXPECT_EQ(physics.colliderCount(), 0u);
+}
+
+TEST_F(PhysicsTest, RaycastReturnsTheFirstHit) {
+    auto& near = staticBox("Near", {0, 0, 10}, {2, 2, 2});
+    staticBox("Far", {0, 0, 20}, {2, 2, 2});
+    auto& zone = staticBox("Zone", {0, 0, 5}, {2, 2, 2});
+    zone.getComponent<BoxCollider>()->isTrigger = true;
+
+    RaycastHit hit;
+    ASSERT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 2}, hit, 100.0f));
+    EXPECT_EQ(hit.object, &near);
+    EXPECT_EQ(hit.collider, near.getComponent<BoxCollider>());
+    EXPECT_EQ(hit.rigidbody, nullptr);
+    EXPECT_NEAR(hit.distance, 9.0f, 1e-3f);
+    EXPECT_NEAR(hit.point.z, 9.0f, 1e-3f);
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f);
+
+    // Triggers only when asked for.
+    ASSERT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f, QueryTriggers::Collide));
+    EXPECT_EQ(hit.object, &zone);
+    // Too short, wrong way, no direction.
+    EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 1}, hit, 8.9f));
+    EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, -1}, hit, 100.0f));
+    EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 0}, hit, 100.0f));
+    // An object being destroyed this frame is passed through.
+    world.scene().destroy(&near);
+    ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f));
+    EXPECT_EQ(hit.object->name(), "Far");
+}
+
+TEST_F(PhysicsTest, OverlapSphereFindsEveryColliderInside) {
+    auto& a = staticBox("A", {3, 0, 0}, {1, 1, 1});
+    auto& body = ball("Body", {0, 0, -4}, 0.5f, false);
+    auto& part = world.object("Part", &body);
+    part.transform().setLocalPosition({0, 0, 1});
+    part.addComponent<BoxCollider>();
+    auto& zone = staticBox("Zone", {0, 3, 0}, {1, 1, 1});
+    zone.getComponent<BoxCollider>()->isTrigger = true;
+    staticBox("Outside", {0, 0, 30}, {1, 1, 1});
+
+    auto found = physics.overlapSphere({0, 0, 0}, 4.0f);
+    auto has = [&](Component* c) { return std::find(found.begin(), found.end(), c) != found.end(); };
+    EXPECT_EQ(found.size(), 4u);
+    EXPECT_TRUE(has(a.getComponent<BoxCollider>()));
+    EXPECT_TRUE(has(body.getComponent<SphereCollider>()));
+    EXPECT_TRUE(has(part.getComponent<BoxCollider>()));
+    EXPECT_TRUE(has(zone.getComponent<BoxCollider>()));
+
+    EXPECT_EQ(physics.overlapSphere({0, 0, 0}, 4.0f, QueryTriggers::Ignore).size(), 3u);
+    EXPECT_TRUE(physics.overlapSphere({0, 0, 0}, 0.0f).empty());
+    world.scene().destroy(&body);
+    EXPECT_EQ(physics.overlapSphere({0, 0, 0}, 4.0f).size(), 2u);
+}
+
+TEST_F(PhysicsTest, ChildColliderMovesWithTheParentBody) {
+    auto& g = ground();
+    auto& gLog = g.addComponent<ContactLog>();
+    auto& plane = world.object("Plane");
+    plane.transform().setPosition({0, 5, 0});
+    auto& rb = plane.addComponent<Rigidbody>();
+    auto& pLog = plane.addComponent<ContactLog>();
+    auto& wing = world.object("Wing", &plane);
+    wing.transform().setLocalPosition({0, -1, 0});
+    auto& box = wing.addComponent<BoxCollider>();
+    auto& wLog = wing.addComponent<ContactLog>();
+
+    world.stepSeconds(3.0);
+
+    EXPECT_EQ(box.attachedRigidbody(), &rb);
+    EXPECT_EQ(physics.bodyCount(), 1u);
+    // The body rests on the wing's box: its origin 1 m above the box centre.
+    EXPECT_NEAR(plane.transform().position().y, 1.5f, 0.05f);
+    EXPECT_NEAR(wing.transform().localPosition().y, -1.0f, 1e-5f);
+    // The collider's object and the body's object both hear of it, once.
+    ASSERT_EQ(wLog.contacts.size(), 1u);
+    ASSERT_EQ(pLog.contacts.size(), 1u);
+    ASSERT_EQ(gLog.contacts.size(), 1u);
+    EXPECT_EQ(gLog.contacts[0].collider.get(), &box);
+    EXPECT_EQ(gLog.contacts[0].object.get(), &wing);
+    EXPECT_EQ(gLog.contacts[0].body.get(), &rb);
+
+    // Without its body the collider becomes scenery of its own.
+    rb.setEnabled(false);
+    world.step();
+    EXPECT_EQ(box.attachedRigidbody(), nullptr);
+    RaycastHit hit;
+    ASSERT_TRUE(physics.raycast({0, 10, 0}, {0, -1, 0}, hit, 20.0f));
+    EXPECT_EQ(hit.collider, &box);
+    EXPECT_EQ(hit.rigidbody, nullptr);
+}
+
+TEST_F(PhysicsTest, IgnoredPairsPassThroughEachOther) {
+    auto& g = ground();
+    auto& gLog = g.addComponent<ContactLog>();
+    auto& b = ball("Ball", {0, 2, 0});
+    auto& bLog = b.addComponent<ContactLog>();
+    physics.ignoreCollision(b.getComponent<SphereCollider>(), g.getComponent<BoxCollider>());
+    EXPECT_TRUE(physics.collisionIgnored(g.getComponent<BoxCollider>(), b.getComponent<SphereCollider>()));
+
+    world.stepSeconds(1.0);
+    EXPECT_LT(b.transform().position().y, -1.0f);
+    EXPECT_TRUE(bLog.contacts.empty());
+    EXPECT_TRUE(gLog.contacts.empty());
+
+    // Lifting it makes them collide again; a destroyed collider's pairs are dropped.
+    auto& other = ball("Other", {5, 2, 0});
+    physics.ignoreCollision(other.getComponent<SphereCollider>(), g.getComponent<BoxCollider>());
+    physics.ignoreCollision(other.getComponent<SphereCollider>(), g.getComponent<BoxCollider>(), false);
+    world.stepSeconds(1.0);
+    EXPECT_NEAR(other.transform().position().y, 0.5f, 0.05f);
+    world.scene().destroy(&b);
+    world.step();
+    EXPECT_FALSE(physics.collisionIgnored(g.getComponent<BoxCollider>(), other.getComponent<SphereCollider>()));
+}
+
+// Two ground pieces are hit in the same step; the ball destroys itself at its
+// first contact, so it must hear of no second one, nor may anyone else.
+TEST_F(PhysicsTest, ObjectDestroyedDuringContactsGetsNoMoreEvents) {
+    auto& g1 = staticBox("G1", {-0.5f, -0.5f, 0}, {1, 1, 4});
+    auto& g2 = staticBox("G2", {0.5f, -0.5f, 0}, {1, 1, 4});
+    auto& l1 = g1.addComponent<ContactLog>();
+    auto& l2 = g2.addComponent<ContactLog>();
+    auto& b = ball("Ball", {0, 2, 0});
+    auto& sd = b.addComponent<SelfDestruct>();
+
+    world.stepSeconds(1.0);
+
+    EXPECT_EQ(sd.hits, 1);
+    EXPECT_FALSE(world.scene().find("Ball"));
+    EXPECT_LE(l1.contacts.size() + l2.contacts.size(), 1u);
+    EXPECT_EQ(physics.bodyCount(), 0u);
+}
+
+TEST_F(PhysicsTest, BodiesJoinWhenSpawnedAndLeaveWhenDeactivated) {
+    auto& tpl = world.scene().createTemplate("Shell");
+    tpl.addComponent<Rigidbody>().useGravity = false;
+    tpl.addComponent<SphereCollider>();
+    EXPECT_EQ(physics.bodyCount(), 0u);
+
+    SceneObject* s = world.scene().spawn(tpl, {0, 0, 10}, math::kIdentity);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(physics.bodyCount(), 1u);
+    s->getComponent<Rigidbody>()->addForce({0, 0, 50}, ForceMode::Impulse);  // mass 1: 50 m/s at once
+    RaycastHit hit;
+    EXPECT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f));
+    world.step();
+    EXPECT_NEAR(s->transform().position().z, 11.0f, 1e-3f);
+
+    s->setActive(false);
+    EXPECT_EQ(physics.bodyCount(), 0u);
+    EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f));
+    s->setActive(true);
+    EXPECT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f));
+    // Velocity is kept across the pause.
+    world.step();
+    EXPECT_NEAR(s->transform().position().z, 12.0f, 1e-3f);
+}
+
+TEST(PhysicsWorldLifetime, WorldMadeLaterTakesInLiveBodies) {
+    TestWorld w2;
+    auto& o = w2.object("Late");
+    o.addComponent<Rigidbody>();
+    o.addComponent<SphereCollider>();
+    PhysicsWorld p2(w2.engine());
+    EXPECT_EQ(p2.bodyCount(), 1u);
+    EXPECT_EQ(p2.colliderCount(), 1u);
+    EXPECT_EQ(PhysicsWorld::current(), &p2);
+}
+
+TEST_F(PhysicsTest, RescaledObjectGetsABiggerShape) {
+    auto& b = ball("Ball", {0, 0, 10}, 0.5f, false);
+    world.step();
+    b.transform().setLocalScale({4, 4, 4});
+    world.step();
+    RaycastHit hit;
+    ASSERT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f));
+    EXPECT_NEAR(hit.distance, 8.0f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, TerrainHoldsBodiesAndAnswersRays) {
+    auto& t = world.object("Terrain");
+    t.transform().setPosition({-50, 0, -50});
+    auto& tc = t.addComponent<TerrainCollider>();
+    std::vector<float> h(11 * 11);
+    for (int j = 0; j < 11; ++j)
+        for (int i = 0; i < 11; ++i) h[j * 11 + i] = static_cast<float>(i);  // rises 1 m per 10 m in x
+    ASSERT_TRUE(tc.setHeights(11, 11, {100, 100}, h));
+    EXPECT_FALSE(tc.setHeights(11, 10, {100, 100}, h));
+    auto& tLog = t.addComponent<ContactLog>();
+
+    RaycastHit hit;
+    ASSERT_TRUE(physics.raycast({5, 100, 5}, {0, -1, 0}, hit, 200.0f));
+    EXPECT_NEAR(hit.point.y, tc.heightAt(55, 55), 1e-3f);
+    EXPECT_NEAR(hit.point.y, 5.5f, 1e-3f);
+    EXPECT_EQ(hit.object, &t);
+
+    auto& b = ball("Ball", {0, 10, 0});
+    world.stepSeconds(2.0);
+    EXPECT_EQ(tLog.contacts.size(), 1u);
+    EXPECT_GT(b.transform().position().y, 4.5f);
+}
+
+TEST_F(PhysicsTest, BadTerrainIsReportedNotBuilt) {
+    auto& t = world.object("Terrain");
+    auto& tc = t.addComponent<TerrainCollider>();
+    (void)tc;  // no heights at all
+    world.step();
+    EXPECT_TRUE(TestWorld::loggedError("TerrainCollider on \"Terrain\""));
+    RaycastHit hit;
+    EXPECT_FALSE(physics.raycast({0, 10, 0}, {0, -1, 0}, hit, 20.0f));
+}
+
+TEST_F(PhysicsTest, MeshColliderOnTheGround) {
+    auto& m = world.object("Floor");
+    auto& mc = m.addComponent<MeshCollider>();
+    mc.setMesh({{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}}, {0, 2, 1, 0, 3, 2, 0, 9, 1});
+    RaycastHit hit;
+    EXPECT_TRUE(physics.raycast({1, 5, 1}, {0, -1, 0}, hit, 10.0f));
+    EXPECT_TRUE(TestWorld::loggedError("MeshCollider on \"Floor\": 1 triangles index past"));
+    auto& b = ball("Ball", {0, 3, 0});
+    world.stepSeconds(2.0);
+    EXPECT_NEAR(b.transform().position().y, 0.5f, 0.05f);
+}
+
+TEST(PhysicsRegistration, FieldsByTheirContentNames) {
+    TestWorld world;
+    registerPhysicsComponents();
+    struct NoRefs : FieldContext {
+        SceneObject* findObject(std::string_view) override { return nullptr; }
+    } ctx;
+    auto& o = world.object("O");
+    auto& rb = o.addComponent<Rigidbody>();
+    const ComponentType* t = ComponentRegistry::find("Rigidbody");
+    ASSERT_TRUE(t);
+    t->field("mass")->set(rb, 30, ctx);
+    t->field("velocity")->set(rb, Json::array({1, 2, 3}), ctx);
+    t->field("isKinematic")->set(rb, true, ctx);
+    EXPECT_EQ(rb.mass, 30.0f);
+    EXPECT_EQ(rb.velocity(), Vec3(1, 2, 3));
+    EXPECT_TRUE(rb.isKinematic);
+
+    auto& cap = o.addComponent<CapsuleCollider>();
+    const ComponentType* ct = ComponentRegistry::find("CapsuleCollider");
+    ct->field("isTrigger")->set(cap, true, ctx);
+    ct->field("height")->set(cap, 4, ctx);
+    EXPECT_TRUE(cap.isTrigger);
+    EXPECT_EQ(cap.height, 4.0f);
+    EXPECT_THROW(ct->field("direction")->set(cap, 3, ctx), FieldError);
+
+    auto& mesh = o.addComponent<MeshCollider>();
+    EXPECT_THROW(ComponentRegistry::find("MeshCollider")->field("triangles")->set(mesh, Json::array({0, 1}), ctx),
+                 FieldError);
+}
+
+}  // namespace
