@@ -33,9 +33,9 @@ struct JetWorld : Registered, TestWorld {
         pc.myslider = &sliderObj;
         flight.SpeedYaw = 1;
     }
-    // The yaw that the control step added in the last frame: one physics step
-    // relaxes yaw by Lerp(yaw, 0, h) before the frame's update adds its turn.
-    float yawAdded(float before) const { return flight.yaw - before * (1 - 0.02f); }
+    // The yaw that the control step added in the last frame (the jet has no rigid
+    // body, so the flight step leaves yaw alone).
+    float yawAdded(float before) const { return flight.yaw - before; }
 };
 
 TEST(PlayerController, FreshInstallSteersAtTheSliderMinimum) {
