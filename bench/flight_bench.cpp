@@ -1,5 +1,6 @@
-// A headless battle: 200 enemy pilots, brought in by a spawner, hunting each
-// other around a battle centre for 60 s of game time at 50 frames a second.
+// A headless battle: 200 enemy pilots (rigid bodies with sphere colliders on
+// the flight model), brought in by a spawner, hunting each other around a
+// battle centre for 60 s of game time at 50 frames a second.
 // Reports the CPU time of a whole engine frame (median and 99th percentile)
 // once the stock is full, and the cost of one pilot's target scan.
 
@@ -8,6 +9,9 @@
 #include "flight/enemy_spawner.h"
 #include "flight/flight_system.h"
 #include "platform/core/core.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +25,7 @@ namespace {
 
 struct Battle {
     Engine engine;
+    PhysicsWorld physics{engine};
     SceneObject* tpl = nullptr;
 
     explicit Battle(int pilots) {
@@ -31,6 +36,8 @@ struct Battle {
         s.createObject("Battle centre").addComponent<BattleCenter>();
         tpl = &s.createTemplate("Fighter");
         tpl->transform().setPosition({0, 300, 0});
+        tpl->addComponent<Rigidbody>().useGravity = false;
+        tpl->addComponent<SphereCollider>().radius = 3;
         tpl->addComponent<FlightSystem>();
         auto& ai = tpl->addComponent<AIController>();
         ai.TargetTag = {"Enemy"};

@@ -1,13 +1,12 @@
 // The flight components' seam bound to the engine's modules: cameras and
 // renderers (render), widgets, sprites and the GUI (ui, gui), the touch-input
 // layer and sensors (input), the player's store (store), the weapon controller
-// (weapons) and the tilt setting (gameplay). Rigid-body velocity joins when the
-// physics module is in; until then the HUD reads a speed of 0 and cockpit sway
-// keeps its rest frequency.
+// (weapons), the tilt setting (gameplay) and rigid-body velocity (physics).
 #include "flight/flight_platform.h"
 #include "gameplay/game_manager.h"
 #include "platform/gui/gui.h"
 #include "platform/input/input.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/store/pref_store.h"
@@ -41,6 +40,12 @@ public:
         return static_cast<Camera&>(c).WorldToViewportPoint(p);
     }
 
+    bool velocity(SceneObject& o, Vec3& out) override {
+        auto* b = o.getComponent<Rigidbody>();
+        if (!b) return false;
+        out = b->velocity();
+        return true;
+    }
     Component* renderer(SceneObject& o) override { return o.getComponent<MeshRenderer>(); }
 
     float axis(std::string_view name) override { return Input::getAxis(name); }
