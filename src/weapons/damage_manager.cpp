@@ -25,8 +25,11 @@ void DamageManager::update() {
     if (!isPlayer) return;
     // A maximum of 0 would divide by zero; such a jet shows as empty.
     float fraction = totalhealth != 0 ? static_cast<float>(HP) / totalhealth : 0.0f;
+    // Percent as HP x 100 / max: in float this keeps 200 of 300 at 66.666664 (shown 66.66666%),
+    // where HP / max x 100 would round up to 66.66667.
+    float percent = totalhealth != 0 ? static_cast<float>(HP) * 100.0f / totalhealth : 0.0f;
     if (SceneObject* bar = healthbar.get()) WeaponsPlatform::get().setFillAmount(*bar, fraction);
-    if (Statistics* s = Statistics::instance.get()) s->Healthh(fraction * 100.0f);
+    if (Statistics* s = Statistics::instance.get()) s->Healthh(percent);
 }
 
 void DamageManager::ApplyDamage(DamagePackage dm) {

@@ -14,6 +14,7 @@
 // nothing and returns the neutral value.
 
 #include "platform/core/core.h"
+#include "platform/gui/gui.h"  // GuiRect: pixels, origin top-left, y down
 
 #include <optional>
 #include <string>
@@ -49,11 +50,6 @@ struct RayHit {
 struct OverlapHit {
     Ref<Component> collider;
     Ref<SceneObject> object;  // the collider's object
-};
-
-// A screen rectangle of the immediate-mode GUI: pixels, origin top-left, y down.
-struct GuiRect {
-    float x = 0, y = 0, width = 0, height = 0;
 };
 
 class WeaponsPlatform {
@@ -125,5 +121,8 @@ public:
 private:
     std::unordered_map<std::string, int> memoryInts_;
 };
+
+// Binds the seam to the engine's modules; registerWeaponComponents() calls it.
+void installWeaponsEngineAdapter();
 
 }  // namespace kestrel

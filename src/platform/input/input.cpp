@@ -351,6 +351,7 @@ void Input::setMouseButton(int b, bool held) {
     (held ? s.mouseDown : s.mouseUp)[b] = true;
     bool anyAfter = s.mouseHeld[0] || s.mouseHeld[1] || s.mouseHeld[2];
     if (!anyBefore && anyAfter) {
+        s.mouseDelta = {0, 0};  // movement before the press does not steer
         s.mouseOnUi = s.uiHit && s.uiHit(s.mouse);
         touchDown(0, s.mouse);
     } else if (anyBefore && !anyAfter) {

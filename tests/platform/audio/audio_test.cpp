@@ -1,0 +1,146 @@
+#include "platform/audio/audio.h"
+#include "platform/core/assets.h"
+#include "platform/core/registry.h"
+#include "support/test_world.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+using namespace kestrel;
+using kestrel::test::TestWorld;
+
+namespace {
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerAudioComponents();
+        Audio::clearPlays();
+        Audio::stopAll();
+        Audio::setPaused(false);
+        Audio::setFocusPaused(false);
+        Audio::setVolume(1);
+        // 0.5 s of a constant level: easy to check mixing and lengths.
+        shot = std::make_shared<AudioClip>(1000, 1, std::vector<float>(500, 0.5f));
+        Assets::put<AudioClip>("test_shot", shot);
+    }
+    void TearDown() override {
+        Audio::stopAll();
+        Audio::setPaused(false);
+    }
+    TestWorld world;
+    std::shared_ptr<AudioClip> shot;
+};
+
+TEST_F(AudioTest, PlaysAreRecordedWithClipTimeVolumeAndPlace) {
+    world.step(5);  // 0.1 s
+    SceneObject& gun = world.object("Gun");
+    gun.transform().setPosition({1, 2, 3});
+    auto& src = gun.addComponent<AudioSource>();
+    src.playOnAwake = false;
+    src.clip = shot;
+    src.volume = 0.4f;
+    src.Play();
+    src.PlayOneShot(shot, 0.5f);
+    Audio::PlayClipAtPoint(shot, {10, 0, -5}, 0.8f);
+    const auto& p = Audio::plays();
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0].clip, "test_shot");
+    EXPECT_NEAR(p[0].time, 0.1, 1e-9);
+    EXPECT_FLOAT_EQ(p[0].volume, 0.4f);
+    EXPECT_EQ(p[0].position, (Vec3{1, 2, 3}));
+    EXPECT_EQ(p[0].source, "Gun");
+    EXPECT_FLOAT_EQ(p[1].volume, 0.2f);
+    EXPECT_TRUE(p[2].atPoint);
+    EXPECT_EQ(p[2].position, (Vec3{10, 0, -5}));
+    EXPECT_EQ(p[2].source, "");
+}
+
+TEST_F(AudioTest, NullDevicePlaysForTheClipLengthAndStandsStillWhilePaused) {
+    auto& src = world.object("Src").addComponent<AudioSource>();
+    src.playOnAwake = false;
+    src.clip = shot;
+    src.Play();
+    world.step(10);  // 0.2 s
+    EXPECT_TRUE(src.isPlaying());
+    Audio::setPaused(true);
+    world.step(50);  // 1 s paused: no progress
+    EXPECT_TRUE(src.isPlaying());
+    Audio::PlayClipAtPoint(shot, {0, 0, 0});
+    EXPECT_TRUE(Audio::plays().back().whilePaused);
+    Audio::setPaused(false);
+    world.step(16);  // 0.32 s more: past the 0.5 s length
+    EXPECT_FALSE(src.isPlaying());
+
+    src.loop = true;
+    src.Play();
+    world.step(100);
+    EXPECT_TRUE(src.isPlaying());
+    src.Stop();
+    EXPECT_FALSE(src.isPlaying());
+}
+
+TEST_F(AudioTest, MixerAppliesVolumesAndSilenceWhenPaused) {
+    float out[8];
+    Audio::setVolume(0.5f);
+    uint64_t v = Audio::startVoice(shot, 0.5f, false);
+    Audio::mix(out, 4, 1000);
+    for (float s : out) EXPECT_FLOAT_EQ(s, 0.125f);
+    Audio::setPaused(true);
+    Audio::mix(out, 4, 1000);
+    for (float s : out) EXPECT_FLOAT_EQ(s, 0);
+    Audio::setPaused(false);
+    Audio::setFocusPaused(true);  // the window lost focus
+    Audio::mix(out, 4, 1000);
+    for (float s : out) EXPECT_FLOAT_EQ(s, 0);
+    Audio::setFocusPaused(false);
+    Audio::setVolume(7);  // out of range: held to 1
+    EXPECT_FLOAT_EQ(Audio::volume(), 1);
+    Audio::stopVoice(v);
+    Audio::mix(out, 4, 1000);
+    for (float s : out) EXPECT_FLOAT_EQ(s, 0);
+}
+
+TEST_F(AudioTest, FocusEventsPauseWithoutTouchingTheGamePause) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    Audio::handleEvent(e);
+    EXPECT_TRUE(Audio::focusPaused());
+    EXPECT_FALSE(Audio::paused());
+    Audio::setPaused(true);
+    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    Audio::handleEvent(e);
+    EXPECT_FALSE(Audio::focusPaused());
+    EXPECT_TRUE(Audio::paused());  // the pause menu's pause stays
+}
+
+TEST_F(AudioTest, PlayOnAwakeAndDisableStop) {
+    SceneObject& o = world.object("Music");
+    o.setActive(false);
+    auto& src = o.addComponent<AudioSource>();
+    src.clip = shot;
+    src.loop = true;
+    EXPECT_TRUE(Audio::plays().empty());
+    o.setActive(true);
+    ASSERT_EQ(Audio::plays().size(), 1u);
+    EXPECT_TRUE(Audio::plays()[0].loop);
+    EXPECT_TRUE(src.isPlaying());
+    o.setActive(false);
+    EXPECT_FALSE(src.isPlaying());
+
+    // No clip: an error naming the object, no crash.
+    auto& empty = world.object("Silent").addComponent<AudioSource>();
+    empty.Play();
+    EXPECT_TRUE(TestWorld::loggedError("Silent: AudioSource has no clip"));
+}
+
+TEST_F(AudioTest, HeadlessSystemOpensNoDevice) {
+    AudioSystem sys(true);
+    EXPECT_FALSE(Audio::deviceOpen());
+    auto s16 = AudioClip::fromS16(8000, 2, {16384, -16384, 0});  // a partial frame is dropped
+    EXPECT_EQ(s16->frames(), 1);
+    EXPECT_FLOAT_EQ(s16->sample(0, 1), -0.5f);
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+#include "platform/core/registry.h"
+#include "platform/core/screen.h"
+#include "platform/input/input.h"
+#include "platform/input/touch_controls.h"
+#include "platform/ui/ui_system.h"
+#include "platform/ui/widgets.h"
+#include "support/test_world.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+using namespace kestrel;
+using kestrel::test::TestWorld;
+
+namespace {
+
+class InputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Screen::setSize(1280, 720);
+        Input::reset();
+        Input::clearSensorOverrides();
+        Ui::releaseAllPointers();
+        registerUiComponents();
+        registerTouchControls();
+        world.engine().addSubsystem(&input);
+        world.engine().addSubsystem(&ui);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override {
+        world.engine().removeSubsystem(&ui);
+        world.engine().removeSubsystem(&input);
+        Input::reset();
+    }
+    static void key(SDL_Keycode k, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = k;
+        SDL_PushEvent(&e);
+    }
+    static void finger(Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        SDL_PushEvent(&e);
+    }
+    TestWorld world;
+    InputSystem input{true};
+    UiSystem ui;
+};
+
+TEST_F(InputTest, KeysAreDownForOneFrameAndHeldUntilReleased) {
+    key(SDLK_SPACE, true);
+    world.step();
+    EXPECT_TRUE(Input::getKeyDown(KeyCode::Space));
+    EXPECT_TRUE(Input::getKey(KeyCode::Space));
+    EXPECT_TRUE(Input::getButtonDown("Fire1"));
+    world.step();
+    EXPECT_FALSE(Input::getKeyDown(KeyCode::Space));
+    EXPECT_TRUE(Input::getButton("Fire1"));
+    EXPECT_FALSE(Input::getButtonDown("Fire1"));
+    key(SDLK_SPACE, false);
+    world.step();
+    EXPECT_TRUE(Input::getKeyUp(KeyCode::Space));
+    EXPECT_FALSE(Input::getButton("Fire1"));
+    EXPECT_TRUE(Input::getButtonUp("Fire1"));
+
+    // Pressed and released between two frames: still seen as a press.
+    key(SDLK_1, true);
+    key(SDLK_1, false);
+    world.step();
+    EXPECT_TRUE(Input::getKeyDown(KeyCode::Alpha1));
+    EXPECT_FALSE(Input::getKey(KeyCode::Alpha1));
+}
+
+TEST_F(InputTest, SteeringAxesFromKeysStickAndScript) {
+    struct Case {
+        std::vector<SDL_Keycode> keys;
+        float x, y;
+    } cases[] = {
+        {{SDLK_RIGHT}, 1, 0}, {{SDLK_a}, -1, 0}, {{SDLK_w}, 0, 1}, {{SDLK_DOWN}, 0, -1},
+        {{SDLK_LEFT, SDLK_RIGHT}, 0, 0}, {{SDLK_d, SDLK_s}, 1, -1},
+    };
+    for (auto& c : cases) {
+        for (auto k : c.keys) key(k, true);
+        world.step();
+        EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), c.x);
+        EXPECT_FLOAT_EQ(Input::getAxis("Mouse Y"), c.y);
+        for (auto k : c.keys) key(k, false);
+        world.step();
+        EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), 0);
+    }
+    // A script's value adds to the keys' and the sum is held to -1..1.
+    Input::setAxis("Mouse X", 0.6f);
+    EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), 0.6f);
+    key(SDLK_RIGHT, true);
+    world.step();
+    EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), 1);
+    key(SDLK_RIGHT, false);
+    world.step();
+    EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), 0.6f);  // the script's value holds
+    Input::setButton("Fire1", true);
+    EXPECT_TRUE(Input::getButtonDown("Fire1"));
+    EXPECT_TRUE(Input::getButton("Fire1"));
+    EXPECT_FLOAT_EQ(Input::getAxis("No such axis"), 0);
+}
+
+TEST_F(InputTest, OnScreenStickAndFireButtonFeedTheLayer) {
+    SceneObject& canvas = world.object("Canvas");
+    canvas.addComponent<Canvas>();
+    SceneObject& base = world.object("Stick", &canvas);
+    auto& r = base.addComponent<RectTransform>();
+    r.anchorMin = r.anchorMax = {0, 0};
+    r.sizeDelta = {200, 200};
+    r.anchoredPosition = {200, 200};
+    base.addComponent<Image>();
+    SceneObject& knob = world.object("Knob", &base);
+    auto& kr = knob.addComponent<RectTransform>();
+    auto& stick = base.addComponent<TouchStick>();
+    stick.knob = &kr;
+
+    SceneObject& fire = world.object("Fire", &canvas);
+    auto& fr = fire.addComponent<RectTransform>();
+    fr.anchorMin = fr.anchorMax = {1, 0};
+    fr.anchoredPosition = {-150, 150};
+    fire.addComponent<Image>();
+    fire.addComponent<TouchButton>();
+    world.step();
+
+    // A finger on the stick, 50 px right and 150 px up (past the 100 px range).
+    finger(SDL_FINGERDOWN, 7, 200.0f / 1280, 1 - 200.0f / 720);
+    world.step();
+    finger(SDL_FINGERMOTION, 7, 250.0f / 1280, 1 - 350.0f / 720);
+    world.step();
+    float len = std::hypot(50.0f, 150.0f);
+    EXPECT_NEAR(Input::getAxis("Mouse X"), 50 / len, 1e-3);
+    EXPECT_NEAR(Input::getAxis("Mouse Y"), 150 / len, 1e-3);
+    EXPECT_NEAR(kr.anchoredPosition.y, 150 / len * 100, 1e-2);
+
+    // A second finger holds fire while the first steers.
+    finger(SDL_FINGERDOWN, 8, (1280 - 150.0f) / 1280, 1 - 150.0f / 720);
+    world.step();
+    EXPECT_TRUE(Input::getButtonDown("Fire1"));
+    EXPECT_EQ(Input::touchCount(), 2);
+    world.step();
+    EXPECT_TRUE(Input::getButton("Fire1"));
+    EXPECT_FALSE(Input::getButtonDown("Fire1"));
+
+    finger(SDL_FINGERUP, 7, 250.0f / 1280, 1 - 350.0f / 720);
+    finger(SDL_FINGERUP, 8, (1280 - 150.0f) / 1280, 1 - 150.0f / 720);
+    world.step();
+    EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), 0);
+    EXPECT_FALSE(Input::getButton("Fire1"));
+    EXPECT_EQ(kr.anchoredPosition, (Vec2{0, 0}));
+}
+
+TEST_F(InputTest, TouchPhasesFollowTheFinger) {
+    finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f);
+    world.step();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::getTouch(0)->phase, TouchPhase::Began);
+    EXPECT_EQ(Input::getTouch(0)->position, (Vec2{640, 360}));
+    world.step();
+    EXPECT_EQ(Input::getTouch(0)->phase, TouchPhase::Stationary);
+    finger(SDL_FINGERMOTION, 3, 0.75f, 0.25f);
+    world.step();
+    EXPECT_EQ(Input::getTouch(0)->phase, TouchPhase::Moved);
+    EXPECT_EQ(Input::getTouch(0)->deltaPosition, (Vec2{320, 180}));
+    finger(SDL_FINGERUP, 3, 0.75f, 0.25f);
+    world.step();
+    EXPECT_EQ(Input::getTouch(0)->phase, TouchPhase::Ended);
+    world.step();
+    EXPECT_EQ(Input::touchCount(), 0);
+    EXPECT_EQ(Input::getTouch(0), nullptr);
+}
+
+TEST_F(InputTest, MouseActsAsTouchAndFiresOffTheUi) {
+    Input::setMousePosition({100, 100});
+    Input::setMouseButton(0, true);
+    EXPECT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::getTouch(0)->fingerId, 0);
+    EXPECT_TRUE(Input::getButton("Fire1"));
+    Input::setMousePosition({130, 90});  // dragging steers by the movement
+    EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), 30 * Input::mouseSensitivity);
+    EXPECT_FLOAT_EQ(Input::getAxis("Mouse Y"), -10 * Input::mouseSensitivity);
+    world.step();
+    EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), 0);  // movement counts for its frame only
+    Input::setMouseButton(0, false);
+    EXPECT_FALSE(Input::getButton("Fire1"));
+
+    Input::setUiHitTest([](Vec2 p) { return p.x < 50; });
+    Input::setMousePosition({10, 10});
+    Input::setMouseButton(0, true);
+    EXPECT_FALSE(Input::getButton("Fire1"));
+    Input::setMouseButton(0, false);
+    Input::setUiHitTest([](Vec2 p) { return Ui::raycast(p) != nullptr; });
+}
+
+TEST_F(InputTest, NoSensorsOnThisMachineAndScriptedOnesStandIn) {
+    EXPECT_EQ(input.sensorCount(), 0);
+    EXPECT_FALSE(Input::accelerometerAvailable());
+    EXPECT_FALSE(Input::gyroAvailable());
+    EXPECT_EQ(Input::acceleration(), (Vec3{0, 0, 0}));
+    EXPECT_EQ(Input::gravity(), (Vec3{0, 0, 0}));
+    Input::setAcceleration({0.3f, -0.9f, 0});
+    Input::setGravity({0, -1, 0});
+    EXPECT_TRUE(Input::accelerometerAvailable());
+    EXPECT_TRUE(Input::gyroAvailable());
+    EXPECT_EQ(Input::acceleration(), (Vec3{0.3f, -0.9f, 0}));
+    EXPECT_EQ(Input::gravity(), (Vec3{0, -1, 0}));
+}
+
+TEST_F(InputTest, KeyNames) {
+    struct Case {
+        const char* name;
+        KeyCode key;
+    } cases[] = {{"Alpha1", KeyCode::Alpha1}, {"1", KeyCode::Alpha1}, {"space", KeyCode::Space},
+                 {"Escape", KeyCode::Escape}, {"esc", KeyCode::Escape}, {"c", KeyCode::C},
+                 {"LeftArrow", KeyCode::LeftArrow}, {"left", KeyCode::LeftArrow}, {"F11", KeyCode::F11}};
+    for (auto c : cases) {
+        KeyCode k = KeyCode::None;
+        EXPECT_TRUE(parseKeyCode(c.name, k)) << c.name;
+        EXPECT_EQ(k, c.key) << c.name;
+    }
+    KeyCode k;
+    EXPECT_FALSE(parseKeyCode("Hyper", k));
+    EXPECT_FALSE(Input::pressKey("Hyper"));
+    EXPECT_TRUE(TestWorld::loggedError("unknown key \"Hyper\""));
+    EXPECT_TRUE(Input::pressKey("c"));
+    EXPECT_TRUE(Input::getButtonDown("Camera"));
+}
+
+}  // namespace
