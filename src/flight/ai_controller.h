@@ -11,6 +11,7 @@
 // other is O(n^2) per frame by design; the per-object work is a few vector
 // operations and one random draw, no allocation beyond the tag lookup.
 
+#include "content/enum_names.h"
 #include "platform/core/core.h"
 
 #include <limits>
@@ -102,3 +103,6 @@ class Plane_AI : public Component {};
 void registerPilotComponents();
 
 }  // namespace kestrel
+
+KESTREL_ENUM_NAMES(kestrel::AIState, {"Idle", kestrel::AIState::Idle}, {"Patrol", kestrel::AIState::Patrol},
+                   {"Attacking", kestrel::AIState::Attacking}, {"TurnPosition", kestrel::AIState::TurnPosition});

@@ -9,8 +9,6 @@
 
 namespace kestrel {
 
-void installFlightEngineAdapter();
-
 void registerFlightControlComponents() {
     installFlightEngineAdapter();
     registerPlayerComponents();

@@ -3,6 +3,9 @@
 
 namespace kestrel {
 
+// Also binds the flight components' engine seam to the engine's modules.
 void registerFlightControlComponents();
+// Binds the seam again (after a test has installed and removed its own).
+void installFlightEngineAdapter();
 
 }  // namespace kestrel

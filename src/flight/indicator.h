@@ -7,6 +7,7 @@
 // markers, a horizon line turning with the roll, an altitude ladder scrolling
 // with height, and the speed.
 
+#include "content/enum_names.h"
 #include "platform/core/core.h"
 
 #include <memory>
@@ -59,3 +60,6 @@ public:
 void registerIndicatorComponents();
 
 }  // namespace kestrel
+
+KESTREL_ENUM_NAMES(kestrel::NavMode, {"Third", kestrel::NavMode::Third}, {"Cockpit", kestrel::NavMode::Cockpit},
+                   {"None", kestrel::NavMode::None});

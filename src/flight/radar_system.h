@@ -5,6 +5,7 @@
 // radar and +x right; height is ignored. Objects are found by tag every GUI
 // pass, so enemies spawned during play show at once.
 
+#include "content/enum_names.h"
 #include "platform/core/core.h"
 
 #include <memory>
@@ -54,3 +55,8 @@ private:
 void registerRadarComponents();
 
 }  // namespace kestrel
+
+KESTREL_ENUM_NAMES(kestrel::Alignment, {"None", kestrel::Alignment::None}, {"LeftTop", kestrel::Alignment::LeftTop},
+                   {"RightTop", kestrel::Alignment::RightTop}, {"LeftBot", kestrel::Alignment::LeftBot},
+                   {"RightBot", kestrel::Alignment::RightBot}, {"MiddleTop", kestrel::Alignment::MiddleTop},
+                   {"MiddleBot", kestrel::Alignment::MiddleBot});
