@@ -2,15 +2,16 @@
 
 #include "economy/ads_manager.h"
 #include "flight/enemy_spawner.h"
+#include "flight/flight_control.h"
 #include "platform/audio/audio.h"
 #include "platform/input/touch_controls.h"
 #include "platform/ui/widgets.h"
 #include "platform/render/render_registration.h"
+#include "platform/store/store_frame_counter.h"
 #include "gameplay/gameplay_registration.h"
 #include "weapons/target.h"
 #include "flight/flight_registration.h"
 #include "platform/physics/physics_registration.h"
-#include "platform/store/store_frame_counter.h"
 #include "content/meshes.h"
 #include "content/sounds.h"
 #include "content/textures.h"
@@ -25,11 +26,12 @@ void registerAllComponents() {
     registerSpawnComponents();
     registerUiComponents(); registerTouchControls(); registerAudioComponents();
     registerRenderComponents();
+    registerFlightControlComponents();
+    registerStoreComponents();
     registerGameplayComponents();
     registerAdsManager();
     registerWeaponComponents();
     registerPhysicsComponents();
-    registerStoreComponents();
     // Generated meshes, clips and pictures, before any content names them.
     registerMeshes();
     registerGeneratedSounds();
