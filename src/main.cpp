@@ -123,6 +123,8 @@ int play(const AppOptions& o) {
     Engine engine;
     ContentLoader loader(assets);
     for (const auto& e : loader.loadTemplates(engine.scene())) throw RunError{e};
+    // Every scene is checked now, so a broken file stops the start instead of a level.
+    for (const auto& e : loader.validateScenes(engine.scene())) throw RunError{e};
     loader.registerScenes(engine.scenes());
     if (!engine.scenes().has(o.scene))
         throw RunError{fmt::format("No scene \"{}\" in \"{}/scenes\"", o.scene, assets)};
@@ -144,6 +146,7 @@ int play(const AppOptions& o) {
         throw RunError{fmt::format("Scene \"{}\" did not load", o.scene)};
     Log::info("Kestrel started");
     // The window's loop replaces this one when a window is wanted (not --headless).
+    if (!o.headless) Log::info("No window in this build: running headless");
     runHeadless(engine, o);
     Log::info("Kestrel stopped");
     engine.removeSubsystem(store.get());

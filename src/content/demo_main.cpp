@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -66,9 +67,13 @@ int main(int argc, char** argv) {
     registerAllComponents();
     Application app(o);
     registerDemoScenes(app.engine().scenes());
+    const auto start = std::chrono::steady_clock::now();
     const int rc = app.run();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const RenderStats& s = app.renderer().stats();
-    Log::info(fmt::format("Demo ran {} frames; last frame: {} draw calls, {} GUI draw commands, {} meshes, {} triangles",
-                          app.framesRun(), s.drawCalls, s.guiDrawCalls, s.instances, s.triangles));
+    Log::info(fmt::format("Demo ran {} frames in {:.2f} s ({:.1f} fps); last frame: {} draw calls, {} GUI draw "
+                          "commands, {} meshes, {} triangles",
+                          app.framesRun(), wall, wall > 0 ? app.framesRun() / wall : 0.0, s.drawCalls,
+                          s.guiDrawCalls, s.instances, s.triangles));
     return rc;
 }

@@ -1,17 +1,20 @@
 #include "content/registration.h"
 
-#include "content/meshes.h"
-#include "content/sounds.h"
-#include "content/textures.h"
+#include "economy/ads_manager.h"
 #include "flight/enemy_spawner.h"
-#include "platform/store/store_frame_counter.h"
-#include "weapons/target.h"
+#include "flight/flight_control.h"
 #include "platform/audio/audio.h"
 #include "platform/input/touch_controls.h"
 #include "platform/ui/widgets.h"
+#include "platform/render/render_registration.h"
+#include "platform/store/store_frame_counter.h"
+#include "gameplay/gameplay_registration.h"
+#include "weapons/target.h"
 #include "flight/flight_registration.h"
 #include "platform/physics/physics_registration.h"
-#include "platform/render/render_registration.h"
+#include "content/meshes.h"
+#include "content/sounds.h"
+#include "content/textures.h"
 
 namespace kestrel {
 
@@ -21,11 +24,14 @@ void registerAllComponents() {
     done = true;
     // Each subsystem's registration is called from here as it lands.
     registerSpawnComponents();
-    registerStoreComponents();
-    registerWeaponComponents();
     registerUiComponents(); registerTouchControls(); registerAudioComponents();
-    registerPhysicsComponents();
     registerRenderComponents();
+    registerFlightControlComponents();
+    registerStoreComponents();
+    registerGameplayComponents();
+    registerAdsManager();
+    registerWeaponComponents();
+    registerPhysicsComponents();
     // Generated meshes, clips and pictures, before any content names them.
     registerMeshes();
     registerGeneratedSounds();

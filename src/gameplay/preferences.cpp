@@ -4,7 +4,7 @@
 
 namespace kestrel {
 
-std::shared_ptr<Preferences> Preferences::_instance;
+std::shared_ptr<Preferences>& Preferences::_instance = *new std::shared_ptr<Preferences>();
 
 PrefProperty& PrefProperty::operator=(int32_t value) {
     field_ = value;

@@ -67,7 +67,9 @@ public:
     PrefProperty Sword2Unlock{*this, _Sword2Unlock};
     PrefProperty Control{*this, _control};
 
-    static std::shared_ptr<Preferences> _instance;
+    // The latest record. Never destroyed: a record is a component, and at exit the
+    // table its weak handles live in may be gone before a static slot would be.
+    static std::shared_ptr<Preferences>& _instance;
 };
 
 }  // namespace kestrel

@@ -1,9 +1,14 @@
 #include "content/loader.h"
 
+#include "content/array_codec.h"
 #include "content/enum_names.h"
 #include "support/test_world.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
 
 using namespace kestrel;
 using kestrel::test::TestWorld;
@@ -33,6 +38,7 @@ public:
     std::vector<int> steps;
     PilotMode mode = PilotMode::Idle;
     Ref<TestPilot> wingman;
+    std::array<Ref<SceneObject>, 2> pair;
     void awake() override { ++g_awakes; }
 };
 
@@ -51,7 +57,8 @@ protected:
             .field("waypoints", &TestPilot::waypoints)
             .field("steps", &TestPilot::steps)
             .field("mode", &TestPilot::mode)
-            .field("wingman", &TestPilot::wingman);
+            .field("wingman", &TestPilot::wingman)
+            .field("pair", &TestPilot::pair);
         g_awakes = 0;
     }
     TestWorld world;
@@ -96,6 +103,8 @@ TEST_F(LoaderTest, BuildsASceneWithTemplatesReferencesAndOverrides) {
     EXPECT_EQ(j1->HPmax, 50);
     EXPECT_EQ(j1->mode, PilotMode::Attack);
     EXPECT_EQ(j1->target.get(), jet1->find("Gun"));
+    EXPECT_EQ(j1->pair[0].get(), jet1);
+    EXPECT_EQ(j1->pair[1].get(), jet1->find("Gun"));
 
     // Overrides: fields, enabled, active, an existing child edited, a new child added.
     SceneObject* jet2 = s.findIncludingInactive("Enemies/Jet2");
@@ -116,7 +125,12 @@ TEST_F(LoaderTest, BuildsASceneWithTemplatesReferencesAndOverrides) {
     EXPECT_EQ(wing->transform().localPosition(), Vec3(10, 0, 0));
 
     // Awake ran once for each live component, never for the checking pass.
-    EXPECT_EQ(g_awakes, 7);  // Player, Jet1 + gun, Pair's Lead + gun, Wing + gun; Jet2 is inactive
+    EXPECT_EQ(g_awakes, 7);
+
+    // A loaded template spawns like one made in code: references follow the copy.
+    SceneObject* spawned = s.spawn(*s.findTemplate("Jet"));
+    ASSERT_TRUE(spawned);
+    EXPECT_EQ(spawned->getComponent<TestPilot>()->target.get(), spawned->find("Gun"));  // Player, Jet1 + gun, Pair's Lead + gun, Wing + gun; Jet2 is inactive
 }
 
 struct BadCase {
@@ -141,6 +155,8 @@ TEST_F(LoaderTest, ErrorsNameFilePositionObjectAndField) {
         {"{\"objects\": [{\"tag\": \"Enemy\"}]}", "s.json:1:14: object \"(root)\": an object needs a \"name\""},
         {"{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"TestPilot\", \"fields\": {\"mode\": \"Dance\"}}]}]}",
          "TestPilot.mode: \"Dance\" is not one of Idle, Attack, Flee"},
+        {"{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"TestPilot\", \"fields\": {\"pair\": [\"A\"]}}]}]}",
+         "TestPilot.pair: expected an array of 2 values, found 1 values"},
         {"{\"objects\": [{\"name\": \"A\", \"transform\": {\"position\": [1, 2]}}]}",
          "object \"A\": transform.position: expected [x, y, z]"},
         {"{\"objects\": [{\"name\": \"A/B\"}]}", "name: \"A/B\" cannot hold '/'"},
@@ -216,6 +232,40 @@ TEST_F(LoaderTest, TemplateFileNameMustMatch) {
     loader.loadTemplateText("{\"components\": [{\"type\": \"TestPilot\"}]}", "t.json", "Bomb", world.scene());
     ASSERT_TRUE(world.scene().findTemplate("Bomb"));
     EXPECT_TRUE(world.scene().findTemplate("Bomb")->getComponent<TestPilot>());
+}
+
+}  // namespace
+
+namespace {
+
+// Every cut of a good file, and bytes flipped in it, must end in a clear error or a
+// scene, never a crash.
+TEST_F(LoaderTest, DamagedFilesNeverCrash) {
+    ContentLoader loader(fixtures + "good");
+    ASSERT_TRUE(loader.loadTemplates(world.scene()).empty());
+    std::ifstream in(fixtures + "good/scenes/Arena.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(text.size(), 100u);
+    std::mt19937 rng(3);
+    int errors = 0;
+    auto attempt = [&](const std::string& t) {
+        try {
+            loader.buildSceneText(t, "Arena.json", world.scene());
+            world.scene().unloadAll();
+        } catch (const ContentError& e) {
+            ++errors;
+            EXPECT_EQ(std::string(e.what()).rfind("Arena.json", 0), 0u) << e.what();
+            EXPECT_EQ(world.scene().objectCount(), 0u);
+        }
+    };
+    for (size_t cut = 0; cut < text.size(); cut += 5) attempt(text.substr(0, cut));
+    const char noise[] = {'"', '{', '}', '[', ']', ',', ':', '0', 'x', '/', '\\', '\0', '\xff'};
+    for (int i = 0; i < 300; ++i) {
+        std::string t = text;
+        for (int k = 0; k < 3; ++k) t[rng() % t.size()] = noise[rng() % sizeof(noise)];
+        attempt(t);
+    }
+    EXPECT_GT(errors, 100);
 }
 
 }  // namespace

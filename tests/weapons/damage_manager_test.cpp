@@ -26,6 +26,7 @@ struct Level : WeaponsWorld {
     Level() {
         ComponentRegistry::add<DeathRecorder>("DeathRecorder").base<FlightOnDead>();
         wreck.addComponent<FakeBody>();
+        left.enterTotalEnimes = 5;  // the counter starts from the level's total
         left.myenemiesleft = 5;
         platform.setInt("score", 1000);
     }

@@ -96,6 +96,7 @@ TEST(WeaponTemplates, TheJetsGunAndMissilesKillAnEnemyThroughThePhysics) {
     stats.BulletText = &text("Shots");
     counters.addComponent<ScoreScript>();
     auto& left = w.object("EnemyLeft").addComponent<EnemyLeft>();
+    left.enterTotalEnimes = 1;  // the counter starts from the level's total
     left.myenemiesleft = 1;
 
     SceneObject* jet = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // Application services: quit, open a web link, network reachability and the busy
-// indicator.
+// indicator. (AppServices, not Application: that name is the main loop's.)
 #include "platform/core/engine.h"
 
 #include <functional>
@@ -13,7 +13,7 @@ namespace kestrel {
 
 enum class NetworkReachability { NotReachable = 0, ReachableViaCarrierDataNetwork = 1, ReachableViaLocalAreaNetwork = 2 };
 
-class Application {
+class AppServices {
 public:
     // Ends the run at the end of this frame.
     static void Quit();
@@ -41,6 +41,8 @@ public:
     static std::string reachabilityOverride();
     // The OS check itself; `routeFile` is /proc/net/route on Linux.
     static bool osHasDefaultRoute(const std::string& routeFile = "/proc/net/route");
+    // The same for IPv6-only networks; `routeFile` is /proc/net/ipv6_route on Linux.
+    static bool osHasDefaultRoute6(const std::string& routeFile = "/proc/net/ipv6_route");
 };
 
 enum class BusyIndicatorStyle { DontShow = -1, Large = 0, InversedLarge = 1, Small = 2, InversedSmall = 3 };

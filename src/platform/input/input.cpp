@@ -52,6 +52,7 @@ struct State {
     Vec3 accelDevice{0, 0, -1}, gravityDevice{0, 0, -1};
     bool hasAccel = false, hasGyro = false, gyroEnabled = false;
 
+    std::vector<KeyCode> tapped;  // released at the next beginFrame
     std::vector<SDL_Event> queue;
     std::function<bool(Vec2)> uiHit;
     std::vector<SDL_Sensor*> sensors;
@@ -330,6 +331,17 @@ bool Input::releaseKey(std::string_view name) {
     return true;
 }
 
+bool Input::tapKey(std::string_view name) {
+    KeyCode k;
+    if (!parseKeyCode(name, k)) {
+        Log::error(fmt::format("input: unknown key \"{}\"", name));
+        return false;
+    }
+    pressKey(k);
+    st().tapped.push_back(k);
+    return true;
+}
+
 Vec2 Input::mousePosition() { return st().mouse; }
 bool Input::getMouseButton(int b) { return b >= 0 && b < 3 && st().mouseHeld[b]; }
 bool Input::getMouseButtonDown(int b) { return b >= 0 && b < 3 && st().mouseDown[b]; }
@@ -456,7 +468,11 @@ void Input::setSourceButton(std::string_view source, std::string_view name, bool
 
 void Input::setUiHitTest(std::function<bool(Vec2)> hit) { st().uiHit = std::move(hit); }
 
-void Input::handleEvent(const SDL_Event& e) { st().queue.push_back(e); }
+void Input::handleEvent(const SDL_Event& e) {
+    // Without a frame to apply them (no InputSystem), do not hoard events forever.
+    if (st().queue.size() >= 4096) st().queue.erase(st().queue.begin(), st().queue.begin() + 1024);
+    st().queue.push_back(e);
+}
 
 void Input::beginFrame() {
     State& s = st();
@@ -478,6 +494,12 @@ void Input::beginFrame() {
         t.deltaPosition = {0, 0};
     }
     mouseToVirtual();
+    std::vector<KeyCode> tapped;
+    tapped.swap(s.tapped);
+    for (KeyCode k : tapped) {
+        releaseKey(k);
+        s.up[static_cast<int>(k)] = false;  // the release belongs to the tap's frame
+    }
     std::vector<SDL_Event> q;
     q.swap(s.queue);
     for (const SDL_Event& e : q) apply(e);

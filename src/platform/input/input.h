@@ -81,6 +81,8 @@ public:
     // By name, for scripts; false (and a logged error) for an unknown name.
     static bool pressKey(std::string_view name);
     static bool releaseKey(std::string_view name);
+    // Down and held for this frame, released at the start of the next (a script's "key").
+    static bool tapKey(std::string_view name);
 
     // Mouse: position in pixels (origin bottom-left); buttons 0 left, 1 right, 2 middle.
     static Vec2 mousePosition();

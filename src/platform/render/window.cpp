@@ -61,14 +61,19 @@ Window::Window(const WindowOptions& o) : headless_(o.headless), fullscreen_(o.fu
         return;
     }
     SDL_GL_MakeCurrent(window_, context_);
-    vsync_ = !headless_ && o.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    // Adaptive vsync where the driver has it: a late frame is shown at once
+    // instead of waiting a whole refresh, so 17 ms frames give ~58 fps, not 30.
+    // Some drivers (Xvfb's) accept an interval and then swap at once: believe only
+    // what the context reports, so the loop paces itself when nothing waits.
+    if (!headless_ && o.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (headless_ || !o.vsync) SDL_GL_SetSwapInterval(0);
+    vsync_ = SDL_GL_GetSwapInterval() != 0;
     if (const GLubyte* r = glGetString(GL_RENDERER)) glRenderer_ = reinterpret_cast<const char*>(r);
     gl::contextCreated();
     Texture::setGlAvailable(true);
     refreshSize();
-    Log::info(fmt::format("Window {}x{} ({}), GL: {}", drawableW_, drawableH_, headless_ ? "offscreen" : "display",
-                          glRenderer_));
+    Log::info(fmt::format("Window {}x{} ({}), GL: {}, swap interval {}", drawableW_, drawableH_,
+                          headless_ ? "offscreen" : "display", glRenderer_, SDL_GL_GetSwapInterval()));
 }
 
 Window::~Window() {

@@ -18,13 +18,15 @@ namespace {
 
 std::vector<Canvas*> rootCanvases() {
     std::vector<Canvas*> out;
-    if (!Engine::currentOrNull()) return out;
-    for (Canvas* c : Scene::current().findObjectsOfType<Canvas>()) {
+    for (Canvas* c : Canvas::live()) {
         SceneObject* p = c->object().parent();
         if (p && p->getComponentInParent<Canvas>()) continue;  // nested: drawn with its parent
         if (c->isActiveAndEnabled()) out.push_back(c);
     }
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
+        if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+        return a->object().creationOrder() < b->object().creationOrder();
+    });
     return out;
 }
 

@@ -228,8 +228,12 @@ TEST_F(InputTest, KeyNames) {
     EXPECT_FALSE(parseKeyCode("Hyper", k));
     EXPECT_FALSE(Input::pressKey("Hyper"));
     EXPECT_TRUE(TestWorld::loggedError("unknown key \"Hyper\""));
-    EXPECT_TRUE(Input::pressKey("c"));
+    EXPECT_TRUE(Input::tapKey("c"));  // the script's key verb: one frame's press
     EXPECT_TRUE(Input::getButtonDown("Camera"));
+    EXPECT_TRUE(Input::getKey(KeyCode::C));
+    world.step();
+    EXPECT_FALSE(Input::getKey(KeyCode::C));
+    EXPECT_FALSE(Input::getButton("Camera"));
 }
 
 }  // namespace

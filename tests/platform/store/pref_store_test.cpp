@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -274,6 +276,44 @@ TEST_F(PrefStoreTest, ClassWideFormsReachTheLatestStore) {
     PrefStore::SetInt("x", 1);
     EXPECT_EQ(PrefStore::GetInt("x"), 1);
     PrefStore::DeleteAll();
+}
+
+}  // namespace
+
+namespace {
+
+// A disk that refuses writes (here: a file-size limit): the commit reports failure,
+// logs once, keeps every change pending and writes it all once the disk takes it.
+TEST_F(PrefStoreTest, FailedCommitKeepsTheChangesForTheNextFrame) {
+    auto s = openOk(path);
+    s->setInt("score", 1);
+    ASSERT_TRUE(s->save());
+
+    struct rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = old;
+    tight.rlim_cur = std::filesystem::file_size(path) + 8192;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    for (int i = 0; i < 500; ++i) s->setString("big" + std::to_string(i), std::string(1000, 'x'));
+    s->setInt("score", 2);
+    const bool first = s->save();
+    s->endFrame();  // still failing: no second log line
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(s->pending());
+    int lines = 0;
+    for (const auto& e : Log::entries())
+        if (e.level == LogLevel::Error && e.text.find("Cannot write the store") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, 1);
+    EXPECT_TRUE(s->save());
+    EXPECT_TRUE(TestWorld::logged("Store \"" + path + "\" written again"));
+    s.reset();
+    auto again = openOk(path);
+    EXPECT_EQ(again->getInt("score"), 2);
+    EXPECT_EQ(again->size(), 501u);
 }
 
 }  // namespace
