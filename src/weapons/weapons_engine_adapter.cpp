@@ -2,19 +2,18 @@
 // image widgets, sounds, the immediate-mode GUI, rigid bodies and physics
 // queries, cameras, particle systems and lights.
 #include "platform/audio/audio.h"
+#include "platform/gui/gui.h"
+#include "platform/minimap/minimap.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
-#include "platform/gui/gui.h"
-#include "platform/minimap/minimap.h"
 #include "platform/render/texture.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
 #include "weapons/weapons_platform.h"
-
 
 namespace kestrel {
 
