@@ -34,6 +34,9 @@ void registerAllComponents() {
     registerGameplayComponents();
     registerAdsManager();
     registerWeaponComponents();
+    // Content names the generated assets (the weapon templates' clips and pictures are
+    // checked when they load), and tests that register components also load content.
+    registerGeneratedAssets();
 }
 
 void registerGeneratedAssets() {
