@@ -1,5 +1,7 @@
 #include "flight/enemy_spawner.h"
 
+#include "flight/flight_platform.h"
+
 #include <fmt/format.h>
 
 namespace kestrel {
@@ -40,6 +42,10 @@ void EnemySpawner::update() {
     indexSpawn = Random::range(0, static_cast<int>(Objectman.size()));
 }
 
+void Spawner::start() {
+    if (Component* r = FlightPlatform::get().renderer(object())) r->setEnabled(false);
+}
+
 void registerSpawnComponents() {
     ComponentRegistry::add<EnemySpawner>("EnemySpawner")
         .field("Enabled", &EnemySpawner::Enabled)
@@ -49,6 +55,12 @@ void registerSpawnComponents() {
         .field("radius", &EnemySpawner::radius)
         .field("Tag", &EnemySpawner::Tag)
         .field("Type", &EnemySpawner::Type);
+    ComponentRegistry::add<Spawner>("Spawner")
+        .field("Objectman", &Spawner::Objectman)
+        .field("timeSpawn", &Spawner::timeSpawn)
+        .field("timeSpawnMax", &Spawner::timeSpawnMax)
+        .field("enemyCount", &Spawner::enemyCount)
+        .field("radian", &Spawner::radian);
 }
 
 }  // namespace kestrel

@@ -29,6 +29,19 @@ private:
     bool warnedEmpty = false;
 };
 
+// A spawn-point marker: visible in the editor, hidden in play. Its other
+// settings are kept for content and take no part in the game.
+class Spawner : public Component {
+public:
+    std::vector<Ref<SceneObject>> Objectman;
+    float timeSpawn = 3;
+    float timeSpawnMax = 0;
+    int enemyCount = 10;
+    float radian = 0;
+
+    void start() override;
+};
+
 void registerSpawnComponents();
 
 }  // namespace kestrel

@@ -1,0 +1,132 @@
+// The flight components' seam bound to the engine's modules: cameras and
+// renderers (render), widgets, sprites and the GUI (ui, gui), the touch-input
+// layer and sensors (input), the player's store (store), the weapon controller
+// (weapons), the tilt setting (gameplay) and rigid-body velocity (physics).
+#include "flight/flight_platform.h"
+#include "gameplay/game_manager.h"
+#include "platform/gui/gui.h"
+#include "platform/input/input.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/store/pref_store.h"
+#include "platform/ui/sprite.h"
+#include "platform/ui/widgets.h"
+#include "weapons/weapon_controller.h"
+
+#include <vector>
+
+namespace kestrel {
+
+namespace {
+
+class EngineFlightPlatform final : public FlightPlatform {
+public:
+    Component* weaponController(SceneObject& o) override { return o.getComponent<WeaponController>(); }
+    int launcherCount(Component& w) override {
+        return static_cast<int>(static_cast<WeaponController&>(w).WeaponLists.size());
+    }
+    void launchWeapon(Component& w, int index) override { static_cast<WeaponController&>(w).LaunchWeapon(index); }
+    void launchSelectedWeapon(Component& w) override { static_cast<WeaponController&>(w).LaunchWeapon(); }
+
+    Component* camera(SceneObject& o) override { return o.getComponent<Camera>(); }
+    Component* audioListener(SceneObject& o) override { return o.getComponent<AudioListener>(); }
+    Component* mainCamera() override { return Camera::main(); }
+    Component* renderingCamera() override { return Camera::current(); }
+    Vec3 worldToScreenPoint(Component& c, const Vec3& p) override {
+        return static_cast<Camera&>(c).WorldToScreenPoint(p);
+    }
+    Vec3 worldToViewportPoint(Component& c, const Vec3& p) override {
+        return static_cast<Camera&>(c).WorldToViewportPoint(p);
+    }
+
+    bool velocity(SceneObject& o, Vec3& out) override {
+        auto* b = o.getComponent<Rigidbody>();
+        if (!b) return false;
+        out = b->velocity();
+        return true;
+    }
+    Component* renderer(SceneObject& o) override { return o.getComponent<MeshRenderer>(); }
+
+    float axis(std::string_view name) override { return Input::getAxis(name); }
+    bool button(std::string_view name) override { return Input::getButton(name); }
+    bool hasGyroscope() override { return Input::gyroAvailable(); }
+    void enableGyroscope() override { Input::setGyroEnabled(true); }
+    Vec3 gyroscopeGravity() override { return Input::gravity(); }
+    Vec3 acceleration() override { return Input::acceleration(); }
+    bool switchCameraPressed() override { return Input::getButtonDown("Camera"); }
+
+    float getFloat(const std::string& key) override { return PrefStore::GetFloat(key); }
+    void setFloat(const std::string& key, float value) override { PrefStore::SetFloat(key, value); }
+
+    void setSliderValue(SceneObject& o, float v) override {
+        if (auto* s = o.getComponent<Slider>()) s->setValue(v);
+    }
+    bool sliderValue(SceneObject& o, float& out) override {
+        auto* s = o.getComponent<Slider>();
+        if (!s) return false;
+        out = s->value();
+        return true;
+    }
+
+    bool spriteExists(const std::string& name) override { return Assets::find<Sprite>(name) != nullptr; }
+    SceneObject* createImage(SceneObject& canvas, const std::string& name, const Vec3& scale,
+                             const SpriteName& sprite) override {
+        if (!canvas.getComponentInParent<Canvas>()) return nullptr;
+        SceneObject& o = Scene::current().createObject(name, &canvas);
+        auto& rt = o.addComponent<RectTransform>();
+        o.transform().setLocalScale(scale);
+        auto& img = o.addComponent<Image>();
+        img.raycastTarget = false;  // an icon never takes the player's touch
+        setSprite(img, rt, sprite);
+        return &o;
+    }
+    void setImageSprite(SceneObject& o, const SpriteName& sprite) override {
+        auto* img = o.getComponent<Image>();
+        auto* rt = o.getComponent<RectTransform>();
+        if (img && rt) setSprite(*img, *rt, sprite);
+    }
+    void placeWidget(SceneObject& o, const Vec2& p, float degrees) override {
+        // A widget's transform position is its place on screen in pixels.
+        o.transform().setPosition({p.x, p.y, 0});
+        o.transform().setEulerAngles({0, 0, degrees});
+    }
+
+    void guiColor(const Color& c) override { GUI::setColor(c); }
+    void drawTexture(const GuiRect& r, const Texture& t) override { GUI::DrawTexture(r, &t); }
+    void drawTextureWithTexCoords(const GuiRect& r, const Texture& t, const GuiRect& uv) override {
+        GUI::DrawTextureWithTexCoords(r, &t, uv);
+    }
+    void labelUpperLeft(const GuiRect& r, const std::string& text) override {
+        GUI::labelStyle().alignment = TextAnchor::UpperLeft;
+        GUI::Label(r, text);
+    }
+    void pushMatrix() override { matrices_.push_back(GUI::matrix()); }
+    void popMatrix() override {
+        if (matrices_.empty()) return;
+        GUI::setMatrix(matrices_.back());
+        matrices_.pop_back();
+    }
+    void rotateAroundPivot(float degrees, const Vec2& pivot) override { GUI::RotateAroundPivot(degrees, pivot); }
+
+    bool gyroSettings() override { return GameManager::gyroSettings; }
+
+private:
+    void setSprite(Image& img, RectTransform& rt, const SpriteName& name) {
+        auto s = name.empty() ? nullptr : Assets::find<Sprite>(name.name);
+        if (img.sprite == s) return;
+        img.sprite = s;
+        if (s) rt.setSizeDelta({s->rect().width, s->rect().height});
+    }
+
+    std::vector<glm::mat3> matrices_;
+};
+
+}  // namespace
+
+void installFlightEngineAdapter() {
+    static EngineFlightPlatform platform;
+    FlightPlatform::install(&platform);
+}
+
+}  // namespace kestrel

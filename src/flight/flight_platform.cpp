@@ -1,0 +1,42 @@
+#include "flight/flight_platform.h"
+
+namespace kestrel {
+
+namespace {
+FlightPlatform& builtIn() {
+    static FlightPlatform p;
+    return p;
+}
+FlightPlatform*& installed() {
+    static FlightPlatform* p = nullptr;
+    return p;
+}
+}  // namespace
+
+FlightPlatform& FlightPlatform::get() {
+    FlightPlatform* p = installed();
+    return p ? *p : builtIn();
+}
+
+void FlightPlatform::install(FlightPlatform* platform) { installed() = platform; }
+
+float FlightPlatform::getFloat(const std::string& key) {
+    auto it = memoryFloats_.find(key);
+    return it == memoryFloats_.end() ? 0.0f : it->second;
+}
+
+void FlightPlatform::setFloat(const std::string& key, float value) { memoryFloats_[key] = value; }
+
+void FieldCodec<SpriteName>::read(const Json& j, SpriteName& out, FieldContext&) {
+    if (j.is_null()) {
+        out = {};
+        return;
+    }
+    if (!j.is_string()) throw FieldError("expected a sprite name, found " + jsonTypeName(j));
+    std::string name = j.get<std::string>();
+    if (!name.empty() && !FlightPlatform::get().spriteExists(name))
+        throw FieldError("no sprite named \"" + name + "\"");
+    out.name = std::move(name);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,125 @@
+#include "flight/player_controller.h"
+
+#include "flight/flight_platform.h"
+#include "flight/flight_system.h"
+#include "flight/flight_view.h"
+#include "flight/indicator.h"
+
+#include <fmt/format.h>
+
+namespace kestrel {
+
+FlightSystem* PlayerController::flightSystem() const { return flight.get(); }
+
+void PlayerController::start() {
+    FlightPlatform& fp = FlightPlatform::get();
+    if (fp.hasGyroscope()) {
+        m_Gyro = true;
+        fp.enableGyroscope();
+    }
+    flight = getComponent<FlightSystem>();
+    View = Scene::current().findObjectOfType<FlightView>();
+}
+
+void PlayerController::update() {
+    FlightPlatform& fp = FlightPlatform::get();
+    if (SceneObject* s = myslider.get()) {
+        fp.setSliderValue(*s, fp.getFloat("slider"));
+        // A slider already at the stored value reports no change, and its wiring
+        // would never bring Sensitivity off 0 (a dead stick after a restart): take
+        // the slider's value as the player sees it.
+        if (float v; fp.sliderValue(*s, v)) Sensitivity = v;
+    } else if (!warnedNoSlider) {
+        // Without the slider the stored sensitivity never arrives; steer on with
+        // what Sensitivity holds rather than leave the jet without controls.
+        Log::error(fmt::format("PlayerController on \"{}\": field myslider has no slider", object().path()));
+        warnedNoSlider = true;
+    }
+    if (!flight || !Active) return;
+
+    mobileScheme();
+    Log::info("Mobile Controller");
+
+    if (fp.gyroSettings() && m_Gyro) {
+        Vec3 g = fp.gyroscopeGravity();
+        dir.x = g.x * Sensitivity;
+        dir.y = g.y * Sensitivity;
+    } else {
+        dir.x = fp.axis("Mouse X") * Sensitivity;
+        dir.y = -(fp.axis("Mouse Y") * Sensitivity);
+    }
+    Log::info("DirX ki value " + floatText(dir.x));
+    Log::info("DirY ki value " + floatText(dir.y));
+}
+
+void PlayerController::mobileScheme() {
+    FlightPlatform& fp = FlightPlatform::get();
+    FlightSystem& f = *flight;
+    const float AS = AccelerationSensitivity;
+    f.SimpleControl = SimpleControl;
+    if (Acceleration) {
+        Vec3 a = fp.acceleration();
+        f.FixedX = false;
+        f.FixedY = false;
+        f.FixedZ = true;
+        f.AxisControl(Vec2(a.x * AS, AS * (a.y + 0.3f) * 0.5f));
+        f.TurnControl(a.x * AS);
+    } else {
+        f.FixedX = true;
+        f.FixedY = false;
+        f.FixedZ = true;
+        if (glm::length(dir) > 1.0f) dir = glm::normalize(dir);
+        f.AxisControl(Vec2(dir.x * AS * 0.7f, dir.y * AS * -0.7f));
+        f.TurnControl(AS * dir.x * 0.3f);
+    }
+    if (fp.button("Fire1"))
+        if (Component* w = fp.weaponController(f.object())) fp.launchSelectedWeapon(*w);
+}
+
+void PlayerController::ChangeVieew() {
+    if (FlightView* v = View.get()) v->SwitchCameras();
+}
+
+void PlayerController::AdjustSens(float newSens) {
+    Log::info(floatText(newSens));
+    Sensitivity = newSens;
+    FlightPlatform::get().setFloat("slider", newSens);
+}
+
+void PlayerManager::awake() {
+    Indicate = getComponent<Indicator>();
+    PlayerControl = getComponent<PlayerController>();
+}
+
+void PlayerManager::start() {
+    FlightView* view = Scene::current().findObjectOfType<FlightView>();
+    Indicator* ind = Indicate.get();
+    if (!view || !ind) return;
+    for (const Ref<SceneObject>& cam : ind->CockpitCamera)
+        if (SceneObject* c = cam.get()) view->AddCamera(c);
+}
+
+void registerPlayerComponents() {
+    ComponentRegistry::add<PlayerController>("PlayerController")
+        .field("Active", &PlayerController::Active)
+        .field("SimpleControl", &PlayerController::SimpleControl)
+        .field("Acceleration", &PlayerController::Acceleration)
+        .field("AccelerationSensitivity", &PlayerController::AccelerationSensitivity)
+        .field("Sensitivity", &PlayerController::Sensitivity)
+        .field("myslider", &PlayerController::myslider)
+        .field("skin", &PlayerController::skin)
+        .field("ShowHowto", &PlayerController::ShowHowto)
+        .field("x", &PlayerController::x)
+        .field("y", &PlayerController::y)
+        .field("width", &PlayerController::width)
+        .field("height", &PlayerController::height)
+        .op("ChangeVieew", &PlayerController::ChangeVieew)
+        .op("AdjustSens", &PlayerController::AdjustSens);
+    ComponentRegistry::add<PlayerManager>("PlayerManager")
+        .field("PlayerControl", &PlayerManager::PlayerControl)
+        .field("Indicate", &PlayerManager::Indicate);
+    ComponentRegistry::add<Plane_Player>("Plane_Player");
+    ComponentRegistry::add<Sensitivity>("Sensitivity");
+}
+
+}  // namespace kestrel

@@ -1,0 +1,112 @@
+#include "flight/radar_system.h"
+
+#include "flight/flight_platform.h"
+#include "platform/core/screen.h"
+#include "platform/render/texture.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace kestrel {
+
+void RadarSystem::update() { anchor(); }
+
+void RadarSystem::anchor() {
+    if (!Player) Player = &object();
+    if (Scale <= 0) Scale = 1;
+    const float sw = static_cast<float>(Screen::width());
+    const float sh = static_cast<float>(Screen::height());
+    const float halfW = static_cast<float>(Screen::width() / 2);
+    const float S = Size;
+    Vec2 a{0, 0};
+    switch (PositionAlignment) {
+    case Alignment::None:
+    case Alignment::LeftTop: a = {0, 0}; break;
+    case Alignment::RightTop: a = {sw - S, 0}; break;
+    case Alignment::LeftBot: a = {0, sh - S}; break;
+    case Alignment::RightBot: a = {sw - S, sh - S}; break;
+    // One radar size below the top edge, as designers have placed it so far.
+    case Alignment::MiddleTop: a = {halfW - S * 0.5f, S}; break;
+    case Alignment::MiddleBot: a = {halfW - S * 0.5f, sh - S}; break;
+    }
+    inposition = PositionOffset + a;
+}
+
+Vec2 RadarSystem::ConvertToNavPosition(const Vec3& pos) const {
+    const SceneObject* p = Player.get();
+    if (!p) return {0, 0};
+    const Vec3 P = p->transform().position();
+    const float half = Size * Scale * 0.5f;
+    return {inposition.x + ((pos.x - P.x) + half) / Scale, inposition.y + (half - (pos.z - P.z)) / Scale};
+}
+
+void RadarSystem::DrawNav(const std::vector<SceneObject*>& enemylists, const Texture* navtexture) {
+    const SceneObject* p = Player.get();
+    if (!p || !navtexture) return;
+    const Vec3 P = p->transform().position();
+    const Vec2 c{inposition.x + Size / 2, inposition.y + Size / 2};
+    const int tw = navtexture->width(), th = navtexture->height();
+    const float s = std::max(Scale, 1.0f);
+    for (const SceneObject* o : enemylists) {
+        if (!o || o->destroying()) continue;
+        const Vec3 op = o->transform().position();
+        if (math::distance(P, op) > Distance * Scale) continue;
+        Vec2 q = ConvertToNavPosition(op);
+        // Only blips inside the circle inscribed in the square.
+        if (glm::length(q - c) + static_cast<float>(tw / 2) >= Size * 0.5f) continue;
+        const float w = static_cast<float>(tw) / s, h = static_cast<float>(th) / s;
+        FlightPlatform::get().drawTexture({q.x - w * 0.5f, q.y - h * 0.5f, w, h}, *navtexture);
+    }
+}
+
+void RadarSystem::onGui() {
+    if (!Show) return;
+    const Vec2 c{inposition.x + Size / 2, inposition.y + Size / 2};
+    const float heading = transform().eulerAngles().y;
+    // The rotations below would otherwise carry over into whatever draws after
+    // the radar in the same pass (the crosshair, the lock frames).
+    FlightPlatform::get().pushMatrix();
+    FlightPlatform::get().guiColor({ColorMult.r, ColorMult.g, ColorMult.b, Alpha});
+    if (MapRotation) FlightPlatform::get().rotateAroundPivot(-heading, c);
+    Scene& scene = Scene::current();
+    for (size_t i = 0; i < EnemyTag.size(); ++i) {
+        const Texture* tex = i < Navtexture.size() ? Navtexture[i].get() : nullptr;
+        if (!tex) {
+            if (!warnedMissing) Log::error(fmt::format("RadarSystem on \"{}\": no Navtexture for EnemyTag element {} (\"{}\")",
+                                                       object().path(), i, EnemyTag[i]));
+            warnedMissing = true;
+            continue;
+        }
+        DrawNav(scene.findObjectsWithTag(EnemyTag[i]), tex);
+    }
+    if (NavBG) FlightPlatform::get().drawTexture({inposition.x, inposition.y, Size, Size}, *NavBG);
+    // Cancels the map rotation, so the compass stays fixed with MapRotation and
+    // turns with the heading without it.
+    FlightPlatform::get().rotateAroundPivot(heading, c);
+    if (NavCompass) {
+        const float tw = static_cast<float>(NavCompass->width()), th = static_cast<float>(NavCompass->height());
+        FlightPlatform::get().drawTexture({c.x - tw * 0.5f, c.y - th * 0.5f, tw, th}, *NavCompass);
+    }
+    FlightPlatform::get().popMatrix();
+}
+
+void registerRadarComponents() {
+    ComponentRegistry::add<RadarSystem>("RadarSystem")
+        .field("Size", &RadarSystem::Size)
+        .field("Distance", &RadarSystem::Distance)
+        .field("Alpha", &RadarSystem::Alpha)
+        .field("Navtexture", &RadarSystem::Navtexture)
+        .field("EnemyTag", &RadarSystem::EnemyTag)
+        .field("NavCompass", &RadarSystem::NavCompass)
+        .field("NavBG", &RadarSystem::NavBG)
+        .field("PositionOffset", &RadarSystem::PositionOffset)
+        .field("Scale", &RadarSystem::Scale)
+        .field("PositionAlignment", &RadarSystem::PositionAlignment)
+        .field("MapRotation", &RadarSystem::MapRotation)
+        .field("Player", &RadarSystem::Player)
+        .field("Show", &RadarSystem::Show)
+        .field("ColorMult", &RadarSystem::ColorMult);
+}
+
+}  // namespace kestrel

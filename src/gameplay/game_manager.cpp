@@ -1,0 +1,267 @@
+#include "gameplay/game_manager.h"
+
+#include "economy/ads_manager.h"
+#include "gameplay/enemy_left.h"
+#include "gameplay/gameplay_platform.h"
+#include "gameplay/level_manager.h"
+
+#include <string>
+
+namespace kestrel {
+
+namespace {
+void setActive(const Ref<SceneObject>& o, bool on) {
+    if (SceneObject* p = o.get()) p->setActive(on);
+}
+void setColor(const Ref<SceneObject>& o, const Color& c) {
+    if (SceneObject* p = o.get()) GameplayPlatform::get().setImageColor(*p, c);
+}
+void showInterstitial() {
+    if (AdsManager* ads = AdsManager::instance.get()) ads->ShowInterstitial();
+    else Log::error("Interstitial ad is not ready yet.");
+}
+// Levels whose reaching with Next leaves a mark for the level map; 17 has none.
+bool hasReachedMark(int level) { return (level >= 10 && level <= 24 && level != 17); }
+}  // namespace
+
+void GameManager::start() {
+    instance = this;
+    Time::setTimeScale(1);
+    GameplayPlatform::get().setAudioPaused(false);
+    setActive(pnPleaseWait, false);
+    if (!levelManager) levelManager = findObjectOfType<LevelManager>();
+    if (!levelManager)
+        Log::error("GameManager on \"" + object().path() + "\": no LevelManager in the scene; assuming " +
+                   std::to_string(kDefaultLevelCount) + " levels");
+    hadFocus = GameplayPlatform::get().hasFocus();
+    // The toggles show the state the scene starts in: tilt steering is class-wide
+    // and may have been switched off in the main menu.
+    if (SceneObject* m = Music.get()) {
+        setColor(m->activeSelf() ? musicBtnOff : musicBtnOn, kDimmed);
+        setColor(m->activeSelf() ? musicBtnOn : musicBtnOff, Color::white());
+    }
+    setColor(gyroSettings ? gyroBtnOff : gyroBtnOn, kDimmed);
+    setColor(gyroSettings ? gyroBtnOn : gyroBtnOff, Color::white());
+}
+
+void GameManager::update() {
+    const bool focus = GameplayPlatform::get().hasFocus();
+    if (pauseOnFocusLoss && hadFocus && !focus && !isOver && !isCompleted && Time::timeScale() > 0) btn_pause();
+    hadFocus = focus;
+}
+
+int GameManager::levelCount() const {
+    if (LevelManager* lm = levelManager.get()) return lm->levelCount();
+    return kDefaultLevelCount;
+}
+
+void GameManager::GameOver() {
+    if (isOver) return;
+    isOver = true;
+    Log::info("Game Over Fun");
+    if (isCompleted) return;
+    startRoutine("waitGameOver", waitGameOver());
+}
+
+void GameManager::LevelComplete() {
+    if (isCompleted) return;
+    isCompleted = true;
+    Log::info("Level Complete Fun");
+    if (isOver) return;
+    startRoutine("waitlevelComplete", waitlevelComplete());
+}
+
+Routine GameManager::waitGameOver() {
+    setActive(pnGameOver, true);
+    setActive(pnGamePlay, false);
+    co_await WaitSeconds{2};
+}
+
+Routine GameManager::waitlevelComplete() {
+    GameplayPlatform& platform = GameplayPlatform::get();
+    Log::info("Level Complete");
+    const int levels = levelCount();
+    const int level = platform.level();
+    const int unlock = platform.levelUnlock();
+    if (level == unlock && unlock < levels) platform.setLevelUnlock(unlock + 1);
+
+    setActive(pnGamePlay, false);
+    setActive(pnLevelComplete, true);
+    if (level >= levels) {
+        setActive(nextButton, false);
+        setActive(GameComp, true);
+        setActive(levelComp, false);
+    }
+    if (platform.getInt("LevelCompleteAdsOff") == 1) platform.setInt("LevelCompleteAdsOff", 0);
+    else showInterstitial();
+
+    co_await WaitSeconds{2};
+    platform.setAudioPaused(true);
+}
+
+Routine GameManager::lateMenuGo() {
+    co_await WaitSeconds{0.5};
+    SceneManager::load("MainMenu");
+}
+
+void GameManager::btn_Next() {
+    GameplayPlatform& platform = GameplayPlatform::get();
+    if (platform.level() < levelCount()) platform.setLevel(platform.level() + 1);
+    const int level = platform.level();
+    if (hasReachedMark(level)) platform.setInt("level" + std::to_string(level), 1);
+    SceneManager::load("GamePlay");
+}
+
+void GameManager::btn_MainMenu() {
+    Time::setTimeScale(1);
+    startRoutine("lateMenuGo", lateMenuGo());
+}
+
+void GameManager::btn_Replay() { SceneManager::load("LoadingScene"); }
+
+void GameManager::btn_pause() {
+    Time::setTimeScale(0);
+    setActive(pnGamePlay, false);
+    setActive(pnPause, true);
+}
+
+void GameManager::btn_resume() {
+    Time::setTimeScale(1);
+    setActive(pnGamePlay, true);
+    setActive(pnPause, false);
+}
+
+void GameManager::btn_moreFun() {}
+
+void GameManager::SettingOn() {
+    Time::setTimeScale(0);
+    setActive(settingPanel, true);
+}
+
+void GameManager::SetingBack() {
+    showInterstitial();
+    Time::setTimeScale(1);
+    setActive(settingPanel, false);
+}
+
+void GameManager::SoundOn() {
+    setActive(Music, true);
+    setColor(musicBtnOff, kDimmed);
+    setColor(musicBtnOn, Color::white());
+}
+
+void GameManager::SoundOff() {
+    setActive(Music, false);
+    setColor(musicBtnOn, kDimmed);
+    setColor(musicBtnOff, Color::white());
+}
+
+void GameManager::GyroOn() {
+    gyroSettings = true;
+    setColor(gyroBtnOff, kDimmed);
+    setColor(gyroBtnOn, Color::white());
+}
+
+void GameManager::GyroOff() {
+    gyroSettings = false;
+    setColor(gyroBtnOn, kDimmed);
+    setColor(gyroBtnOff, Color::white());
+}
+
+void GameManager::ExitPanelOn() {
+    Time::setTimeScale(0);
+    setActive(ExitPanel, true);
+}
+
+void GameManager::ExitYes() { GameplayPlatform::get().quit(); }
+
+void GameManager::ExitNo() {
+    Time::setTimeScale(1);
+    setActive(ExitPanel, false);
+}
+
+void GameManager::GiveCoin() {
+    GameplayPlatform& platform = GameplayPlatform::get();
+    platform.setInt("score", platform.getInt("score") + 1000);
+}
+
+void GameManager::GiveBullets(int value2) {
+    GameplayPlatform& platform = GameplayPlatform::get();
+    Bullets = platform.getInt("Bullets") + value2;
+    platform.setInt("Bullets", Bullets);
+}
+
+void GameManager::WatchAddforCoin() { GameplayPlatform::get().setInt("WatchaddCoin", 1); }
+
+void GameManager::WatchAddforBullets(int) { GameplayPlatform::get().setInt("GiveBullets", 1); }
+
+void GameManager::LevelSkip() {
+    GameplayPlatform& platform = GameplayPlatform::get();
+    if (!platform.networkReachable()) {
+        setActive(InternetNotAvailable, true);
+        return;
+    }
+    platform.setInt("SkipLevel", 1);
+    platform.setInt("LevelCompleteAdsOff", 1);
+}
+
+void GameManager::AdsNotAvai() {
+    setActive(InternetNotAvailable, false);
+    setActive(AdsNotAvailable, false);
+}
+
+void registerGameManager() {
+    ComponentRegistry::add<GameManager>("GameManager")
+        .field("gyroBtnOn", &GameManager::gyroBtnOn)
+        .field("gyroBtnOff", &GameManager::gyroBtnOff)
+        .field("musicBtnOn", &GameManager::musicBtnOn)
+        .field("musicBtnOff", &GameManager::musicBtnOff)
+        .field("pnLevelComplete", &GameManager::pnLevelComplete)
+        .field("pnGamePlay", &GameManager::pnGamePlay)
+        .field("pnGameOver", &GameManager::pnGameOver)
+        .field("pnPause", &GameManager::pnPause)
+        .field("nextButton", &GameManager::nextButton)
+        .field("pnPleaseWait", &GameManager::pnPleaseWait)
+        .field("levelManager", &GameManager::levelManager)
+        .field("levelComp", &GameManager::levelComp)
+        .field("GameComp", &GameManager::GameComp)
+        .field("settingPanel", &GameManager::settingPanel)
+        .field("Music", &GameManager::Music)
+        .field("ExitPanel", &GameManager::ExitPanel)
+        .field("AdsNotAvailable", &GameManager::AdsNotAvailable)
+        .field("InternetNotAvailable", &GameManager::InternetNotAvailable)
+        .field("pauseOnFocusLoss", &GameManager::pauseOnFocusLoss)
+        .op("GameOver", &GameManager::GameOver)
+        .op("LevelComplete", &GameManager::LevelComplete)
+        .op("btn_Next", &GameManager::btn_Next)
+        .op("btn_MainMenu", &GameManager::btn_MainMenu)
+        .op("btn_Replay", &GameManager::btn_Replay)
+        .op("btn_pause", &GameManager::btn_pause)
+        .op("btn_resume", &GameManager::btn_resume)
+        .op("btn_moreFun", &GameManager::btn_moreFun)
+        .op("SettingOn", &GameManager::SettingOn)
+        .op("SetingBack", &GameManager::SetingBack)
+        .op("SoundOn", &GameManager::SoundOn)
+        .op("SoundOff", &GameManager::SoundOff)
+        .op("GyroOn", &GameManager::GyroOn)
+        .op("GyroOff", &GameManager::GyroOff)
+        .op("ExitPanelOn", &GameManager::ExitPanelOn)
+        .op("ExitYes", &GameManager::ExitYes)
+        .op("ExitNo", &GameManager::ExitNo)
+        .op("GiveCoin", &GameManager::GiveCoin)
+        .op("GiveBullets", &GameManager::GiveBullets)
+        .op("WatchAddforCoin", &GameManager::WatchAddforCoin)
+        .op("WatchAddforBullets", &GameManager::WatchAddforBullets)
+        .op("LevelSkip", &GameManager::LevelSkip)
+        .op("AdsNotAvai", &GameManager::AdsNotAvai)
+        .routine("waitGameOver", &GameManager::waitGameOver)
+        .routine("waitlevelComplete", &GameManager::waitlevelComplete)
+        .routine("lateMenuGo", &GameManager::lateMenuGo);
+}
+
+void registerGameManagerStandIns() {
+    registerGameManager();
+    registerWinConditions();
+}
+
+}  // namespace kestrel

@@ -1,0 +1,108 @@
+#pragma once
+// The controller of the gameplay scene's screens and outcome: turns a won or
+// lost level into its result panel, stores progress when a level is won, and
+// carries every button of the gameplay screens (next, replay, menu, pause,
+// settings with music and tilt toggles, the exit dialog, reward requests).
+//
+// Outcome: the first of GameOver and LevelComplete decides. Each sets its own
+// flag even when the other came first, and neither flag is ever cleared, so
+// each panel shows at most once and never both.
+
+#include "platform/core/core.h"
+
+#include <cstdint>
+
+namespace kestrel {
+
+class LevelManager;
+
+#if defined(__ANDROID__) || defined(KESTREL_PHONE_BUILD)
+inline constexpr bool kPhoneStyleBuild = true;
+#else
+inline constexpr bool kPhoneStyleBuild = false;
+#endif
+
+class GameManager : public Component {
+public:
+    // The colour of a toggle's inactive side; the active side is opaque white.
+    static constexpr Color kDimmed{200.0f / 255.0f, 200.0f / 255.0f, 200.0f / 255.0f, 128.0f / 255.0f};
+    // Levels there are when the scene has no level manager to say so.
+    static constexpr int kDefaultLevelCount = 24;
+
+    Ref<SceneObject> gyroBtnOn;   // image widgets of the settings panel's toggles
+    Ref<SceneObject> gyroBtnOff;
+    Ref<SceneObject> musicBtnOn;
+    Ref<SceneObject> musicBtnOff;
+    Ref<SceneObject> pnLevelComplete;
+    Ref<SceneObject> pnGamePlay;  // the in-flight screen: controls and counters
+    Ref<SceneObject> pnGameOver;
+    Ref<SceneObject> pnPause;
+    Ref<SceneObject> nextButton;
+    Ref<SceneObject> pnPleaseWait;  // hidden when the scene starts
+    Ref<LevelManager> levelManager;
+    Ref<SceneObject> levelComp;  // the level-complete headline
+    Ref<SceneObject> GameComp;   // the game-complete headline, after the last level
+    Ref<SceneObject> settingPanel;
+    Ref<SceneObject> Music;  // the background music player: active means music plays
+    Ref<SceneObject> ExitPanel;
+    Ref<SceneObject> AdsNotAvailable;
+    Ref<SceneObject> InternetNotAvailable;
+    // Pause when the window or app goes to the background. A phone loses focus
+    // to calls and notifications mid-flight; a desktop player alt-tabs on purpose.
+    bool pauseOnFocusLoss = kPhoneStyleBuild;
+
+    // Tilt steering: read by the player's control every frame; not stored.
+    static inline bool gyroSettings = true;
+    // The running gameplay scene's manager; null once its scene is gone.
+    static inline Ref<GameManager> instance;
+
+    void GameOver();
+    void LevelComplete();
+
+    void btn_Next();
+    void btn_MainMenu();
+    void btn_Replay();
+    void btn_pause();
+    void btn_resume();
+    void btn_moreFun();
+    void SettingOn();
+    void SetingBack();
+    void SoundOn();
+    void SoundOff();
+    void GyroOn();
+    void GyroOff();
+    void ExitPanelOn();
+    void ExitYes();
+    void ExitNo();
+    void GiveCoin();
+    void GiveBullets(int value2);
+    void WatchAddforCoin();
+    void WatchAddforBullets(int value3);
+    void LevelSkip();
+    void AdsNotAvai();
+
+    Routine waitGameOver();
+    Routine waitlevelComplete();
+    Routine lateMenuGo();
+
+    void start() override;
+    void update() override;
+
+    int levelCount() const;
+    bool isGameOverCalled() const { return isOver; }
+    bool isLevelCompleteCalled() const { return isCompleted; }
+    int32_t bulletsTotal() const { return Bullets; }
+
+private:
+    bool isCompleted = false;
+    bool isOver = false;
+    int32_t Bullets = 0;
+    bool hadFocus = true;
+};
+
+void registerGameManager();
+// The name the weapons' registration knew the game manager by while it had only
+// a stand-in: registers the full game manager and the win conditions.
+void registerGameManagerStandIns();
+
+}  // namespace kestrel

@@ -1,0 +1,206 @@
+#include "gameplay/mission_presentation.h"
+
+#include "gameplay/gameplay_platform.h"
+#include "platform/core/screen.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace kestrel {
+
+namespace {
+void setActive(const Ref<SceneObject>& o, bool on) {
+    if (SceneObject* p = o.get()) p->setActive(on);
+}
+}  // namespace
+
+void MissionUI::start() {
+    setActive(panelMission, true);
+    const int level = GameplayPlatform::get().level();
+    size_t index = static_cast<size_t>(level - 1);
+    if (level < 1 || index >= missions.size()) {
+        // The set-up plays level 1 for a stored level it cannot play; so does the briefing.
+        Log::error(fmt::format("MissionUI on \"{}\": no mission text for level {} ({} texts)", object().path(), level,
+                               missions.size()));
+        if (missions.empty()) return;
+        index = 0;
+    }
+    if (SceneObject* t = txtMission.get()) GameplayPlatform::get().setText(*t, missions[index]);
+}
+
+void MissionUI::btnCloseBriefing() { setActive(panelMission, false); }
+void MissionUI::btnOpenBriefing() { setActive(panelMission, true); }
+
+void PlayVoice::start() { startRoutine("Voice1", Voice1()); }
+
+Routine PlayVoice::Voice1() {
+    co_await WaitSeconds{waitForSound1};
+    setActive(Sound1, true);
+    startRoutine("Voice2", Voice2());
+}
+
+Routine PlayVoice::Voice2() {
+    co_await WaitSeconds{waitForSound2};
+    setActive(Sound2, true);
+    startRoutine("Voice3", Voice3());
+}
+
+Routine PlayVoice::Voice3() {
+    co_await WaitSeconds{waitForSound3};
+    setActive(Sound3, true);
+}
+
+void PlayAnimatins::start() {
+    if (UI.size() < static_cast<size_t>(kPanels))
+        Log::error(fmt::format("PlayAnimatins on \"{}\": UI holds {} panels, {} are started", object().path(),
+                               UI.size(), kPanels));
+    startRoutine("startAnim", startAnim());
+}
+
+Routine PlayAnimatins::startAnim() {
+    co_await WaitSeconds{TimeToAnimate};
+    for (int n = 0; n < kPanels; ++n) {
+        SceneObject* panel = static_cast<size_t>(i) < UI.size() ? UI[static_cast<size_t>(i)].get() : nullptr;
+        if (panel) {
+            enableComponentNamed(*panel, "Animator");
+            enableComponentNamed(*panel, "AudioSource");
+        }
+        if (n == kPanels - 1) break;
+        ++i;
+        co_await WaitSeconds{TimeToAnimate};
+    }
+    stopAllRoutines();
+}
+
+void textscript::update() { startRoutine("Textw8", Textw8()); }
+
+Routine textscript::Textw8() {
+    co_await WaitSeconds{timew8};
+    setActive(txtimage, false);
+    setActive(parent, false);
+}
+
+void textoffscript::awake() { instance = this; }
+void textoffscript::start() { startRoutine("txtoff", txtoff()); }
+
+Routine textoffscript::txtoff() {
+    co_await WaitSeconds{0.8};
+    setActive(txt, false);
+}
+
+Vec3 MissionWayPoint::markerPosition(const Vec3& projected, bool ahead, float halfWidth, float halfHeight,
+                                     int screenWidth, int screenHeight) {
+    const float right = static_cast<float>(screenWidth) - halfWidth;
+    const float top = static_cast<float>(screenHeight) - halfHeight;
+    float x = projected.x;
+    if (!ahead) x = projected.x > static_cast<float>(screenWidth / 2) ? right : halfWidth;
+    if (x < halfWidth) x = halfWidth;
+    else if (x > right) x = right;
+    float y = projected.y;
+    if (y < halfHeight) y = halfHeight;
+    else if (y > top) y = top;
+    return {x, y, 0};
+}
+
+std::string MissionWayPoint::distanceText(float metres) {
+    return std::to_string(static_cast<long long>(std::trunc(metres))) + "m";
+}
+
+void MissionWayPoint::update() {
+    GameplayPlatform& platform = GameplayPlatform::get();
+    if (SceneObject* marker = img.get(); marker && target) {
+        const Vec2 size = platform.pixelSize(*marker);
+        const Vec3 targetPos = target->transform().position();
+        Vec3 projected{0, 0, 0};
+        if (platform.worldToScreenPoint(targetPos, projected)) {
+            const bool ahead = glm::dot(targetPos - transform().position(), transform().forward()) >= 0;
+            platform.setScreenPosition(*marker, markerPosition(projected, ahead, size.x / 2, size.y / 2,
+                                                               Screen::width(), Screen::height()));
+        }
+    }
+    if (SceneObject* text = Distance.get(); text && Player)
+        platform.setText(*text, distanceText(glm::length(Player->transform().position() - transform().position())));
+}
+
+void WheelMover::update() {
+    const float step = direction * turnSpeed;
+    if (X) transform().rotate(Vec3{1, 0, 0}, step, Space::Self);
+    if (Y) transform().rotate(Vec3{0, 1, 0}, step, Space::Self);
+    if (Z) transform().rotate(Vec3{0, 0, 1}, step, Space::Self);
+}
+
+void Wheel::fixedUpdate() { transform().setLocalRotation(transform().localRotation() * math::euler(Axis)); }
+
+void DontDestroyOnLoad::awake() {
+    Log::info("Dont destroy : " + object().name());
+    if (created) {
+        destroy(&object());
+        return;
+    }
+    object().keepAcrossLoads();
+    created = true;
+}
+
+void KeyPressPaused::update() {
+    GameplayPlatform& platform = GameplayPlatform::get();
+    const std::pair<KeyCode, float> keys[] = {
+        {motionSlow0, 0.0f}, {motionSlow1, 0.05f}, {motionMedium, 0.3f}, {motionFast, 1.0f}};
+    for (const auto& [key, scale] : keys) {
+        if (platform.keyDown(key)) {
+            Time::setTimeScale(scale);
+            return;
+        }
+    }
+}
+
+void registerMissionPresentation() {
+    ComponentRegistry::add<MissionUI>("MissionUI")
+        .field("txtMission", &MissionUI::txtMission)
+        .field("panelMission", &MissionUI::panelMission)
+        .field("missions", &MissionUI::missions)
+        .op("btnCloseBriefing", &MissionUI::btnCloseBriefing)
+        .op("btnOpenBriefing", &MissionUI::btnOpenBriefing);
+    ComponentRegistry::add<PlayVoice>("PlayVoice")
+        .field("Sound1", &PlayVoice::Sound1)
+        .field("waitForSound1", &PlayVoice::waitForSound1)
+        .field("Sound2", &PlayVoice::Sound2)
+        .field("waitForSound2", &PlayVoice::waitForSound2)
+        .field("Sound3", &PlayVoice::Sound3)
+        .field("waitForSound3", &PlayVoice::waitForSound3)
+        .routine("Voice1", &PlayVoice::Voice1)
+        .routine("Voice2", &PlayVoice::Voice2)
+        .routine("Voice3", &PlayVoice::Voice3);
+    ComponentRegistry::add<PlayAnimatins>("PlayAnimatins")
+        .field("UI", &PlayAnimatins::UI)
+        .field("TimeToAnimate", &PlayAnimatins::TimeToAnimate)
+        .routine("startAnim", &PlayAnimatins::startAnim);
+    ComponentRegistry::add<textscript>("textscript")
+        .field("txtimage", &textscript::txtimage)
+        .field("timew8", &textscript::timew8)
+        .field("parent", &textscript::parent)
+        .routine("Textw8", &textscript::Textw8);
+    ComponentRegistry::add<textoffscript>("textoffscript")
+        .field("txt", &textoffscript::txt)
+        .routine("txtoff", &textoffscript::txtoff);
+    ComponentRegistry::add<MissionWayPoint>("MissionWayPoint")
+        .field("img", &MissionWayPoint::img)
+        .field("target", &MissionWayPoint::target)
+        .field("Distance", &MissionWayPoint::Distance)
+        .field("Player", &MissionWayPoint::Player);
+    ComponentRegistry::add<WheelMover>("WheelMover")
+        .field("turnSpeed", &WheelMover::turnSpeed)
+        .field("X", &WheelMover::X)
+        .field("Y", &WheelMover::Y)
+        .field("Z", &WheelMover::Z)
+        .field("direction", &WheelMover::direction);
+    ComponentRegistry::add<Wheel>("Wheel").field("Axis", &Wheel::Axis);
+    ComponentRegistry::add<DontDestroyOnLoad>("DontDestroyOnLoad");
+    ComponentRegistry::add<KeyPressPaused>("KeyPressPaused")
+        .field("motionSlow0", &KeyPressPaused::motionSlow0)
+        .field("motionSlow1", &KeyPressPaused::motionSlow1)
+        .field("motionMedium", &KeyPressPaused::motionMedium)
+        .field("motionFast", &KeyPressPaused::motionFast);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,53 @@
+#include "weapons/target.h"
+
+#include "gameplay/enemy_left.h"
+#include "gameplay/game_manager.h"
+#include "gameplay/level_counters.h"
+#include "platform/minimap/minimap.h"
+#include "weapons/weapons_platform.h"
+
+namespace kestrel {
+
+void Target::onContact(const Contact& contact) { struck(contact); }
+void Target::onTriggerEnter(const Contact& contact) { struck(contact); }
+
+void Target::struck(const Contact& contact) {
+    SceneObject* other = contact.object.get();
+    if (!other || !other->compareTag("Bullet")) return;
+    Log::info("Agya");
+    health = health - health;
+}
+
+void Target::update() {
+    if (Death || health > 0) return;
+    if (IsPlayer) {
+        if (GameManager* gm = GameManager::instance.get()) gm->GameOver();
+    } else {
+        if (EnemyLeft* e = EnemyLeft::instance.get()) e->myenemiesleft -= 1;
+        Minimap::RemoveMarker(object());
+        if (Statistics* s = Statistics::instance.get()) s->killingEnemies();
+    }
+    if (ScoreScript* s = ScoreScript::instance.get()) s->NewRandomObject();
+    Death = true;
+    WeaponsPlatform& p = WeaponsPlatform::get();
+    if (SceneObject* b = BlastSound.get())
+        if (Component* src = p.audioSource(*b, false)) p.play(*src);
+    Scene& scene = Scene::current();
+    if (SceneObject* tpl = Explosion.get())
+        if (SceneObject* e = scene.spawn(*tpl, transform().position(), transform().rotation())) scene.destroy(e, 1.0f);
+    scene.destroy(&object(), 0.1f);
+}
+
+void TriggerEntering::onTriggerEnter(const Contact& contact) {
+    SceneObject* other = contact.object.get();
+    if (other && other->tag() == Tag) Log::info(Tag);
+}
+
+void TriggerEntering::update() {
+    // The first of the per-frame timers wins, so one timer from the first frame is the same.
+    if (expiring) return;
+    expiring = true;
+    Scene::current().destroy(&object(), lifetime);
+}
+
+}  // namespace kestrel

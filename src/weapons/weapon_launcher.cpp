@@ -1,0 +1,374 @@
+#include "weapons/weapon_launcher.h"
+
+#include "gameplay/level_counters.h"
+#include "platform/core/screen.h"
+#include "platform/render/texture.h"
+#include "weapons/damage.h"
+
+#include <cmath>
+
+namespace kestrel {
+
+namespace {
+// Log texts of the stock synchronisation, as the store's history expects them.
+constexpr const char* kLogShown = "baaddddd";
+constexpr const char* kLogGunEmpty = "aaaaaaaaaaaaaaaaaaaaaaaaaaa";
+constexpr const char* kLogMissileEmpty = "Missileaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+constexpr const char* kLogFair = " fair  bbbbbaaddddd";
+
+float now() { return static_cast<float>(Time::time()); }
+
+SceneObject& rootOf(SceneObject& o) {
+    SceneObject* r = &o;
+    while (r->parent()) r = r->parent();
+    return *r;
+}
+
+// Unit vector from `from` to `to`, zero when they (nearly) coincide.
+Vec3 dirTo(const Vec3& from, const Vec3& to) { return math::normalize(to - from); }
+
+// A rectangle of the picture's size centred on a screen point (GUI space, y down).
+GuiRect centred(const Texture& t, float sx, float sy) {
+    int hw = t.width() / 2, hh = t.height() / 2;
+    return {sx - static_cast<float>(hw), sy - static_cast<float>(hh), static_cast<float>(t.width()),
+            static_cast<float>(t.height())};
+}
+}  // namespace
+
+std::string WeaponLauncher::ammoText() const { return "Ammo :" + numberText(Ammo) + "/" + numberText(AmmoMax); }
+
+void WeaponLauncher::setAmmoText() {
+    if (SceneObject* t = ShowAmmo.get()) WeaponsPlatform::get().setText(*t, ammoText());
+}
+
+void WeaponLauncher::start() {
+    WeaponsPlatform& p = WeaponsPlatform::get();
+    if (!Owner) Owner = &rootOf(object());
+    if (!audioSource) audioSource = p.audioSource(object(), true);
+    TemporaryAmmo = Ammo;
+    if (Minigun) {
+        if (p.getInt("showshowandar1") == 1) {
+            setAmmoText();
+        } else {
+            Log::info("startamotxt0");
+            p.setInt("showshowandar1", 0);
+        }
+    }
+    if (MissilePlane) {
+        if (p.getInt("showshowandar") == 1) {
+            setAmmoText();
+        } else {
+            Log::info("startamotxt0");
+            p.setInt("showshowandar", 0);
+        }
+    }
+}
+
+Transform& WeaponLauncher::firingOutlet() {
+    if (!MissileOuter.empty() && currentOuter >= 0 && currentOuter < static_cast<int>(MissileOuter.size()))
+        if (SceneObject* o = MissileOuter[static_cast<size_t>(currentOuter)].get()) return o->transform();
+    return transform();
+}
+
+void WeaponLauncher::Shoot() {
+    if (InfinityAmmo) {
+        Ammo = 1;
+    } else if (Ammo < 1) {
+        return;
+    }
+    double t = Time::time();
+    if (!(t > nextFireTime + FireRate)) return;
+    nextFireTime = t;
+    torqueTemp = TorqueSpeedAxis;
+    Ammo -= 1;
+
+    if (Planes) {
+        if (Statistics* s = Statistics::instance.get()) {
+            if (Minigun) s->BulletsCount();
+            else s->MissilesCount();
+        }
+    }
+
+    Scene& scene = Scene::current();
+    WeaponsPlatform& p = WeaponsPlatform::get();
+    Transform& outlet = firingOutlet();
+    const Vec3 pos = outlet.position();
+    const Quat rot = outlet.rotation();
+    const int outers = static_cast<int>(MissileOuter.size());
+    currentOuter = currentOuter + 1 < outers ? currentOuter + 1 : 0;
+
+    if (SceneObject* tpl = Muzzle.get()) {
+        if (SceneObject* m = scene.spawn(*tpl, pos, rot)) {
+            m->setParent(&object(), true);
+            scene.destroy(m, MuzzleLifeTime);
+            if (outers > 0)
+                if (SceneObject* next = MissileOuter[static_cast<size_t>(currentOuter)].get()) m->setParent(next, true);
+        }
+    }
+
+    const Vec3 fwd = transform().forward();
+    for (int i = 0; i < NumBullet; ++i) {
+        SceneObject* tpl = Missile.get();
+        if (!tpl) continue;
+        float r1 = Random::range(-Spread, Spread);
+        float r2 = Random::range(-Spread, Spread);
+        float r3 = Random::range(-Spread, Spread);
+        Vec3 d = fwd + Vec3(r1 / 100.0f, r2 / 100.0f, r3 / 100.0f);
+        SceneObject* copy = scene.spawn(*tpl, pos, rot);
+        if (!copy) continue;
+        if (auto* db = copy->getComponent<DamageBase>()) {
+            db->Owner = Owner;
+            db->TargetTag = TargetTag;
+        }
+        if (auto* wb = copy->getComponent<WeaponBase>()) {
+            wb->Owner = Owner;
+            wb->Target = target;
+            wb->TargetTag = TargetTag;
+        }
+        copy->transform().setForward(d);
+        if (RigidbodyProjectile) {
+            if (Component* body = p.rigidbody(*copy)) {
+                if (SceneObject* owner = Owner.get())
+                    if (Component* ob = p.rigidbody(*owner)) p.setVelocity(*body, p.velocity(*ob));
+                p.addForce(*body, d * ForceShoot);
+            }
+        }
+    }
+
+    if (SceneObject* tpl = Shell.get()) {
+        Transform* port = &transform();
+        if (!ShellOuter.empty() && currentOuter < static_cast<int>(ShellOuter.size()))
+            if (SceneObject* o = ShellOuter[static_cast<size_t>(currentOuter)].get()) port = &o->transform();
+        if (SceneObject* s = scene.spawn(*tpl, port->position(), Random::rotationUniform())) {
+            scene.destroy(s, ShellLifeTime);
+            if (Component* body = p.rigidbody(*s)) p.addForce(*body, port->forward() * static_cast<float>(ShellOutForce));
+        }
+    }
+
+    if (!SoundGun.empty())
+        if (Component* src = audioSource.get())
+            p.playOneShot(*src, SoundGun[static_cast<size_t>(Random::range(0, static_cast<int>(SoundGun.size())))]);
+
+    nextFireTime = nextFireTime + FireRate;
+}
+
+void WeaponLauncher::Reload() {
+    int32_t before = Ammo;
+    Ammo = TemporaryAmmo;
+    AmmoMax = AmmoMax - before;
+}
+
+void WeaponLauncher::Unlock() {
+    timetolockcount = now();
+    target.reset();
+}
+
+void WeaponLauncher::update() {
+    if (isAmmoRestrict) stockSync();
+    cameraChoice();
+    if (!OnActive) return;
+    spin();
+    if (Seeker) {
+        lockAcquire();
+        lockLoss();
+    }
+    reloadCycle();
+}
+
+void WeaponLauncher::stockSync() {
+    WeaponsPlatform& p = WeaponsPlatform::get();
+    if (Minigun) {
+        int stored = p.getInt("Bullets");
+        if (stored == 0) p.setInt("Bullets", AmmoMax);
+        else AmmoMax = stored;
+        if (p.getInt("MiniGunaxzeronow") == 1) {
+            p.setInt("showshowandar1", 1);
+            Log::info(kLogShown);
+            if (mymaxAmo == 0) {
+                Log::info(kLogGunEmpty);
+                AmmoMax = 0;
+            }
+            setAmmoText();
+        }
+        if (p.getInt("showshowandar1") == 0) {
+            Log::info(kLogFair);
+            setAmmoText();
+        }
+    }
+    if (MissilePlane) {
+        int stored = p.getInt("Missiles");
+        if (stored == 0) p.setInt("Missiles", AmmoMax);
+        else AmmoMax = stored;
+        if (p.getInt("ammomaxzeronow") == 1) {
+            p.setInt("MiniGunaxzeronow", 0);
+            p.setInt("showshowandar", 1);
+            Log::info(kLogShown);
+            if (mymaxAmo == 0) {
+                Log::info(kLogMissileEmpty);
+                AmmoMax = 0;
+            }
+            setAmmoText();
+        }
+        if (p.getInt("showshowandar") == 0) {
+            Log::info(kLogFair);
+            setAmmoText();
+        }
+    }
+}
+
+void WeaponLauncher::cameraChoice() {
+    WeaponsPlatform& p = WeaponsPlatform::get();
+    if (!CurrentCamera) {
+        CurrentCamera = p.mainCamera();
+        if (!CurrentCamera) CurrentCamera = p.renderingCamera();
+    }
+    if (Component* rendering = p.renderingCamera())
+        if (CurrentCamera.get() != rendering) CurrentCamera = rendering;
+}
+
+void WeaponLauncher::spin() {
+    SceneObject* t = TorqueObject.get();
+    if (!t) return;
+    float dt = Time::deltaTime();
+    t->transform().rotate(torqueTemp * dt, Space::Self);
+    torqueTemp = torqueTemp + (math::kZero - torqueTemp) * math::clamp01(dt);
+}
+
+void WeaponLauncher::reloadCycle() {
+    WeaponsPlatform& p = WeaponsPlatform::get();
+    float t = now();
+    if (!Reloading && Ammo < 1) {
+        Unlock();
+        Reloading = true;
+        reloadTimeTemp = t;
+        if (!SoundReloading.empty())
+            if (Component* src = audioSource.get()) p.playOneShot(*src, SoundReloading);
+    }
+    if (!Reloading) return;
+    // A zero reload time would divide by zero; such a reload is over at once.
+    ReloadingProcess = ReloadTime > 0 ? (1.0f / ReloadTime) * (ReloadTime + reloadTimeTemp - t) : 0.0f;
+    if (!(t >= reloadTimeTemp + ReloadTime)) return;
+    Reloading = false;
+    if (!SoundReloaded.empty())
+        if (Component* src = audioSource.get()) p.playOneShot(*src, SoundReloaded);
+    if (AmmoMax <= 0) {
+        Log::info("ammoend" + numberText(AmmoMax));
+        if (Minigun) p.setInt("MiniGunaxzeronow", 1);
+        if (MissilePlane) p.setInt("ammomaxzeronow", 1);
+        AmmoMax = 0;
+        mymaxAmo = 0;
+    } else {
+        Ammo = TemporaryAmmo;
+        AmmoMax = AmmoMax - TemporaryAmmo;
+        if (Minigun) p.setInt("Bullets", AmmoMax);
+        if (MissilePlane) p.setInt("Missiles", AmmoMax);
+    }
+}
+
+void WeaponLauncher::fixedUpdate() {
+    if (OnActive) rayAiming();
+}
+
+void WeaponLauncher::rayAiming() {
+    const Vec3 pos = transform().position();
+    const Vec3 fwd = transform().forward();
+    const float range = static_cast<float>(MaxAimRange);
+    if (auto hit = WeaponsPlatform::get().raycast(pos, fwd, range)) {
+        SceneObject* tpl = Missile.get();
+        SceneObject* hitObj = hit->object.get();
+        if (tpl && hitObj && hitObj->tag() != tpl->tag()) {
+            AimPoint = hit->point;
+            AimObject = hitObj;
+        }
+        return;
+    }
+    AimPoint = pos + fwd * range;
+    AimObject.reset();
+}
+
+void WeaponLauncher::lockAcquire() {
+    const float t = now();
+    const bool delayPassed = timetolockcount + TimeToLock < t;
+    const Vec3 pos = transform().position();
+    const Vec3 fwd = transform().forward();
+    Scene& scene = Scene::current();
+    for (const std::string& tag : TargetTag) {
+        std::vector<SceneObject*> found = scene.findObjectsWithTag(tag);
+        if (found.empty()) continue;
+        SceneObject* aim = AimObject.get();
+        if (aim && aim->compareTag(tag)) {
+            float d = math::distance(aim->transform().position(), pos);
+            if (d < DistanceLock && delayPassed) target = aim;
+            continue;
+        }
+        float best = 2147483648.0f;
+        for (SceneObject* o : found) {
+            Vec3 op = o->transform().position();
+            if (math::dot(dirTo(pos, op), fwd) < AimDirection) continue;
+            float d = math::distance(op, pos);
+            if (d < best && d < DistanceLock && delayPassed) {
+                target = o;
+                best = d;
+            }
+        }
+    }
+}
+
+void WeaponLauncher::lockLoss() {
+    SceneObject* t = target.get();
+    if (!t) return;
+    const Vec3 pos = transform().position();
+    const Vec3 op = t->transform().position();
+    if (math::distance(op, pos) > DistanceLock || math::dot(dirTo(pos, op), transform().forward()) <= AimDirection)
+        Unlock();
+}
+
+void WeaponLauncher::onGui() {
+    if (!OnActive) return;
+    if (Seeker) {
+        if (SceneObject* t = target.get()) DrawTargetLockon(t->transform(), true);
+        const Vec3 pos = transform().position();
+        const Vec3 fwd = transform().forward();
+        Scene& scene = Scene::current();
+        for (const std::string& tag : TargetTag) {
+            for (SceneObject* o : scene.findObjectsWithTag(tag)) {
+                Vec3 op = o->transform().position();
+                if (math::dot(dirTo(pos, op), fwd) >= AimDirection && math::distance(op, pos) < DistanceLock)
+                    DrawTargetLockon(o->transform(), false);
+            }
+        }
+    }
+    DrawCrosshair();
+}
+
+void WeaponLauncher::DrawTargetLockon(Transform& aimtarget, bool locked) {
+    Component* cam = CurrentCamera.get();
+    if (!ShowHUD || !cam) return;
+    WeaponsPlatform& p = WeaponsPlatform::get();
+    const Vec3 tp = aimtarget.position();
+    Vec3 c = dirTo(cam->transform().position(), tp);
+    if (math::dot(c, cam->transform().forward()) <= 0.5f) return;
+    Vec3 s = p.worldToScreenPoint(*cam, tp);
+    float H = static_cast<float>(Screen::height());
+    if (locked) {
+        if (TargetLockedTexture) p.drawTexture(centred(*TargetLockedTexture, s.x, H - s.y), *TargetLockedTexture);
+        long long d = static_cast<long long>(std::floor(math::distance(tp, transform().position())));
+        p.label({s.x + 40, H - s.y, 200, 30}, aimtarget.object().name() + " " + numberText(d) + "m.");
+    } else if (TargetLockOnTexture) {
+        p.drawTexture(centred(*TargetLockOnTexture, s.x, H - s.y), *TargetLockOnTexture);
+    }
+}
+
+void WeaponLauncher::DrawCrosshair() {
+    Component* cam = CurrentCamera.get();
+    if (!ShowCrosshair || !cam) return;
+    WeaponsPlatform& p = WeaponsPlatform::get();
+    Vec3 s = p.worldToScreenPoint(*cam, AimPoint);
+    crosshairPos = crosshairPos + (s - crosshairPos) / 5.0f;
+    if (CrosshairTexture) {
+        float H = static_cast<float>(Screen::height());
+        p.drawTexture(centred(*CrosshairTexture, crosshairPos.x, H - crosshairPos.y), *CrosshairTexture);
+    }
+}
+
+}  // namespace kestrel

@@ -1,0 +1,105 @@
+#pragma once
+// One weapon of an aircraft: a gun or a missile rack. Holds a clip and a reserve,
+// enforces the cadence, spawns projectiles from its outlets in turn, ejects
+// shells, reloads, keeps the player's reserve in step with the store, aims along
+// its forward axis and (with Seeker) locks on to tagged enemies for the missiles.
+//
+// Frame order: update = stock synchronisation, camera choice, then (active only)
+// spin, lock-on, reload; fixedUpdate = the aiming ray (active only); onGui = lock
+// frames and crosshair (active only).
+
+#include "weapons/weapon_base.h"
+#include "weapons/weapons_platform.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrel {
+
+class WeaponLauncher : public WeaponBase {
+public:
+    bool OnActive = false;  // rewritten every frame by the controller
+    std::vector<Ref<SceneObject>> MissileOuter;  // outlets used in turn; empty: the launcher itself
+    Ref<SceneObject> Missile;                    // projectile template
+    float FireRate = 0.1f;  // cadence step, seconds; a held trigger fires once per 2 x FireRate
+    float Spread = 1.0f;    // hundredths of a unit per axis
+    float ForceShoot = 8000;
+    int32_t NumBullet = 1;
+    int32_t Ammo = 0;     // rounds in the clip; its value at start is the clip size
+    int32_t AmmoMax = 0;  // rounds in reserve
+    bool InfinityAmmo = false;
+    float ReloadTime = 1;
+    bool ShowHUD = true;
+    int32_t MaxAimRange = 10000;  // world units
+    bool ShowCrosshair = false;
+    std::shared_ptr<Texture> CrosshairTexture;
+    std::shared_ptr<Texture> TargetLockOnTexture;
+    std::shared_ptr<Texture> TargetLockedTexture;
+    float DistanceLock = 200;  // world units
+    float TimeToLock = 2;      // seconds after the last release
+    float AimDirection = 0.8f; // lowest cosine to a lock candidate (about 36.9 degrees)
+    bool Seeker = false;
+    Ref<SceneObject> Shell;
+    float ShellLifeTime = 4;
+    std::vector<Ref<SceneObject>> ShellOuter;  // indexed like MissileOuter
+    int32_t ShellOutForce = 300;
+    Ref<SceneObject> Muzzle;
+    float MuzzleLifeTime = 2;
+    std::vector<SoundClip> SoundGun;
+    SoundClip SoundReloading;
+    SoundClip SoundReloaded;
+    bool Reloading = false;
+    float ReloadingProcess = 0;  // remaining fraction of the running reload, 1 down to 0
+    Ref<SceneObject> ShowAmmo;   // text widget (player's launchers)
+    bool isAmmoRestrict = false; // reserve kept in step with the store
+    bool Minigun = false;        // the gun: stored count "Bullets"
+    bool MissilePlane = false;   // the rack: stored count "Missiles"
+    bool Planes = false;         // shots counted by the level counters
+    int32_t mymaxAmo = 0;
+    Vec3 AimPoint{0, 0, 0};
+    Ref<SceneObject> AimObject;
+    Ref<Component> CurrentCamera;
+    Vec3 crosshairPos{0, 0, 0};  // smoothed, pixels from bottom-left, z depth
+
+    void Shoot();
+    void Reload();
+    void Unlock();
+    void DrawTargetLockon(Transform& aimtarget, bool locked);
+    void DrawCrosshair();
+
+    void start() override;
+    void update() override;
+    void fixedUpdate() override;
+    void onGui() override;
+
+    // Read-outs for tests, HUD and benchmarks.
+    SceneObject* lockedTarget() const { return target.get(); }
+    int32_t clipSize() const { return TemporaryAmmo; }
+    int32_t nextOuter() const { return currentOuter; }
+    // "Ammo :<clip>/<reserve>".
+    std::string ammoText() const;
+
+private:
+    void setAmmoText();
+    void stockSync();
+    void cameraChoice();
+    void spin();
+    void lockAcquire();
+    void lockLoss();
+    void reloadCycle();
+    void rayAiming();
+    Transform& firingOutlet();
+
+    float timetolockcount = 0;
+    double nextFireTime = 0;  // seconds; double so exact frame times do not drift across shots
+    Ref<SceneObject> target;
+    Vec3 torqueTemp{0, 0, 0};
+    float reloadTimeTemp = 0;
+    Ref<Component> audioSource;
+    int32_t TemporaryAmmo = 0;
+    int32_t currentOuter = 0;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,240 @@
+// The gameplay scene's content: the screens, levels and counters load, a level
+// plays from its briefing to its result panel, and every screen button does
+// what it says.
+
+#include "content/loader.h"
+#include "content/meshes.h"
+#include "gameplay/enemy_left.h"
+#include "gameplay/game_manager.h"
+#include "gameplay/level_manager.h"
+#include "platform/app/input_script.h"
+#include "platform/audio/audio.h"
+#include "platform/input/touch_controls.h"
+#include "platform/store/pref_store.h"
+#include "platform/ui/widgets.h"
+#include "support/test_world.h"
+#include "weapons/damage_package.h"
+
+#include <gtest/gtest.h>
+
+#include "content/registration.h"
+
+using namespace kestrel;
+using kestrel::test::TestWorld;
+
+namespace {
+
+constexpr const char* kScreens = "GameplayScreens";
+
+struct SceneWorld : TestWorld {
+    PrefStore store;
+    std::unique_ptr<ContentLoader> loader;
+
+    SceneWorld(int level, int unlock) {
+        registerAllComponents();
+        registerMeshes();
+        store.setInt("level", level);
+        store.setInt("levelUnlock", unlock);
+        loader = std::make_unique<ContentLoader>(std::string(KESTREL_SOURCE_DIR) + "/assets");
+        auto errors = loader->loadTemplates(scene());
+        for (const auto& e : errors) ADD_FAILURE() << e;
+        loader->registerScenes(engine().scenes());
+        for (const char* other : {"MainMenu", "LoadingScene"})
+            if (!engine().scenes().has(other)) engine().scenes().add(other, [](Scene&) { return true; });
+        EXPECT_TRUE(engine().scenes().loadNow(scene(), "GamePlay"));
+        step();
+    }
+    SceneObject* at(const std::string& path) const { return Engine::current().scene().findIncludingInactive(path); }
+    SceneObject* screen(const std::string& path) const { return at(std::string(kScreens) + "/" + path); }
+    bool shown(const std::string& path) const {
+        SceneObject* o = screen(path);
+        return o && o->activeInHierarchy();
+    }
+    std::string text(const std::string& path) const {
+        SceneObject* o = screen(path);
+        Text* t = o ? o->getComponent<Text>() : nullptr;
+        return t ? t->text : "<no text>";
+    }
+    void click(const std::string& path) {
+        SceneObject* o = screen(path);
+        ASSERT_NE(o, nullptr) << path;
+        Button* b = o->getComponent<Button>();
+        ASSERT_NE(b, nullptr) << path;
+        b->click();
+    }
+    void destroyEnemiesOf(int level) {
+        SceneObject* lv = at("Levels/Level" + std::to_string(level));
+        ASSERT_NE(lv, nullptr);
+        SceneObject* player = at("Jets/MissilePlayer");
+        for (const auto& child : lv->children())
+            if (child->compareTag("Enemy")) child->sendMessage("ApplyDamage", DamagePackage{100000, player});
+    }
+};
+
+TEST(GameplayScene, WinningLevelFiveUnlocksSixAndShowsTheLevelCompletePanel) {
+    SceneWorld w(5, 5);
+    ASSERT_NE(GameManager::instance.get(), nullptr);
+    EXPECT_TRUE(w.at("Levels/Level5")->activeSelf());
+    EXPECT_FALSE(w.at("Levels/Level4")->activeSelf());
+    EXPECT_TRUE(w.shown("Briefing"));
+    EXPECT_NE(w.text("Briefing/MissionText").find("Level 5"), std::string::npos);
+    EXPECT_FALSE(w.shown("pnPleaseWait"));
+    EXPECT_TRUE(w.shown("pnGamePlay"));
+    EXPECT_EQ(w.text("pnGamePlay/EnemiesLeft"), "3/3");
+
+    w.click("Briefing/Close");
+    EXPECT_FALSE(w.shown("Briefing"));
+    w.click("pnGamePlay/Briefing");
+    EXPECT_TRUE(w.shown("Briefing"));
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+
+    w.destroyEnemiesOf(5);
+    w.step();
+    EXPECT_EQ(w.text("pnGamePlay/EnemiesLeft"), "0/3");
+    w.stepSeconds(3.1);
+    EXPECT_EQ(w.store.getInt("levelUnlock"), 6);
+    int iFun = -1, iDone = -1;
+    for (size_t i = 0; i < Log::entries().size(); ++i) {
+        if (Log::entries()[i].text == "Level Complete Fun" && iFun < 0) iFun = static_cast<int>(i);
+        if (Log::entries()[i].text == "Level Complete" && iDone < 0) iDone = static_cast<int>(i);
+    }
+    EXPECT_GE(iFun, 0);
+    EXPECT_GT(iDone, iFun);
+    EXPECT_TRUE(w.shown("pnLevelComplete"));
+    EXPECT_TRUE(w.shown("pnLevelComplete/Next"));
+    EXPECT_TRUE(w.shown("pnLevelComplete/LevelComplete"));
+    EXPECT_FALSE(w.shown("pnLevelComplete/GameComplete"));
+    EXPECT_FALSE(w.shown("pnGamePlay"));
+
+    w.click("pnLevelComplete/Next");
+    EXPECT_EQ(w.store.getInt("level"), 6);
+    w.step(2);  // loaded at the end of the first frame, started on the second
+    EXPECT_EQ(w.engine().scenes().activeScene(), "GamePlay");
+    EXPECT_TRUE(w.at("Levels/Level6")->activeSelf());
+    EXPECT_EQ(w.text("pnGamePlay/EnemiesLeft"), "4/4");
+}
+
+// The headless run of the level: the same script the command line takes.
+TEST(GameplayScene, ScriptedRunWinsLevelFiveAndUnlocksSix) {
+    SceneWorld w(5, 5);
+    auto script = loadInputScript(std::string(KESTREL_SOURCE_DIR) + "/tests/gameplay/fixtures/win_level5.input");
+    ASSERT_TRUE(script.ok()) << script.error;
+    EXPECT_EQ(SceneScriptSink::check(script.events, "win_level5.input"), "");
+    SceneScriptSink sink;
+    InputScriptPlayer player(script.events, sink);
+    w.engine().addSubsystem(&player);
+    for (int i = 0; i < 400 && !w.engine().quitRequested(); ++i) w.step();
+    w.engine().removeSubsystem(&player);
+    EXPECT_TRUE(w.engine().quitRequested());
+    EXPECT_EQ(w.store.getInt("levelUnlock"), 6);
+    EXPECT_GE(TestWorld::logTexts().size(), 2u);
+    int iFun = -1, iDone = -1;
+    const auto texts = TestWorld::logTexts();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i] == "Level Complete Fun" && iFun < 0) iFun = static_cast<int>(i);
+        if (texts[i] == "Level Complete" && iDone < 0) iDone = static_cast<int>(i);
+    }
+    EXPECT_GE(iFun, 0);
+    EXPECT_GT(iDone, iFun);
+    EXPECT_FALSE(TestWorld::logged("Game Over Fun"));
+    EXPECT_TRUE(w.shown("pnLevelComplete"));
+}
+
+TEST(GameplayScene, LevelStagesItsCuesAndMarksItsTarget) {
+    SceneWorld w(2, 2);
+    EXPECT_TRUE(w.shown("pnGamePlay/GetReady"));
+    w.stepSeconds(0.9);
+    EXPECT_FALSE(w.shown("pnGamePlay/GetReady"));
+    EXPECT_FALSE(w.shown("pnGamePlay/Cue1"));
+    w.stepSeconds(0.7);  // 1.6 s
+    EXPECT_TRUE(w.shown("pnGamePlay/Cue1"));
+    w.stepSeconds(2.6);  // 4.2 s: hidden 2.5 s after it came
+    EXPECT_FALSE(w.shown("pnGamePlay/Cue1"));
+    EXPECT_FALSE(w.shown("pnGamePlay/Cue2"));
+    w.stepSeconds(0.5);  // 4.7 s
+    EXPECT_TRUE(w.shown("pnGamePlay/Cue2"));
+    const std::string d = w.text("pnGamePlay/Marker/Distance");
+    ASSERT_GE(d.size(), 2u);
+    EXPECT_EQ(d.back(), 'm');
+    EXPECT_GT(std::stoi(d), 100);
+}
+
+TEST(GameplayScene, DamagedStoredLevelPlaysLevelOne) {
+    SceneWorld w(99, 5);
+    EXPECT_TRUE(w.at("Levels/Level1")->activeSelf());
+    EXPECT_TRUE(TestWorld::loggedError("stored level 99"));
+    EXPECT_NE(w.text("Briefing/MissionText").find("Level 1"), std::string::npos);
+}
+
+TEST(GameplayScene, LastLevelShowsTheGameCompleteHeadlineWithoutNext) {
+    SceneWorld w(24, 24);
+    w.destroyEnemiesOf(24);
+    w.stepSeconds(3.2);
+    EXPECT_TRUE(w.shown("pnLevelComplete"));
+    EXPECT_FALSE(w.shown("pnLevelComplete/Next"));
+    EXPECT_TRUE(w.shown("pnLevelComplete/GameComplete"));
+    EXPECT_FALSE(w.shown("pnLevelComplete/LevelComplete"));
+    EXPECT_EQ(w.store.getInt("levelUnlock"), 24);
+}
+
+TEST(GameplayScene, PauseSettingsAndExitButtonsStopAndResumeTheGame) {
+    SceneWorld w(1, 1);
+    w.click("pnGamePlay/Pause");
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    EXPECT_TRUE(w.shown("pnPause"));
+    EXPECT_FALSE(w.shown("pnGamePlay"));
+    w.click("pnPause/Resume");
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_TRUE(w.shown("pnGamePlay"));
+
+    w.click("pnGamePlay/Settings");
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    EXPECT_TRUE(w.shown("Settings"));
+    w.click("Settings/MusicToggle/MusicOff");
+    EXPECT_FALSE(w.shown("Music"));
+    w.click("Settings/TiltToggle/TiltOff");
+    EXPECT_FALSE(GameManager::gyroSettings);
+    EXPECT_EQ(w.screen("Settings/TiltToggle/TiltOn")->getComponent<Image>()->color, GameManager::kDimmed);
+    w.click("Settings/TiltToggle/TiltOn");
+    EXPECT_TRUE(GameManager::gyroSettings);
+    w.click("Settings/Back");
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_FALSE(w.shown("Settings"));
+    EXPECT_TRUE(TestWorld::logged("Interstitial ad is not ready yet.", LogLevel::Error));
+
+    w.click("pnGamePlay/Pause");
+    w.click("pnPause/Exit");
+    EXPECT_TRUE(w.shown("ExitPanel"));
+    w.click("ExitPanel/No");
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_FALSE(w.shown("ExitPanel"));
+}
+
+TEST(GameplayScene, LosingShowsGameOverAndItsButtonsLeave) {
+    SceneWorld w(3, 3);
+    w.at("Jets/MissilePlayer")->sendMessage("ApplyDamage", DamagePackage{100000, {}});
+    w.step();
+    EXPECT_TRUE(GameManager::instance->isGameOverCalled());
+    EXPECT_TRUE(w.shown("pnGameOver"));
+    w.click("pnGameOver/MainMenu");
+    EXPECT_TRUE(w.shown("pnPleaseWait"));
+    w.stepSeconds(0.6);
+    EXPECT_EQ(w.engine().scenes().activeScene(), "MainMenu");
+    EXPECT_EQ(w.store.getInt("levelUnlock"), 3);
+}
+
+TEST(GameplayScene, RewardButtonsMarkTheRewardAndAskForTheAdvertisement) {
+    SceneWorld w(2, 2);
+    w.store.setInt("TransferMissiles", 1);
+    w.click("pnGamePlay/Pause");
+    w.click("pnPause/RewardCoins");
+    // No advertisement is ever ready yet: the request clears what it cannot pay.
+    EXPECT_EQ(w.store.getInt("WatchaddCoin"), 0);
+    EXPECT_TRUE(TestWorld::logged("AdsNotAvailable"));
+    EXPECT_EQ(w.store.getInt("TransferMissiles"), 1);
+    w.click("pnPause/RewardSkipLevel");
+    EXPECT_EQ(w.store.getInt("SkipLevel"), 0);
+    EXPECT_EQ(w.store.getInt("LevelCompleteAdsOff"), 1);
+}
+
+}  // namespace

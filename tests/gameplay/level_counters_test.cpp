@@ -1,0 +1,109 @@
+#include "weapons/weapons_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace kestrel;
+using namespace kestrel::test;
+
+namespace {
+
+TEST(Statistics, TheStartShowsCoinsAndReplacesTheStoredDiamonds) {
+    for (uint64_t seed : {1u, 7u, 42u}) {
+        WeaponsWorld w(seed);
+        w.platform.setInt("diamond", 7);
+        w.platform.setInt("score", 1000);
+        Statistics& s = w.counters();
+        w.step();
+        int d = w.platform.getInt("diamond");
+        EXPECT_GE(d, 500);  // replaced, not 507 .. 1506
+        EXPECT_LT(d, 1500);
+        EXPECT_EQ(s.Dimaoondscore, d);
+        EXPECT_EQ(s.storedDiamonds(), d);
+        EXPECT_EQ(s.Diamonndcurrentscore, 0);
+        EXPECT_EQ(WeaponsWorld::textOf(s.DiamondScore), std::to_string(d));
+        EXPECT_EQ(WeaponsWorld::textOf(s.scores), "1000");
+    }
+}
+
+TEST(Statistics, EveryCounterShowsItsValueInAllThreeTexts) {
+    WeaponsWorld w;
+    Statistics& s = w.counters();
+    SceneObject& extra1 = w.object("Shots1");
+    SceneObject& extra2 = w.object("Shots2");
+    extra1.addComponent<FakeText>();
+    extra2.addComponent<FakeText>();
+    s.BulletText1 = &extra1;
+    s.BulletText2 = &extra2;
+    w.step();
+    s.BulletsCount();
+    s.BulletsCount();
+    s.MissilesCount();
+    s.Time(-3);
+    EXPECT_EQ(WeaponsWorld::textOf(s.BulletText), "2");
+    EXPECT_EQ(WeaponsWorld::textOf(s.BulletText1), "2");
+    EXPECT_EQ(WeaponsWorld::textOf(s.BulletText2), "2");
+    EXPECT_EQ(WeaponsWorld::textOf(s.MissilesText), "1");
+    EXPECT_EQ(WeaponsWorld::textOf(s.TimerText), "-3");
+    struct Case {
+        float life;
+        const char* text;
+    };
+    for (Case c : {Case{75, "75%"}, Case{200.0f * 100.0f / 300.0f, "66.66666%"}, Case{87.5f, "87.5%"},
+                   Case{100, "100%"}, Case{-20, "-20%"}}) {
+        s.Healthh(c.life);
+        EXPECT_EQ(WeaponsWorld::textOf(s.HealthText), c.text);
+    }
+}
+
+TEST(ScoreScript, AKillPaysOneHundredToOneNinetyNineAndShowsOneRewardObject) {
+    WeaponsWorld w;
+    w.platform.setInt("score", 1000);
+    Statistics& s = w.counters();
+    ScoreScript& sc = *s.object().getComponent<ScoreScript>();
+    std::vector<SceneObject*> rewards;
+    for (int i = 0; i < 4; ++i) {
+        SceneObject& r = w.object("Reward" + std::to_string(i));
+        r.setActive(false);
+        sc.scoreobjects.emplace_back(&r);
+        rewards.push_back(&r);
+    }
+    w.step();
+    std::set<int> seen;
+    int before = 1000;
+    for (int kill = 0; kill < 40; ++kill) {
+        sc.NewRandomObject();
+        int now = w.platform.getInt("score");
+        EXPECT_GE(now - before, 100);
+        EXPECT_LT(now - before, 200);
+        before = now;
+        int active = 0;
+        for (SceneObject* r : rewards) active += r->activeSelf();
+        EXPECT_EQ(active, 1);  // the last one shown replaces the one before
+        EXPECT_TRUE(rewards[static_cast<size_t>(sc.shownIndex())]->activeSelf());
+        seen.insert(sc.shownIndex());
+        EXPECT_EQ(sc.currentscore, 0);
+        w.step();
+    }
+    EXPECT_EQ(seen.size(), 4u);
+    // Coins added elsewhere in the level are kept: the balance is re-read every frame.
+    w.platform.setInt("score", before + 5000);
+    w.step();
+    sc.Coinsadd();
+    EXPECT_GE(w.platform.getInt("score"), before + 5100);
+    EXPECT_EQ(WeaponsWorld::textOf(sc.textScore), std::to_string(w.platform.getInt("score")));
+    EXPECT_EQ(WeaponsWorld::textOf(s.scores), "1000");  // follows on the next kill
+    s.killingEnemies();
+    EXPECT_EQ(WeaponsWorld::textOf(s.scores), std::to_string(w.platform.getInt("score")));
+}
+
+TEST(ScoreScript, NoRewardObjectsStillPays) {
+    WeaponsWorld w;
+    Statistics& s = w.counters();
+    w.step();
+    s.object().getComponent<ScoreScript>()->NewRandomObject();
+    EXPECT_GE(w.platform.getInt("score"), 100);
+}
+
+}  // namespace

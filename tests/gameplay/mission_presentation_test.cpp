@@ -1,0 +1,273 @@
+#include "gameplay/mission_presentation.h"
+
+#include "gameplay_world.h"
+#include "platform/core/screen.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrel;
+using kestrel::test::GameplayWorld;
+
+namespace fake {
+// Stand in for the engine's animator and sound source: the panels' starter
+// finds them by class name and enables them.
+class Animator : public Component {};
+class AudioSource : public Component {};
+}  // namespace fake
+
+namespace {
+
+TEST(MissionUI, BriefingShowsTheStoredLevelsTextAndClosesWithoutPausing) {
+    GameplayWorld w;
+    w.platform.setLevel(3);
+    auto panel = w.panel("Briefing");
+    auto text = w.panel("MissionText", true, panel.get());
+    auto& ui = w.add<MissionUI>(w.object("Mission"));
+    ui.panelMission = panel;
+    ui.txtMission = text;
+    for (int i = 1; i <= 24; ++i) ui.missions.push_back("mission " + std::to_string(i));
+    w.step();
+    EXPECT_TRUE(GameplayWorld::on(panel));
+    EXPECT_EQ(w.platform.text(text), "mission 3");
+    ui.btnCloseBriefing();
+    EXPECT_FALSE(GameplayWorld::on(panel));
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    ui.btnOpenBriefing();
+    EXPECT_TRUE(GameplayWorld::on(panel));
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
+TEST(MissionUI, LevelWithoutATextShowsTheFirstAndSaysSo) {
+    GameplayWorld w;
+    w.platform.setLevel(40);
+    auto text = w.panel("MissionText", true);
+    auto& ui = w.add<MissionUI>(w.object("Mission"));
+    ui.txtMission = text;
+    ui.missions = {"first", "second"};
+    w.step();
+    EXPECT_EQ(w.platform.text(text), "first");
+    EXPECT_TRUE(GameplayWorld::loggedError("no mission text for level 40"));
+}
+
+TEST(PlayVoice, CuesStartAfterTheSumOfTheirDelaysAndHoldWhilePaused) {
+    GameplayWorld w;
+    Ref<SceneObject> s1 = w.panel("Cue1"), s2 = w.panel("Cue2"), s3 = w.panel("Cue3");
+    auto& v = w.add<PlayVoice>(w.object("Voice"));
+    v.Sound1 = s1;
+    v.Sound2 = s2;
+    v.Sound3 = s3;
+    v.waitForSound1 = 1;
+    v.waitForSound2 = 2;
+    v.waitForSound3 = 3;
+    w.step();  // starts here
+    auto at = [&](double t) { w.stepSeconds(t); };
+    at(0.98);
+    EXPECT_FALSE(GameplayWorld::on(s1));
+    at(0.04);
+    EXPECT_TRUE(GameplayWorld::on(s1));
+    EXPECT_FALSE(GameplayWorld::on(s2));
+    at(2.0);
+    EXPECT_TRUE(GameplayWorld::on(s2));
+    EXPECT_FALSE(GameplayWorld::on(s3));
+    Time::setTimeScale(0);
+    at(10);
+    EXPECT_FALSE(GameplayWorld::on(s3));
+    Time::setTimeScale(1);
+    at(2.96);
+    EXPECT_FALSE(GameplayWorld::on(s3));
+    at(0.06);
+    EXPECT_TRUE(GameplayWorld::on(s3));
+}
+
+TEST(PlayAnimatins, TenPanelsStartEveryTwoSecondsInOrder) {
+    GameplayWorld w;
+    auto& starter = w.add<PlayAnimatins>(w.object("Panels"));
+    std::vector<fake::Animator*> animators;
+    std::vector<fake::AudioSource*> sources;
+    for (int i = 0; i < 10; ++i) {
+        auto& p = w.object("Panel" + std::to_string(i));
+        auto& a = w.add<fake::Animator>(p);
+        auto& s = w.add<fake::AudioSource>(p);
+        a.setEnabled(false);
+        s.setEnabled(false);
+        animators.push_back(&a);
+        sources.push_back(&s);
+        starter.UI.push_back(Ref<SceneObject>(&p));
+    }
+    w.step();
+    auto started = [&] {
+        int n = 0;
+        for (size_t i = 0; i < animators.size(); ++i) {
+            EXPECT_EQ(animators[i]->enabled(), sources[i]->enabled());
+            n += animators[i]->enabled() ? 1 : 0;
+        }
+        return n;
+    };
+    for (int k = 1; k <= 10; ++k) {
+        w.stepSeconds(1.96);
+        EXPECT_EQ(started(), k - 1) << "before " << 2 * k << " s";
+        w.stepSeconds(0.04);
+        EXPECT_EQ(started(), k) << "at " << 2 * k << " s";
+        EXPECT_TRUE(animators[k - 1]->enabled());
+    }
+    EXPECT_EQ(starter.nextIndex(), 9);
+    EXPECT_FALSE(starter.isRoutineRunning("startAnim"));
+}
+
+TEST(PlayAnimatins, TooFewPanelsIsAnErrorNotACrash) {
+    GameplayWorld w;
+    auto& starter = w.add<PlayAnimatins>(w.object("Panels"));
+    auto& p = w.object("Only");
+    auto& a = w.add<fake::Animator>(p);
+    a.setEnabled(false);
+    starter.UI = {Ref<SceneObject>(&p)};
+    w.stepSeconds(25);
+    EXPECT_TRUE(a.enabled());
+    EXPECT_TRUE(GameplayWorld::loggedError("UI holds 1 panels"));
+}
+
+TEST(textscript, HidesAfterItsDelayAndStartsOverWhenItsParentIsShownAgain) {
+    GameplayWorld w;
+    auto parent = w.panel("Hint", true);
+    auto label = w.panel("Label", true, parent.get());
+    auto& host = w.object("Script", parent.get());
+    auto& t = w.add<textscript>(host);
+    t.txtimage = label;
+    t.parent = parent;
+    t.timew8 = 2;
+    w.step();
+    w.stepSeconds(1.9);
+    EXPECT_TRUE(GameplayWorld::on(parent));
+    w.stepSeconds(0.2);
+    EXPECT_FALSE(GameplayWorld::on(parent));
+    EXPECT_FALSE(GameplayWorld::on(label));
+
+    label->setActive(true);
+    parent->setActive(true);  // shown again: a new delay from now
+    w.stepSeconds(1.9);
+    EXPECT_TRUE(GameplayWorld::on(parent));
+    EXPECT_TRUE(GameplayWorld::on(label));
+    w.stepSeconds(0.2);
+    EXPECT_FALSE(GameplayWorld::on(parent));
+}
+
+TEST(textoffscript, HidesItsTextAfterEightTenthsOfASecond) {
+    GameplayWorld w;
+    auto txt = w.panel("Text", true);
+    auto& t = w.add<textoffscript>(w.object("Off"));
+    t.txt = txt;
+    EXPECT_EQ(textoffscript::instance.get(), &t);
+    w.step();
+    w.stepSeconds(0.76);
+    EXPECT_TRUE(GameplayWorld::on(txt));
+    w.stepSeconds(0.06);
+    EXPECT_FALSE(GameplayWorld::on(txt));
+}
+
+struct MarkerCase {
+    const char* what;
+    Vec3 projected;
+    bool ahead;
+    Vec3 expected;
+};
+
+TEST(MissionWayPoint, MarkerIsHeldInsideTheScreenEdges) {
+    // 1280 x 720 screen, marker 40 x 30: bounds x 20..1260, y 15..705.
+    const MarkerCase cases[] = {
+        {"ahead, on screen", {400, 300, 50}, true, {400, 300, 0}},
+        {"ahead, above the top", {400, 900, 50}, true, {400, 705, 0}},
+        {"ahead, left and below", {-50, -10, 50}, true, {20, 15, 0}},
+        {"ahead, right of the screen", {2000, 300, 50}, true, {1260, 300, 0}},
+        {"behind, left of the centre", {100, 300, -50}, false, {20, 300, 0}},
+        {"behind, right of the centre", {641, 300, -50}, false, {1260, 300, 0}},
+        {"behind, at the centre", {640, 300, -50}, false, {20, 300, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MissionWayPoint::markerPosition(c.projected, c.ahead, 20, 15, 1280, 720), c.expected);
+    }
+}
+
+TEST(MissionWayPoint, PlacesTheMarkerAndShowsTheDistanceInWholeMetres) {
+    GameplayWorld w;
+    Screen::setSize(1280, 720);
+    auto marker = w.panel("Marker", true);
+    auto distance = w.panel("Distance", true);
+    auto target = w.panel("Target", true);
+    auto player = w.panel("Player", true);
+    auto& host = w.object("Waypoint");
+    auto& wp = w.add<MissionWayPoint>(host);
+    wp.img = marker;
+    wp.Distance = distance;
+    wp.target = target;
+    wp.Player = player;
+    w.platform.sizes[marker.get()] = {40, 30};
+    target->transform().setPosition({0, 0, -100});  // straight behind (forward is +z)
+    player->transform().setPosition({0, 0, 245.9f});
+    w.platform.projection = {300, 200, -100};
+    w.step();
+    EXPECT_EQ(w.platform.positions[marker.get()], Vec3(20, 200, 0));
+    EXPECT_EQ(w.platform.text(distance), "245m");
+    EXPECT_EQ(MissionWayPoint::distanceText(0.99f), "0m");
+}
+
+TEST(WheelMover, TurnsByItsStepEveryFrameAboutItsOwnAxes) {
+    GameplayWorld w;
+    auto& o = w.object("Wheel");
+    auto& m = w.add<WheelMover>(o);
+    m.Y = true;
+    m.direction = -1;
+    w.step(3, 0.5);  // per frame, whatever the frame time
+    EXPECT_NEAR(o.transform().localEulerAngles().y, 330.0f, 1e-3f);
+}
+
+TEST(Wheel, TurnsByItsAxisEveryPhysicsStep) {
+    GameplayWorld w;
+    auto& o = w.object("Prop");
+    auto& wh = w.add<Wheel>(o);
+    wh.Axis = {0, 0, 5};
+    w.step(1, 0.1);  // five physics steps of 0.02 s
+    EXPECT_NEAR(o.transform().localEulerAngles().z, 25.0f, 1e-3f);
+}
+
+TEST(DontDestroyOnLoad, FirstCopyIsKeptAndLaterOnesAreDestroyed) {
+    GameplayWorld w;
+    auto& first = w.object("Music");
+    w.add<DontDestroyOnLoad>(first);
+    Ref<SceneObject> keep(&first);
+    EXPECT_TRUE(first.keptAcrossLoads());
+    w.engine().scenes().request("GamePlay");
+    w.step();
+    auto& copy = w.object("Music");
+    w.add<DontDestroyOnLoad>(copy);
+    Ref<SceneObject> again(&copy);
+    w.step();
+    EXPECT_TRUE(keep);
+    EXPECT_FALSE(again);
+    EXPECT_EQ(GameplayWorld::count("Dont destroy : Music"), 2);
+}
+
+TEST(KeyPressPaused, FirstKeyInTableOrderSetsTheTimeScale) {
+    struct Case {
+        std::set<KeyCode> keys;
+        float scale;
+    };
+    using K = KeyCode;
+    const Case cases[] = {{{K::Alpha8}, 0.05f},
+                          {{K::Alpha7, K::Alpha8}, 0.0f},
+                          {{K::Alpha9}, 0.3f},
+                          {{K::Alpha0, K::Alpha9}, 0.3f},
+                          {{K::Keypad7}, 0.5f},
+                          {{}, 0.5f}};
+    for (const auto& c : cases) {
+        GameplayWorld w;
+        w.add<KeyPressPaused>(w.object("Keys"));
+        w.step();
+        Time::setTimeScale(0.5f);
+        w.platform.keysDown = c.keys;
+        w.step();
+        EXPECT_FLOAT_EQ(Time::timeScale(), c.scale);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include "weapons_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrel;
+using namespace kestrel::test;
+
+namespace {
+
+// A seeking launcher at the origin looking along +z, a camera beside it, and
+// enemies as sphere colliders.
+struct LockWorld : WeaponsWorld {
+    SceneObject& missile = bulletTemplate("Missile", "Missile");
+    SceneObject& plane = jet();
+    WeaponLauncher& rack = launcher(plane, "Rack", &missile);
+    WeaponController& controller = plane.addComponent<WeaponController>();
+    SceneObject& cam = object("Camera");
+    std::shared_ptr<Texture> lockOn = testTexture(64, 32), locked = testTexture(41, 41), cross = testTexture(20, 20);
+
+    LockWorld() {
+        plane.getComponent<FakeCollider>()->radius = 0.1f;
+        plane.transform().setPosition({0, 0, -0.5f});  // the rack sits at the origin
+        rack.object().transform().setLocalPosition({0, 0, 0.5f});
+        rack.Seeker = true;
+        rack.TargetLockOnTexture = lockOn;
+        rack.TargetLockedTexture = locked;
+        rack.CrosshairTexture = cross;
+        controller.ShowCrosshair = true;  // the controller copies it into its launchers
+        platform.mainCam = &cam.addComponent<FakeCamera>();
+        stepSeconds(5);  // the lock delay counts from the last release, at 0
+    }
+    SceneObject& enemy(const std::string& name, Vec3 at, float radius = 0.5f, const std::string& tag = "Enemy") {
+        SceneObject& e = object(name);
+        e.setTag(tag);
+        e.transform().setPosition(at);
+        e.addComponent<FakeCollider>().radius = radius;
+        return e;
+    }
+    // One frame with its physics step, lock update and GUI pass.
+    void frame() {
+        platform.draws.clear();
+        step();
+    }
+};
+
+TEST(WeaponLauncherLock, LocksTheMomentAnEnemyEntersTheConeAfterALongWait) {
+    LockWorld w;
+    SceneObject& e = w.enemy("Bandit", {100, 0, 10});  // outside the cone
+    w.frame();
+    EXPECT_EQ(w.rack.lockedTarget(), nullptr);
+    e.transform().setPosition({30, 0, 100});  // cos 0.958, 104 units
+    w.frame();
+    EXPECT_EQ(w.rack.lockedTarget(), &e);
+    // Leaving the cone releases it, and the delay starts again from the release.
+    e.transform().setPosition({100, 0, 10});
+    w.frame();
+    EXPECT_EQ(w.rack.lockedTarget(), nullptr);
+    e.transform().setPosition({30, 0, 100});
+    w.stepSeconds(1.9);
+    EXPECT_EQ(w.rack.lockedTarget(), nullptr);
+    w.stepSeconds(0.2);
+    EXPECT_EQ(w.rack.lockedTarget(), &e);
+}
+
+TEST(WeaponLauncherLock, TheAimedEnemyIsTakenWithoutConeTestAndOthersOfItsTagAreSkipped) {
+    LockWorld w;
+    // Large and close: the ray meets it on the axis though its centre lies in the cone.
+    SceneObject& big = w.enemy("Carrier", {4, 0, 12}, 6);
+    SceneObject& near = w.enemy("Bandit", {2, 0, 5});  // nearer, inside the cone, not on the ray
+    w.frame();
+    EXPECT_EQ(w.rack.AimObject.get(), &big);
+    EXPECT_EQ(w.rack.lockedTarget(), &big);
+
+    // Off the cone the ray still picks it, and the cone test of the release lets it go in
+    // the same frame; the nearer enemy of the tag was never considered.
+    big.transform().setPosition({15, 0, 10});
+    big.getComponent<FakeCollider>()->radius = 16;
+    w.frame();
+    EXPECT_EQ(w.rack.AimObject.get(), &big);
+    EXPECT_EQ(w.rack.lockedTarget(), nullptr);
+    (void)near;
+}
+
+TEST(WeaponLauncherLock, NearestCandidateWinsAndALaterTagOverridesAnEarlierOne) {
+    LockWorld w;
+    w.rack.TargetTag = {"Enemy", "Boss"};
+    w.controller.TargetTag = w.rack.TargetTag;
+    w.enemy("Far", {0, 10, 150});
+    SceneObject& near = w.enemy("Near", {0, -10, 120});
+    w.frame();
+    EXPECT_EQ(w.rack.lockedTarget(), &near);
+    SceneObject& boss = w.enemy("Boss", {0, 20, 190}, 0.5f, "Boss");
+    w.frame();
+    EXPECT_EQ(w.rack.lockedTarget(), &boss);
+}
+
+TEST(WeaponLauncherLock, ConeBoundaryLocksAndReleasesInOneFrameAndRangeIsStrict) {
+    LockWorld w;
+    SceneObject& e = w.enemy("Edge", {30, 0, 40});  // cosine exactly 0.8
+    w.frame();
+    EXPECT_EQ(w.rack.lockedTarget(), nullptr);  // acquired, then released: the delay restarts
+    e.transform().setPosition({0, 10, 100});
+    w.frame();
+    EXPECT_EQ(w.rack.lockedTarget(), nullptr);
+    w.stepSeconds(2.1);
+    EXPECT_EQ(w.rack.lockedTarget(), &e);
+
+    // Exactly at DistanceLock: kept once locked (release needs more), and no lockable frame.
+    e.transform().setPosition({0, 120, 160});  // 200 units, cosine 0.8: on the boundary too
+    e.transform().setPosition({0, 0, 200});
+    w.frame();
+    EXPECT_EQ(w.rack.lockedTarget(), &e);
+    int lockOnFrames = 0;
+    for (auto& d : w.platform.draws) lockOnFrames += d.texture == w.lockOn.get();
+    EXPECT_EQ(lockOnFrames, 0);
+    EXPECT_EQ(w.platform.labels(), (std::vector<std::string>{"Edge 200m."}));
+
+    // Not acquired at exactly DistanceLock.
+    w.rack.Unlock();
+    w.stepSeconds(3);
+    EXPECT_EQ(w.rack.lockedTarget(), nullptr);
+}
+
+TEST(WeaponLauncherLock, FramesAreCentredOnTheTargetAndTheLabelNamesItsDistance) {
+    LockWorld w;
+    SceneObject& e = w.enemy("Bandit", {10, 5, 120.9f});
+    w.frame();
+    ASSERT_EQ(w.rack.lockedTarget(), &e);
+    w.frame();
+    Vec3 s = w.platform.worldToScreenPoint(*w.platform.mainCam, e.transform().position());
+    float H = static_cast<float>(Screen::height());
+    int lockedFrames = 0, lockOnFrames = 0;
+    for (auto& d : w.platform.draws) {
+        if (d.texture == w.locked.get()) {
+            ++lockedFrames;
+            EXPECT_FLOAT_EQ(d.rect.x, s.x - 20);  // 41 / 2 rounds towards zero
+            EXPECT_FLOAT_EQ(d.rect.y, (H - s.y) - 20);
+            EXPECT_FLOAT_EQ(d.rect.width, 41);
+        }
+        if (d.texture == w.lockOn.get()) {
+            ++lockOnFrames;
+            EXPECT_FLOAT_EQ(d.rect.x, s.x - 32);
+            EXPECT_FLOAT_EQ(d.rect.y, (H - s.y) - 16);
+        }
+    }
+    EXPECT_EQ(lockedFrames, 1);
+    EXPECT_EQ(lockOnFrames, 1);  // the locked target gets both
+    ASSERT_EQ(w.platform.labels().size(), 1u);
+    EXPECT_EQ(w.platform.labels()[0], "Bandit 121m.");  // 121.4 rounded down
+    for (auto& d : w.platform.draws)
+        if (!d.label.empty()) {
+            EXPECT_FLOAT_EQ(d.rect.x, s.x + 40);
+            EXPECT_FLOAT_EQ(d.rect.y, H - s.y);
+        }
+
+    // More than 60 degrees off the camera's axis: no frame, no label, though still locked.
+    w.cam.transform().setRotation(math::euler(0, 70, 0));
+    w.frame();
+    EXPECT_EQ(w.rack.lockedTarget(), &e);
+    EXPECT_TRUE(w.platform.labels().empty());
+    for (auto& d : w.platform.draws) EXPECT_TRUE(d.texture != w.locked.get() && d.texture != w.lockOn.get());
+}
+
+TEST(WeaponLauncherLock, TheAimPointIgnoresTheLaunchersOwnMissilesAndTheCrosshairEasesIn) {
+    LockWorld w;
+    w.rack.Seeker = false;
+    SceneObject& wall = w.enemy("Wall", {0, 0, 50}, 1, "Untagged");
+    w.frame();
+    EXPECT_TRUE(math::approxEqual(w.rack.AimPoint, Vec3(0, 0, 49)));
+    EXPECT_EQ(w.rack.AimObject.get(), &wall);
+    SceneObject& own = w.enemy("OwnMissile", {0, 0, 10}, 1, "Missile");
+    w.frame();
+    EXPECT_TRUE(math::approxEqual(w.rack.AimPoint, Vec3(0, 0, 49)));  // unchanged
+    EXPECT_EQ(w.rack.AimObject.get(), &wall);
+    w.scene().destroy(&own);
+    w.scene().destroy(&wall);
+    w.step();
+    w.frame();
+    EXPECT_TRUE(math::approxEqual(w.rack.AimPoint, Vec3(0, 0, 10000)));
+    EXPECT_EQ(w.rack.AimObject.get(), nullptr);
+
+    // Each GUI pass closes a fifth of the gap to the projected aim point.
+    w.rack.crosshairPos = {0, 0, 0};
+    Vec3 s = w.platform.worldToScreenPoint(*w.platform.mainCam, w.rack.AimPoint);
+    w.frame();
+    EXPECT_NEAR(w.rack.crosshairPos.x, s.x / 5, 1e-3f);
+    w.frame();
+    EXPECT_NEAR(w.rack.crosshairPos.x, s.x / 5 + (s.x - s.x / 5) / 5, 1e-3f);
+}
+
+TEST(WeaponLauncherLock, MissilesLeaveWithTheLockedTargetAndADestroyedTargetJustStopsCounting) {
+    LockWorld w;
+    SceneObject& e = w.enemy("Bandit", {0, 10, 100});
+    w.frame();
+    ASSERT_EQ(w.rack.lockedTarget(), &e);
+    w.rack.Shoot();
+    auto missiles = w.roots("Missile");
+    ASSERT_EQ(missiles.size(), 1u);
+    EXPECT_EQ(missiles[0]->getComponent<MoverBullet>()->Target.get(), &e);
+    w.scene().destroy(&e);
+    w.step();
+    EXPECT_EQ(w.rack.lockedTarget(), nullptr);
+    // No release happened, so the next candidate is locked at once.
+    SceneObject& next = w.enemy("Next", {0, -10, 100});
+    w.frame();
+    EXPECT_EQ(w.rack.lockedTarget(), &next);
+}
+
+}  // namespace
