@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrel {
@@ -42,14 +43,16 @@ private:
     }
 };
 
-// Sits behind and above its target and follows it with a lag of about half a second.
+// Sits behind, above and to one side of its target and follows it with a lag
+// of about a third of a second.
 class DemoChaseCamera : public Component {
 public:
     Ref<SceneObject> target;
-    float distance = 24.0f;
-    float height = 6.0f;
-    float lookAhead = 12.0f;
-    float stiffness = 1.6f;  // per second
+    float distance = 15.0f;
+    float height = 3.5f;
+    float side = -9.0f;      // metres to the target's right; negative: its left
+    float lookAhead = 6.0f;
+    float stiffness = 3.0f;  // per second
 
     void start() override { follow(1.0f); }
     void lateUpdate() override { follow(1.0f - std::exp(-stiffness * Time::deltaTime())); }
@@ -62,7 +65,8 @@ private:
         Vec3 flat = tt.forward();
         flat.y *= 0.3f;
         flat = math::normalize(flat);
-        const Vec3 wanted = tt.position() - flat * distance + Vec3(0, height, 0);
+        const Vec3 across = math::normalize(math::cross(Vec3(0, 1, 0), flat));
+        const Vec3 wanted = tt.position() - flat * distance + across * side + Vec3(0, height, 0);
         transform().setPosition(math::lerp(transform().position(), wanted, k));
         transform().lookAt(tt.position() + tt.forward() * lookAhead);
     }
@@ -163,7 +167,14 @@ bool buildDemoScene(Scene& s, World world) {
     sm.endSize = 14;
 
     // The player's jet on its circuit, with a faint exhaust trail.
-    const Vec3 circuit(0, ground + 130, 0);
+    // High enough to clear every hill under the widest circuit.
+    float highest = ground;
+    for (int i = 0; i < 90; ++i)
+        for (float r : {380.0f, 420.0f, 500.0f}) {
+            const float a = 2 * math::kPi * i / 90;
+            highest = std::max(highest, terrainHeight(world, std::sin(a) * r, std::cos(a) * r));
+        }
+    const Vec3 circuit(0, std::max(ground + 130, highest + 70), 0);
     SceneObject& jet = meshObject(s, "PlayerJet", world == World::Desert ? "JetGun" : "JetMissile", circuit);
     jet.setTag("Player");
     DemoFlyer& fly = jet.addComponent<DemoFlyer>();
@@ -213,6 +224,7 @@ void registerDemoScenes(SceneManager& scenes) {
         .field("target", &DemoChaseCamera::target)
         .field("distance", &DemoChaseCamera::distance)
         .field("height", &DemoChaseCamera::height)
+        .field("side", &DemoChaseCamera::side)
         .field("lookAhead", &DemoChaseCamera::lookAhead)
         .field("stiffness", &DemoChaseCamera::stiffness);
     ComponentRegistry::add<DemoHud>("DemoHud");

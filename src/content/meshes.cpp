@@ -273,7 +273,6 @@ void applyWorldLook(RenderSettings& s, World w) {
             s.skyTop = {0.18f, 0.40f, 0.78f};
             s.skyHorizon = {0.72f, 0.84f, 0.95f};
             s.fogColour = {0.70f, 0.82f, 0.93f};
-            s.groundColour = {0.14f, 0.36f, 0.55f};
             s.ambient = {0.45f, 0.50f, 0.58f};
             s.fogStart = 200, s.fogEnd = 1900;
             break;
@@ -281,7 +280,6 @@ void applyWorldLook(RenderSettings& s, World w) {
             s.skyTop = {0.30f, 0.45f, 0.70f};
             s.skyHorizon = {0.82f, 0.86f, 0.92f};
             s.fogColour = {0.80f, 0.84f, 0.90f};
-            s.groundColour = {0.75f, 0.78f, 0.84f};
             s.ambient = {0.50f, 0.54f, 0.62f};
             s.fogStart = 150, s.fogEnd = 1700;
             break;
@@ -289,11 +287,12 @@ void applyWorldLook(RenderSettings& s, World w) {
             s.skyTop = {0.26f, 0.48f, 0.80f};
             s.skyHorizon = {0.90f, 0.82f, 0.68f};
             s.fogColour = {0.88f, 0.80f, 0.66f};
-            s.groundColour = {0.80f, 0.64f, 0.44f};
             s.ambient = {0.50f, 0.46f, 0.42f};
             s.fogStart = 250, s.fogEnd = 2000;
             break;
     }
+    // Past the terrain's edge the land is lost in the fog.
+    s.groundColour = s.fogColour;
 }
 
 std::shared_ptr<Mesh> makeJetMissile() {

@@ -1,5 +1,8 @@
 #include "content/registration.h"
 
+#include "content/meshes.h"
+#include "content/sounds.h"
+#include "content/textures.h"
 #include "economy/ads_manager.h"
 #include "flight/enemy_spawner.h"
 #include "flight/flight_control.h"
@@ -30,6 +33,12 @@ void registerAllComponents() {
     registerWeaponComponents();
     registerPhysicsComponents();
     registerFlightComponents();
+}
+
+void registerGeneratedAssets() {
+    registerMeshes();
+    registerGeneratedTextures();
+    registerGeneratedSounds();
 }
 
 }  // namespace kestrel

@@ -1,6 +1,10 @@
 #include "platform/app/services.h"
 
+#include "platform/audio/audio.h"
 #include "platform/core/log.h"
+#include "platform/gui/gui.h"
+#include "platform/input/input.h"
+#include "platform/ui/ui_system.h"
 #include "platform/core/screen.h"
 #include "platform/core/time.h"
 #include "platform/gui/draw_list.h"
@@ -26,7 +30,7 @@ namespace kestrel {
 
 namespace {
 struct ServiceState {
-    Application::Launcher launcher;
+    AppServices::Launcher launcher;
     std::string reachMode = "auto";
     bool lastReach = false;
     std::chrono::steady_clock::time_point lastCheck{};
@@ -48,12 +52,12 @@ bool lowerStartsWith(std::string_view s, std::string_view prefix) {
 }
 }  // namespace
 
-void Application::Quit() {
+void AppServices::Quit() {
     Log::info("Application quit");
     if (Engine* e = Engine::currentOrNull()) e->requestQuit();
 }
 
-bool Application::isWebUrl(std::string_view url) {
+bool AppServices::isWebUrl(std::string_view url) {
     if (url.empty() || url.size() > 2048) return false;
     size_t rest;
     if (lowerStartsWith(url, "https://")) rest = 8;
@@ -68,14 +72,14 @@ bool Application::isWebUrl(std::string_view url) {
     return true;
 }
 
-std::vector<std::string> Application::openUrlCommand(std::string_view url) {
+std::vector<std::string> AppServices::openUrlCommand(std::string_view url) {
     if (!isWebUrl(url)) return {};
     return {"xdg-open", std::string(url)};
 }
 
-void Application::setLauncher(Launcher l) { ss().launcher = std::move(l); }
+void AppServices::setLauncher(Launcher l) { ss().launcher = std::move(l); }
 
-bool Application::spawnDetached(const std::vector<std::string>& argv) {
+bool AppServices::spawnDetached(const std::vector<std::string>& argv) {
     if (argv.empty()) return false;
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -94,7 +98,7 @@ bool Application::spawnDetached(const std::vector<std::string>& argv) {
     return true;
 }
 
-bool Application::OpenURL(std::string_view url) {
+bool AppServices::OpenURL(std::string_view url) {
     auto argv = openUrlCommand(url);
     if (argv.empty()) {
         Log::error(fmt::format("OpenURL refused \"{}\": only http and https links open", url));
@@ -104,7 +108,7 @@ bool Application::OpenURL(std::string_view url) {
     return ss().launcher ? ss().launcher(argv) : spawnDetached(argv);
 }
 
-bool Application::osHasDefaultRoute(const std::string& routeFile) {
+bool AppServices::osHasDefaultRoute(const std::string& routeFile) {
     std::ifstream in(routeFile);
     if (!in) return false;
     std::string line;
@@ -120,21 +124,37 @@ bool Application::osHasDefaultRoute(const std::string& routeFile) {
     return false;
 }
 
-NetworkReachability Application::internetReachability() {
+bool AppServices::osHasDefaultRoute6(const std::string& routeFile) {
+    std::ifstream in(routeFile);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::string dest, destLen, src, srcLen, next, metric, ref, use, flags, iface;
+        if (!(f >> dest >> destLen >> src >> srcLen >> next >> metric >> ref >> use >> flags >> iface)) continue;
+        unsigned long fl = std::strtoul(flags.c_str(), nullptr, 16);
+        // RTF_UP and not RTF_REJECT (0x200): the kernel lists unreachable defaults too.
+        bool usable = (fl & 0x1) && !(fl & 0x200);
+        if (usable && destLen == "00" && dest == std::string(32, '0') && iface != "lo") return true;
+    }
+    return false;
+}
+
+NetworkReachability AppServices::internetReachability() {
     ServiceState& s = ss();
     if (s.reachMode == "reachable") return NetworkReachability::ReachableViaLocalAreaNetwork;
     if (s.reachMode == "unreachable") return NetworkReachability::NotReachable;
     auto now = std::chrono::steady_clock::now();
     // Reading the route table costs a few microseconds; once per 2 s is plenty.
     if (!s.checked || now - s.lastCheck > std::chrono::seconds(2)) {
-        s.lastReach = osHasDefaultRoute();
+        s.lastReach = osHasDefaultRoute() || osHasDefaultRoute6();
         s.lastCheck = now;
         s.checked = true;
     }
     return s.lastReach ? NetworkReachability::ReachableViaLocalAreaNetwork : NetworkReachability::NotReachable;
 }
 
-bool Application::setReachabilityOverride(std::string_view mode) {
+bool AppServices::setReachabilityOverride(std::string_view mode) {
     if (mode != "reachable" && mode != "unreachable" && mode != "auto") {
         Log::error(fmt::format("network reachability \"{}\" must be reachable, unreachable or auto", mode));
         return false;
@@ -144,7 +164,7 @@ bool Application::setReachabilityOverride(std::string_view mode) {
     return true;
 }
 
-std::string Application::reachabilityOverride() { return ss().reachMode; }
+std::string AppServices::reachabilityOverride() { return ss().reachMode; }
 
 void BusyIndicator::setStyle(BusyIndicatorStyle s) { ss().style = s; }
 BusyIndicatorStyle BusyIndicator::style() { return ss().style; }
@@ -172,6 +192,28 @@ void ServicesSystem::endGui() {
     float r = h * (large ? 0.06f : 0.03f);
     Color c = inversed ? Color{0.1f, 0.1f, 0.1f, 1} : Color{1, 1, 1, 1};
     draw::spinner({Screen::width() * 0.5f, h * 0.5f}, r, s.phase, c, draw::Layer::Foreground);
+}
+
+PlatformLayer::PlatformLayer(Engine& engine, bool headless, bool pollEvents)
+    : engine_(engine),
+      input_(std::make_unique<InputSystem>(pollEvents)),
+      ui_(std::make_unique<UiSystem>()),
+      audio_(std::make_unique<AudioSystem>(headless)),
+      gui_(std::make_unique<GuiSystem>()),
+      services_(std::make_unique<ServicesSystem>()) {
+    engine_.addSubsystem(input_.get());
+    engine_.addSubsystem(ui_.get());
+    engine_.addSubsystem(audio_.get());
+    engine_.addSubsystem(gui_.get());
+    engine_.addSubsystem(services_.get());
+}
+
+PlatformLayer::~PlatformLayer() {
+    engine_.removeSubsystem(services_.get());
+    engine_.removeSubsystem(gui_.get());
+    engine_.removeSubsystem(audio_.get());
+    engine_.removeSubsystem(ui_.get());
+    engine_.removeSubsystem(input_.get());
 }
 
 }  // namespace kestrel

@@ -1,9 +1,10 @@
 #pragma once
 // Application services: quit, open a web link, network reachability and the busy
-// indicator.
+// indicator. (AppServices, not Application: that name is the main loop's.)
 #include "platform/core/engine.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@ namespace kestrel {
 
 enum class NetworkReachability { NotReachable = 0, ReachableViaCarrierDataNetwork = 1, ReachableViaLocalAreaNetwork = 2 };
 
-class Application {
+class AppServices {
 public:
     // Ends the run at the end of this frame.
     static void Quit();
@@ -41,6 +42,8 @@ public:
     static std::string reachabilityOverride();
     // The OS check itself; `routeFile` is /proc/net/route on Linux.
     static bool osHasDefaultRoute(const std::string& routeFile = "/proc/net/route");
+    // The same for IPv6-only networks; `routeFile` is /proc/net/ipv6_route on Linux.
+    static bool osHasDefaultRoute6(const std::string& routeFile = "/proc/net/ipv6_route");
 };
 
 enum class BusyIndicatorStyle { DontShow = -1, Large = 0, InversedLarge = 1, Small = 2, InversedSmall = 3 };
@@ -65,6 +68,34 @@ public:
     void beginFrame() override;
     void endGui() override;
     void sceneLoaded() override { BusyIndicator::stop(); }
+};
+
+class InputSystem;
+class UiSystem;
+class GuiSystem;
+class AudioSystem;
+
+// The input, UI, audio, GUI and services subsystems, added to the engine in the
+// order the frame needs them; the main loop owns one, made after the window and
+// renderer were added (so input follows the window's event poll and the UI draws
+// after the 3D scene). With pollEvents it reads SDL's queue itself (no window);
+// otherwise the window's listener should call Input::handleEvent and
+// Audio::handleEvent. An input script player goes right after it, so scripted
+// presses are not cleared by the input frame that follows them.
+class PlatformLayer {
+public:
+    PlatformLayer(Engine& engine, bool headless, bool pollEvents);
+    ~PlatformLayer();
+    PlatformLayer(const PlatformLayer&) = delete;
+    PlatformLayer& operator=(const PlatformLayer&) = delete;
+
+private:
+    Engine& engine_;
+    std::unique_ptr<InputSystem> input_;
+    std::unique_ptr<UiSystem> ui_;
+    std::unique_ptr<AudioSystem> audio_;
+    std::unique_ptr<GuiSystem> gui_;
+    std::unique_ptr<ServicesSystem> services_;
 };
 
 }  // namespace kestrel

@@ -40,6 +40,8 @@ struct Voice {
     double pos = 0;  // frames of the clip
     float volume = 1;
     bool loop = false;
+    Vec3 at{0, 0, 0};
+    float spatial = 0;  // 0..1
 };
 
 struct Mixer {
@@ -48,6 +50,7 @@ struct Mixer {
     std::vector<PlayRecord> plays;
     bool paused = false, focusPaused = false;
     float volume = 1;
+    Vec3 listener{0, 0, 0};
     SDL_AudioDeviceID dev = 0;
     int rate = 48000;
     int64_t lastMicros = -1;
@@ -92,7 +95,8 @@ void Audio::mix(float* out, int frames, int rate) {
         const AudioClip& c = *v.clip;
         double step = double(c.sampleRate()) / rate;
         int64_t n = c.frames();
-        float g = v.volume * m.volume;
+        float near = Audio::distanceGain(glm::length(v.at - m.listener));
+        float g = v.volume * m.volume * (1 - v.spatial + v.spatial * near);
         for (int i = 0; i < frames && n > 0; ++i) {
             if (v.pos >= double(n)) {
                 if (!v.loop) break;
@@ -144,6 +148,30 @@ void Audio::setVoiceVolume(uint64_t id, float volume) {
         if (v.id == id) v.volume = std::clamp(volume, 0.0f, 1.0f);
 }
 
+void Audio::setVoicePlace(uint64_t id, Vec3 position, float spatialBlend) {
+    std::lock_guard lock(mx().m);
+    for (auto& v : mx().voices)
+        if (v.id == id) {
+            v.at = position;
+            v.spatial = std::clamp(spatialBlend, 0.0f, 1.0f);
+        }
+}
+
+void Audio::setListenerPosition(Vec3 p) {
+    std::lock_guard lock(mx().m);
+    mx().listener = p;
+}
+
+Vec3 Audio::listenerPosition() {
+    std::lock_guard lock(mx().m);
+    return mx().listener;
+}
+
+float Audio::distanceGain(float d) {
+    if (!(d > kMinDistance)) return 1.0f;
+    return kMinDistance / std::min(d, kMaxDistance);
+}
+
 void Audio::record(PlayRecord r) {
     std::lock_guard lock(mx().m);
     r.whilePaused = silent(mx());
@@ -159,7 +187,7 @@ void Audio::stopAll() {
 
 void Audio::PlayClipAtPoint(const std::shared_ptr<AudioClip>& clip, Vec3 position, float volume) {
     if (!clip) return;
-    startVoice(clip, volume, false);
+    setVoicePlace(startVoice(clip, volume, false), position, 1.0f);
     PlayRecord r;
     r.clip = Assets::nameOf(clip.get());
     r.time = Time::time();
@@ -277,10 +305,13 @@ void AudioSystem::beginFrame() {
 void AudioSource::Play() {
     Stop();
     if (!clip) {
-        Log::error(fmt::format("{}: AudioSource has no clip to play", object().path()));
+        // Once per source: a game may call Play every frame.
+        if (!toldNoClip_) Log::error(fmt::format("{}: AudioSource has no clip to play", object().path()));
+        toldNoClip_ = true;
         return;
     }
     voice_ = Audio::startVoice(clip, mute ? 0.0f : volume, loop);
+    Audio::setVoicePlace(voice_, transform().position(), spatialBlend);
     PlayRecord r;
     r.clip = Assets::nameOf(clip.get());
     r.time = Time::time();
@@ -298,7 +329,8 @@ void AudioSource::Stop() {
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale) {
     if (!c) return;
-    Audio::startVoice(c, mute ? 0.0f : volume * volumeScale, false);
+    Audio::setVoicePlace(Audio::startVoice(c, mute ? 0.0f : volume * volumeScale, false), transform().position(),
+                         spatialBlend);
     PlayRecord r;
     r.clip = Assets::nameOf(c.get());
     r.time = Time::time();
@@ -315,7 +347,9 @@ void AudioSource::onEnable() {
 }
 
 void AudioSource::update() {
-    if (voice_) Audio::setVoiceVolume(voice_, mute ? 0.0f : volume);
+    if (!voice_) return;
+    Audio::setVoiceVolume(voice_, mute ? 0.0f : volume);
+    if (spatialBlend > 0) Audio::setVoicePlace(voice_, transform().position(), spatialBlend);
 }
 
 void registerAudioComponents() {
@@ -325,6 +359,7 @@ void registerAudioComponents() {
         .field("loop", &AudioSource::loop)
         .field("volume", &AudioSource::volume)
         .field("mute", &AudioSource::mute)
+        .field("spatialBlend", &AudioSource::spatialBlend)
         .op("Play", &AudioSource::Play)
         .op("Stop", &AudioSource::Stop);
 }

@@ -64,6 +64,9 @@ public:
     bool loop = false;
     float volume = 1;  // 0..1
     bool mute = false;
+    // 0: heard the same everywhere (music, the player's own jet); 1: fades with the
+    // distance from the listener like a one-shot at a point.
+    float spatialBlend = 0;
 
     void Play();
     void Stop();
@@ -76,6 +79,7 @@ public:
 
 private:
     uint64_t voice_ = 0;
+    bool toldNoClip_ = false;
 };
 
 class Audio {
@@ -89,6 +93,14 @@ public:
     // 0..1, applied to everything.
     static float volume();
     static void setVolume(float v);
+
+    // Where the ears are (the enabled AudioListener's camera moves it each frame).
+    // Sounds at a point fade as 1 / distance beyond 1 m, and no further past 500 m.
+    static void setListenerPosition(Vec3 p);
+    static Vec3 listenerPosition();
+    static constexpr float kMinDistance = 1.0f;
+    static constexpr float kMaxDistance = 500.0f;
+    static float distanceGain(float distance);
 
     static const std::vector<PlayRecord>& plays();
     static void clearPlays();
@@ -111,6 +123,7 @@ public:
     static void stopVoice(uint64_t id);
     static bool voicePlaying(uint64_t id);
     static void setVoiceVolume(uint64_t id, float volume);
+    static void setVoicePlace(uint64_t id, Vec3 position, float spatialBlend);
     static void record(PlayRecord r);
     static void stopAll();
 };

@@ -10,6 +10,7 @@
 #include "platform/core/math.h"
 #include "platform/core/scene_object.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,11 @@ public:
                        SceneObject* parent = nullptr);
     // As above, at the original's own local pose.
     SceneObject* spawn(const SceneObject& original, SceneObject* parent = nullptr);
+    // The copy itself, into this scene: under `parent`, else as a root (a template root
+    // when `asTemplate`). Goes live when the scene's rules say (at once, or at the end
+    // of the current Batch); `onCopy` sees each source object with its copy.
+    SceneObject* copyTree(const SceneObject& original, SceneObject* parent, bool asTemplate,
+                          const std::function<void(const SceneObject&, SceneObject&)>& onCopy = {});
 
     // Marks for destruction at the end of this frame, or after `delaySeconds` of
     // scaled time. Destroying twice is harmless; the earlier time wins.

@@ -1,6 +1,5 @@
 #include "platform/gui/draw_list.h"
 
-#include "platform/core/screen.h"
 
 #include <imgui/imgui.h>
 #include <imgui/imgui_internal.h>
@@ -19,10 +18,9 @@ ImU32 col(Color c) {
     auto b = [](float v) { return static_cast<int>(math::clamp01(v) * 255.0f + 0.5f); };
     return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a));
 }
-ImVec2 toIm(Vec2 p) {
-    float s = Screen::dpiScale();
-    return {p.x / s, p.y / s};
-}
+// The renderer runs ImGui in screen pixels (DisplaySize = Screen's size, framebuffer
+// scale 1), so positions pass through unchanged.
+ImVec2 toIm(Vec2 p) { return {p.x, p.y}; }
 }  // namespace
 
 bool active() {
@@ -70,32 +68,66 @@ Vec2 textSize(std::string_view s, float pixelSize) {
     return {sz.x, sz.y};
 }
 
-void text(Vec2 topLeft, Vec2 size, std::string_view s, float pixelSize, TextAnchor anchor, Color c, Layer layer,
-          const glm::mat3* xform) {
-    if (s.empty() || pixelSize <= 0 || !active()) return;
-    ImDrawList* dl = list(layer);
-    ImFont* font = ImGui::GetFont();
-    float sc = Screen::dpiScale();
-    int vtx0 = dl->VtxBuffer.Size;
-    Vec2 block = textSize(s, pixelSize);
-    int row = anchorRow(anchor), column = anchorColumn(anchor);
-    float y = topLeft.y + (size.y - block.y) * 0.5f * row;
-    // Each line aligned on its own, as players expect of centred captions.
+namespace {
+ImFont* currentFont() {
+    ImGuiContext* ctx = ImGui::GetCurrentContext();
+    if (!ctx) return nullptr;
+    ImFontAtlas* a = ImGui::GetIO().Fonts;
+    return a->IsBuilt() && !a->Fonts.empty() ? a->Fonts[0] : nullptr;
+}
+}  // namespace
+
+std::vector<std::string_view> wrapLines(std::string_view s, float pixelSize, float wrapWidth) {
+    std::vector<std::string_view> lines;
+    ImFont* font = currentFont();
     size_t start = 0;
     while (start <= s.size()) {
         size_t end = s.find('\n', start);
         if (end == std::string_view::npos) end = s.size();
-        std::string_view line = s.substr(start, end - start);
+        std::string_view para = s.substr(start, end - start);
+        if (wrapWidth <= 0 || !font || para.empty()) {
+            lines.push_back(para);
+        } else {
+            const char* p = para.data();
+            const char* e = para.data() + para.size();
+            float scale = pixelSize / font->FontSize;
+            while (p < e) {
+                const char* cut = font->CalcWordWrapPositionA(scale, p, e, wrapWidth);
+                if (cut <= p) cut = p + 1;  // a word wider than the box: break inside it
+                std::string_view line(p, size_t(cut - p));
+                while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+                lines.push_back(line);
+                p = cut;
+                while (p < e && *p == ' ') ++p;
+            }
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+void text(Vec2 topLeft, Vec2 size, std::string_view s, float pixelSize, TextAnchor anchor, Color c, Layer layer,
+          const glm::mat3* xform, bool wrap) {
+    if (s.empty() || pixelSize <= 0 || !active()) return;
+    ImDrawList* dl = list(layer);
+    ImFont* font = ImGui::GetFont();
+    int vtx0 = dl->VtxBuffer.Size;
+    auto lines = wrapLines(s, pixelSize, wrap ? size.x : 0);
+    float blockH = pixelSize * float(lines.size());
+    int row = anchorRow(anchor), column = anchorColumn(anchor);
+    float y = topLeft.y + (size.y - blockH) * 0.5f * row;
+    // Each line aligned on its own, as players expect of centred captions.
+    for (std::string_view line : lines) {
         float w = textSize(line, pixelSize).x;
         float x = topLeft.x + (size.x - w) * 0.5f * column;
-        dl->AddText(font, pixelSize / sc, toIm({x, y}), col(c), line.data(), line.data() + line.size());
+        if (!line.empty())
+            dl->AddText(font, pixelSize, toIm({x, y}), col(c), line.data(), line.data() + line.size());
         y += pixelSize;
-        start = end + 1;
     }
     if (xform) {
         for (int i = vtx0; i < dl->VtxBuffer.Size; ++i) {
             ImVec2& p = dl->VtxBuffer[i].pos;
-            glm::vec3 q = *xform * glm::vec3(p.x * sc, p.y * sc, 1);
+            glm::vec3 q = *xform * glm::vec3(p.x, p.y, 1);
             p = toIm({q.x, q.y});
         }
     }
@@ -112,7 +144,7 @@ void spinner(Vec2 c, float radius, float phase, Color color, Layer layer) {
         Color ci = color;
         ci.a *= 1.0f - age / float(n);
         Vec2 p{c.x + std::sin(a) * radius, c.y - std::cos(a) * radius};
-        dl->AddCircleFilled(toIm(p), radius * 0.14f / Screen::dpiScale(), col(ci));
+        dl->AddCircleFilled(toIm(p), radius * 0.14f, col(ci));
     }
 }
 

@@ -133,7 +133,7 @@ void GUI::drawCommands() {
             Color tc{c.style.textColor.r * c.color.r, c.style.textColor.g * c.color.g,
                      c.style.textColor.b * c.color.b, c.style.textColor.a * c.color.a};
             draw::text({c.rect.x, c.rect.y}, {c.rect.width, c.rect.height}, c.text, c.style.fontSize,
-                       c.style.alignment, tc, draw::Layer::Background, &c.matrix);
+                       c.style.alignment, tc, draw::Layer::Background, &c.matrix, c.style.wordWrap);
         }
     }
 }

@@ -31,6 +31,7 @@ struct GuiStyle {
     TextAnchor alignment = TextAnchor::UpperLeft;
     float fontSize = 13;  // pixels
     Color textColor = Color::white();
+    bool wordWrap = true;  // break at spaces to the rectangle's width
 };
 
 struct GuiCommand {

@@ -10,7 +10,9 @@ namespace kestrel {
 void TouchStick::follow(Vec2 screen) {
     // Local units of the base: reference pixels, so the range scales with the canvas.
     Vec3 local = transform().inverseTransformPoint(Vec3{screen.x, screen.y, 0});
-    Vec2 off{local.x, local.y};
+    Vec2 centre{0, 0};  // the base's middle, whatever its pivot
+    if (auto* r = object().getComponent<RectTransform>()) centre = r->localRect().center();
+    Vec2 off = Vec2{local.x, local.y} - centre;
     float range = movementRange > 0 ? movementRange : 1;
     if (glm::length(off) > range) off = glm::normalize(off) * range;
     value_ = off / range;

@@ -123,6 +123,9 @@ struct BodyRec {
     uint32_t writtenVersion = 0;
     bool written = false;
     Vec3 preVelocity{0, 0, 0};
+    // Bullet damping for the drag values last seen (a pow each is not free).
+    float dampFor[3] = {-1, -1, -1};
+    float damping[2] = {0, 0};
 };
 
 namespace {
@@ -167,17 +170,32 @@ public:
     std::function<bool(const Side*, const Side*)> ignored;
 };
 
+// Bullet's CCD sweeps each fast body twice a step: once to make speculative
+// contacts, once to stop it at what it would pass. The second alone keeps
+// bullets out of walls and terrain (the contact follows in the next step), and
+// the sweeps are most of the step's cost with a thousand bullets in the air.
+class KestrelDynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void createPredictiveContacts(btScalar) override { releasePredictiveContacts(); }
+};
+
 struct PhysicsWorld::Impl {
     Impl() : dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
         world.setGravity(btVector3(0, 0, 0));
         world.setForceUpdateAllAabbs(false);
+        // Find new pairs once per step, tree against tree, rather than querying the
+        // tree for each moved leaf: nearly every body moves every step here.
+        broadphase.m_deferedcollide = true;
     }
 
     btDefaultCollisionConfiguration config;
     KestrelDispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world;
+    KestrelDynamicsWorld world;
 
     std::vector<std::unique_ptr<BodyRec>> bodies;
     std::vector<std::unique_ptr<ColRec>> colliders;
@@ -189,16 +207,20 @@ struct PhysicsWorld::Impl {
     std::unordered_map<const Collider*, int> ignoreCounts;
 
     // Collider pairs in contact after the last step.
+    // Keyed by slot and generation, not address: a bullet spawned where a freed
+    // one lived must not inherit its contact and lose its first hit.
     struct PairKey {
-        const Collider* a;
-        const Collider* b;
+        uint64_t a;
+        uint64_t b;
         bool operator==(const PairKey&) const = default;
     };
     struct PairHash {
-        size_t operator()(const PairKey& k) const {
-            return std::hash<const void*>()(k.a) * 31u ^ std::hash<const void*>()(k.b);
-        }
+        size_t operator()(const PairKey& k) const { return std::hash<uint64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b); }
     };
+    static uint64_t idOf(const Collider* c) {
+        SlotId s = c->slotId();
+        return (static_cast<uint64_t>(s.index) << 32) | s.generation;
+    }
     std::unordered_set<PairKey, PairHash> touching;
 };
 
@@ -293,6 +315,7 @@ bool buildShape(const Collider& c, const Vec3& scale, BuiltShape& out) {
             const float cellX = tc.size().x / static_cast<float>(cols - 1);
             const float cellZ = tc.size().y / static_cast<float>(rows - 1);
             field->setLocalScaling(btVector3(cellX * s.x, s.y, cellZ * s.z));
+            field->buildAccelerator();  // min/max per chunk: long rays skip most cells
             // Bullet centres the field on its bounds; ours starts at the local origin.
             Vec3 centre(tc.size().x * 0.5f, (lo + hi) * 0.5f, tc.size().y * 0.5f);
             out.offset.setOrigin(bt((c.center + centre) * scale));
@@ -362,7 +385,6 @@ PhysicsWorld* PhysicsWorld::current() { return g_current; }
 size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
 size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
 
-// ---- membership ---------------------------------------------------------
 
 namespace {
 
@@ -476,7 +498,6 @@ Rigidbody* PhysicsWorld::ownerOf(const Collider* c) const {
     return r->owner ? r->owner->rb : nullptr;
 }
 
-// ---- ignoring pairs -----------------------------------------------------
 
 namespace {
 uint64_t pairKey(const Collider* a, const Collider* b) {
@@ -518,7 +539,6 @@ bool PhysicsWorld::collisionIgnored(const Collider* a, const Collider* b) const 
     return std::find(im.ignoredList.begin(), im.ignoredList.end(), std::make_pair(lo, hi)) != im.ignoredList.end();
 }
 
-// ---- building -----------------------------------------------------------
 
 namespace {
 
@@ -562,11 +582,11 @@ bool keyChanged(const ColRec* r) {
 
 // Finds owners, (re)builds what changed, and moves static, trigger and
 // kinematic objects to their transforms. Called before each step and query.
-static void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, float h, bool poses);
+static void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses);
 
 void PhysicsWorld::fixedStep(float h) {
     auto& im = *impl_;
-    flushAll(*this, im, h, true);
+    flushAll(*this, im, true);
 
     // State in.
     const btVector3 g = bt(gravity_);
@@ -577,12 +597,18 @@ void PhysicsWorld::fixedStep(float h) {
         b.preVelocity = rb.velocity_;
         if (!b.builtKinematic) {
             const Transform& t = rb.object().transform();
-            if (!b.written || t.version() != b.writtenVersion) {
+            // Moved by game code since our write-back (the step refreshes its bounds).
+            if (!b.written || t.version() != b.writtenVersion)
                 body.setCenterOfMassTransform(pose(t.position(), t.rotation()));
-                im.world.updateSingleAabb(&body);
-            }
             body.setGravity(rb.useGravity ? g : btVector3(0, 0, 0));
-            body.setDamping(bulletDamping(rb.drag, h), bulletDamping(rb.angularDrag, h));
+            if (b.dampFor[0] != rb.drag || b.dampFor[1] != rb.angularDrag || b.dampFor[2] != h) {
+                b.dampFor[0] = rb.drag;
+                b.dampFor[1] = rb.angularDrag;
+                b.dampFor[2] = h;
+                b.damping[0] = bulletDamping(rb.drag, h);
+                b.damping[1] = bulletDamping(rb.angularDrag, h);
+                body.setDamping(b.damping[0], b.damping[1]);
+            }
             body.setLinearVelocity(bt(rb.velocity_));
             body.setAngularVelocity(bt(rb.angularVelocity_ + rb.pendingAngularAccel_ * h));
             if (rb.pendingTorqueImpulse_ != Vec3(0)) body.applyTorqueImpulse(bt(rb.pendingTorqueImpulse_));
@@ -605,7 +631,7 @@ void PhysicsWorld::fixedStep(float h) {
         }
         const btTransform& t = b.body->getWorldTransform();
         Transform& tr = rb.object().transform();
-        tr.setPositionAndRotation(vec(t.getOrigin()), math::normalize(quat(t.getRotation())));
+        tr.setPositionAndRotation(vec(t.getOrigin()), quat(t.getRotation()));
         b.writtenVersion = tr.version();
         b.written = true;
         rb.velocity_ = vec(b.body->getLinearVelocity());
@@ -635,7 +661,8 @@ void PhysicsWorld::fixedStep(float h) {
             Collider* ca = colliderOf(sa, pt.m_index0);
             Collider* cb = colliderOf(sb, pt.m_index1);
             if (!ca || !cb) continue;
-            Impl::PairKey key = ca < cb ? Impl::PairKey{ca, cb} : Impl::PairKey{cb, ca};
+            const uint64_t ia = Impl::idOf(ca), ib = Impl::idOf(cb);
+            Impl::PairKey key = ia < ib ? Impl::PairKey{ia, ib} : Impl::PairKey{ib, ia};
             if (now.count(key)) continue;
             const bool was = im.touching.count(key) != 0;
             if (!was && pt.getDistance() > kTouchDistance) continue;
@@ -658,14 +685,18 @@ void PhysicsWorld::fixedStep(float h) {
     }
     im.touching = std::move(now);
 
-    // Hand them out. Hooks may destroy, deactivate or spawn anything; every
-    // side is looked up again before each delivery.
+    // Hand them out. Hooks may destroy, deactivate or spawn anything, so every
+    // side is looked up again. A pair is delivered only if both sides are still
+    // alive when its turn comes; once begun, both sides hear of it even if the
+    // first one destroys itself (a bullet that detonates on contact must still
+    // reach what it hit). Later pairs of a destroyed object are skipped.
     auto alive = [](Collider* c) { return c && !c->destroying() && !isGone(&c->object()); };
     for (const Event& e : events) {
+        if (!alive(e.ca.get()) || !alive(e.cb.get())) continue;
         for (int side = 0; side < 2; ++side) {
             Collider* self = (side == 0 ? e.ca : e.cb).get();
             Collider* other = (side == 0 ? e.cb : e.ca).get();
-            if (!alive(self) || !alive(other)) break;
+            if (!alive(self) || !other) continue;
             Rigidbody* selfBody = (side == 0 ? e.ra : e.rb).get();
             Rigidbody* otherBody = (side == 0 ? e.rb : e.ra).get();
             Contact c;
@@ -679,7 +710,7 @@ void PhysicsWorld::fixedStep(float h) {
             if (targets[1] == targets[0]) targets[1] = nullptr;
             for (SceneObject* t : targets) {
                 if (!t) continue;
-                if (!alive(self) || !alive(other)) break;
+                if (!alive(self)) break;
                 if (e.trigger) t->dispatchTriggerEnter(c);
                 else t->dispatchContact(c);
             }
@@ -690,7 +721,7 @@ void PhysicsWorld::fixedStep(float h) {
 static void rebuildBody(PhysicsWorld& self, PhysicsWorld::Impl& im, BodyRec& b);
 static void rebuildOwn(PhysicsWorld::Impl& im, ColRec& r);
 
-static void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, float h, bool poses) {
+static void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses) {
     for (int round = 0; round < 4; ++round) {
         if (im.structureDirty) {
             im.structureDirty = false;
@@ -788,7 +819,6 @@ static void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, float h, bool p
         const Transform& t = b.rb->object().transform();
         b.body->setWorldTransform(pose(t.position(), t.rotation()));
     }
-    (void)h;
 }
 
 static void rebuildBody(PhysicsWorld& /*self*/, PhysicsWorld::Impl& im, BodyRec& b) {
@@ -847,7 +877,8 @@ static void rebuildBody(PhysicsWorld& /*self*/, PhysicsWorld::Impl& im, BodyRec&
         body.setMassProps(mass, inertia);
     }
     body.setCollisionFlags(flags);
-    body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    // Gravity is set per body each step; gyroscopic terms cost more than they show.
+    body.setFlags((body.getFlags() | BT_DISABLE_WORLD_GRAVITY) & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
     body.setActivationState(DISABLE_DEACTIVATION);
     body.setRestitution(0.0f);
     body.setFriction(0.5f);
@@ -918,13 +949,12 @@ static void rebuildOwn(PhysicsWorld::Impl& im, ColRec& r) {
     r.inWorld = true;
 }
 
-// ---- queries ------------------------------------------------------------
 
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
                            QueryTriggers triggers) {
     Vec3 dir = math::normalize(direction);
     if (dir == Vec3(0) || !(maxDistance > 0.0f)) return false;
-    if (impl_->structureDirty) flushAll(*this, *impl_, 0.0f, false);
+    if (impl_->structureDirty) flushAll(*this, *impl_, false);
     const float len = std::min(maxDistance, kMaxRayLength);
     const btVector3 from = bt(origin), to = bt(origin + dir * len);
 
@@ -976,7 +1006,7 @@ void PhysicsWorld::overlapSphere(const Vec3& center, float radius, std::vector<C
                                  QueryTriggers triggers) {
     out.clear();
     if (!(radius > 0.0f)) return;
-    if (impl_->structureDirty) flushAll(*this, *impl_, 0.0f, false);
+    if (impl_->structureDirty) flushAll(*this, *impl_, false);
     btSphereShape sphere(radius);
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
@@ -1011,9 +1041,8 @@ void PhysicsWorld::overlapSphere(const Vec3& center, float radius, std::vector<C
     impl_->world.contactTest(&probe, cb);
 }
 
-// ---- the facade ---------------------------------------------------------
 
-namespace Physics {
+namespace physics {
 
 bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance, QueryTriggers triggers) {
     PhysicsWorld* w = PhysicsWorld::current();
@@ -1029,6 +1058,6 @@ void ignoreCollision(Collider* a, Collider* b, bool ignore) {
     if (PhysicsWorld* w = PhysicsWorld::current()) w->ignoreCollision(a, b, ignore);
 }
 
-}  // namespace Physics
+}  // namespace physics
 
 }  // namespace kestrel

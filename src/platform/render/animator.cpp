@@ -61,7 +61,7 @@ void Animator::onDisable() { playing_ = false; }
 void Animator::update() {
     if (!playing_) return;
     const float dt = unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime();
-    time_ += dt * speed;
+    time_ += dt * std::max(0.0f, speed);
     const float len = length();
     if (time_ >= len) {
         if (loop && len > 0) time_ = std::fmod(time_, len);

@@ -33,7 +33,7 @@ class Animator : public Component {
 public:
     std::vector<AnimatorKey> keys;
     bool loop = false;
-    float speed = 1.0f;            // playback rate
+    float speed = 1.0f;            // playback rate, 0 or more (0 holds the pose)
     bool unscaledTime = false;     // true: plays on while the game is paused (menus)
 
     // Restarts from time 0.

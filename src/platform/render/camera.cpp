@@ -49,7 +49,10 @@ Camera* Camera::main() {
     return first;
 }
 
-Camera* Camera::current() { return currentCamera().get(); }
+Camera* Camera::current() {
+    Camera* c = currentCamera().get();
+    return c && c->isActiveAndEnabled() ? c : nullptr;
+}
 void Camera::setCurrent(Camera* camera) { currentCamera() = Ref<Camera>(camera); }
 
 const std::vector<Camera*>& Camera::allCameras() { return liveCameras(); }

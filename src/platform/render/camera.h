@@ -35,7 +35,8 @@ public:
     // enabled one; null when there is none.
     static Camera* main();
     // The camera rendering now; after rendering, the last one drawn this frame
-    // (which is what the GUI pass draws over). Null before the first render.
+    // (which is what the GUI pass draws over). Null before the first render, when
+    // no camera rendered, and once that camera is disabled or gone.
     static Camera* current();
     // Every enabled camera on an active object, in the order they went live.
     static const std::vector<Camera*>& allCameras();

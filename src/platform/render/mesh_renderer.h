@@ -49,7 +49,7 @@ class RenderSettings : public Component {
 public:
     Color skyTop{0.20f, 0.42f, 0.78f, 1.0f};
     Color skyHorizon{0.70f, 0.82f, 0.93f, 1.0f};
-    Color groundColour{0.36f, 0.40f, 0.42f, 1.0f};  // below the horizon, where no terrain is
+    Color groundColour{0.70f, 0.82f, 0.93f, 1.0f};  // below the horizon, where no terrain is
     Color fogColour{0.70f, 0.82f, 0.93f, 1.0f};
     float fogStart = 150.0f;   // metres from the camera where fog begins
     float fogEnd = 1800.0f;    // metres where it is complete

@@ -66,7 +66,8 @@ void ParticleSystem::Emit(int n) {
 }
 
 void ParticleSystem::emitAlong(int n, const Vec3& from, const Vec3& to) {
-    const int room = std::max(0, maxParticles - static_cast<int>(particles_.size()));
+    const int cap = std::clamp(maxParticles, 0, kParticleLimit);
+    const int room = std::max(0, cap - static_cast<int>(particles_.size()));
     n = std::min(n, room);
     if (n <= 0) return;
     const Transform& t = transform();
@@ -118,7 +119,8 @@ void ParticleSystem::update() {
             span = std::max(0.0f, dt - (playTime_ - duration));
             playing_ = false;
         }
-        emitCarry_ += std::max(0.0f, rate) * span;
+        // Bounded so an absurd rate from content cannot overflow the count.
+        emitCarry_ = std::min(emitCarry_ + std::max(0.0f, rate) * span, static_cast<float>(kParticleLimit));
         const int n = static_cast<int>(emitCarry_);
         emitCarry_ -= static_cast<float>(n);
         if (n > 0) emitAlong(n, from, here);

@@ -48,7 +48,9 @@ public:
     Color endColour{1, 1, 1, 0};
     bool additive = false;        // glows (fire, flashes) instead of covering (smoke)
     bool playOnAwake = true;
-    int maxParticles = 1000;
+    int maxParticles = 1000;      // live at once; never more than kParticleLimit
+
+    static constexpr int kParticleLimit = 100000;
 
     // Starts emitting (and fires the burst) unless already emitting.
     void Play();

@@ -63,8 +63,8 @@ void main() {
     float diffuse = max(dot(n, -uLightDir), 0.0);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 toEye = normalize(uCamPos - world.xyz);
-    float spec = pow(max(dot(reflect(uLightDir, n), toEye), 0.0), 24.0) * 0.25 * step(0.0, diffuse);
-    vec3 lit = albedo.rgb * (ambient + uLightColor * diffuse) + uLightColor * spec;
+    float shine = pow(max(dot(reflect(uLightDir, n), toEye), 0.0), 24.0) * 0.25 * (diffuse > 0.0 ? 1.0 : 0.0);
+    vec3 lit = albedo.rgb * (ambient + uLightColor * diffuse) + uLightColor * shine;
     float fog = clamp((length(world.xyz - uCamPos) - uFog.x) * uFog.y, 0.0, 1.0);
     vColor = vec4(mix(lit, uFogColor, fog * fog * (3.0 - 2.0 * fog)), albedo.a);
     gl_Position = uViewProj * world;
@@ -330,9 +330,14 @@ Renderer::Renderer(Window* window) : window_(window), previous_(g_renderer) {
             cfg.SizePixels = 13.0f * Screen::dpiScale();
             io.Fonts->AddFontDefault(&cfg);
         }
+    }
+    {
+        // Built here, not on the first frame, so text can be measured before it and
+        // headless runs (which never upload it) have it too.
+        ImGuiIO& io = ImGui::GetIO();
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        if (!io.Fonts->IsBuilt()) io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         io.DisplaySize = ImVec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
     }
     if (hasGl()) {
@@ -366,6 +371,10 @@ Renderer* Renderer::current() { return g_renderer; }
 
 bool Renderer::hasGl() const { return window_ && window_->hasGl() && gl::available(); }
 
+void Renderer::finish() {
+    if (hasGl()) glFinish();
+}
+
 void Renderer::requestScreenshot(std::string path) { screenshotPath_ = std::move(path); }
 
 void Renderer::beginFrame() {
@@ -383,6 +392,7 @@ void Renderer::beginFrame() {
 
 void Renderer::render() {
     const std::vector<Camera*> cams = Camera::byDepth();
+    Camera::setCurrent(nullptr);
     stats_.cameras = static_cast<int>(cams.size());
     if (hasGl()) {
         glViewport(0, 0, Screen::width(), Screen::height());
@@ -399,7 +409,6 @@ void Renderer::render() {
         if (hasGl()) renderCamera(*c, first);
         first = false;
     }
-    // Culling counts are per camera; what the player sees is the top one.
 }
 
 void Renderer::renderCamera(Camera& cam, bool first) {
@@ -444,8 +453,10 @@ void Renderer::renderCamera(Camera& cam, bool first) {
         glUniform3fv(g.sSunColor, 1, glm::value_ptr(lightColor));
         glUniform1f(g.sSun, rs.sun ? 1.0f : 0.0f);
         glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);  // the full-screen triangle winds the other way
         glBindVertexArray(g.emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        glEnable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);
         ++stats_.drawCalls;
     }
@@ -482,7 +493,7 @@ void Renderer::renderCamera(Camera& cam, bool first) {
     glUniform3fv(g.mLightDir, 1, glm::value_ptr(glm::normalize(lightDir)));
     glUniform3fv(g.mLightColor, 1, glm::value_ptr(lightColor));
     glUniform3fv(g.mAmbSky, 1, glm::value_ptr(rgb(rs.ambient)));
-    glUniform3fv(g.mAmbGround, 1, glm::value_ptr(rgb(rs.ambient) * 0.55f));
+    glUniform3fv(g.mAmbGround, 1, glm::value_ptr(rgb(rs.ambient) * 0.75f));
     glUniform3fv(g.mFogColor, 1, glm::value_ptr(rgb(rs.fogColour)));
     const float fogSpan = std::max(rs.fogEnd - rs.fogStart, 1e-3f);
     glUniform2f(g.mFog, rs.fogStart, 1.0f / fogSpan);

@@ -43,7 +43,8 @@ struct RenderStats {
 
 class Renderer : public Subsystem {
 public:
-    // `window` may be null or have no GL: everything but drawing still runs.
+    // `window` may be null or have no GL: everything but drawing still runs. The
+    // window must outlive the renderer (its GL context holds the GUI's textures).
     explicit Renderer(Window* window);
     ~Renderer() override;
     Renderer(const Renderer&) = delete;
@@ -52,6 +53,9 @@ public:
     static Renderer* current();
 
     bool hasGl() const;
+    // False when an ImGui context existed before this renderer (a test's); the
+    // renderer then uses it as it is, fonts included.
+    bool ownsGuiContext() const { return ownsImGui_; }
     // Of the last whole frame.
     const RenderStats& stats() const { return last_; }
 
@@ -65,6 +69,9 @@ public:
     const std::vector<uint8_t>& capturedPixels() const { return captured_; }
     int capturedWidth() const { return capturedW_; }
     int capturedHeight() const { return capturedH_; }
+
+    // Waits until the GPU has drawn everything asked of it (benchmarks).
+    void finish();
 
     void beginFrame() override;
     void render() override;

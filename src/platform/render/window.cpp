@@ -15,7 +15,9 @@ namespace {
 Window* g_window = nullptr;
 
 bool startVideo(const char* driver) {
+    // An earlier headless window's override must not keep a later one offscreen.
     if (driver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+    else SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
     Log::error(fmt::format("Video driver \"{}\" could not start: {}", driver ? driver : "default", SDL_GetError()));
     return false;
@@ -61,14 +63,19 @@ Window::Window(const WindowOptions& o) : headless_(o.headless), fullscreen_(o.fu
         return;
     }
     SDL_GL_MakeCurrent(window_, context_);
-    vsync_ = !headless_ && o.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    // Adaptive vsync where the driver has it: a late frame is shown at once
+    // instead of waiting a whole refresh, so 17 ms frames give ~58 fps, not 30.
+    // Some drivers (Xvfb's) accept an interval and then swap at once: believe only
+    // what the context reports, so the loop paces itself when nothing waits.
+    if (!headless_ && o.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (headless_ || !o.vsync) SDL_GL_SetSwapInterval(0);
+    vsync_ = SDL_GL_GetSwapInterval() != 0;
     if (const GLubyte* r = glGetString(GL_RENDERER)) glRenderer_ = reinterpret_cast<const char*>(r);
     gl::contextCreated();
     Texture::setGlAvailable(true);
     refreshSize();
-    Log::info(fmt::format("Window {}x{} ({}), GL: {}", drawableW_, drawableH_, headless_ ? "offscreen" : "display",
-                          glRenderer_));
+    Log::info(fmt::format("Window {}x{} ({}), GL: {}, swap interval {}", drawableW_, drawableH_,
+                          headless_ ? "offscreen" : "display", glRenderer_, SDL_GL_GetSwapInterval()));
 }
 
 Window::~Window() {

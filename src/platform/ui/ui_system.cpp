@@ -18,13 +18,15 @@ namespace {
 
 std::vector<Canvas*> rootCanvases() {
     std::vector<Canvas*> out;
-    if (!Engine::currentOrNull()) return out;
-    for (Canvas* c : Scene::current().findObjectsOfType<Canvas>()) {
+    for (Canvas* c : Canvas::live()) {
         SceneObject* p = c->object().parent();
         if (p && p->getComponentInParent<Canvas>()) continue;  // nested: drawn with its parent
         if (c->isActiveAndEnabled()) out.push_back(c);
     }
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
+        if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+        return a->object().creationOrder() < b->object().creationOrder();
+    });
     return out;
 }
 
@@ -212,6 +214,7 @@ bool Ui::click(std::string_view path) {
         return false;
     }
     Vec2 c = centreOf(*o);
+    Input::warpMousePosition(c);
     pressOn(kScriptPointer, o, c);
     releaseOver(kScriptPointer, c, o);
     return true;
@@ -225,8 +228,10 @@ bool Ui::drag(std::string_view path, float x, float y) {
         return false;
     }
     Vec2 c = centreOf(*o);
+    Input::warpMousePosition(c);
     pressOn(kScriptPointer, o, c);
     Vec2 to{x, y};
+    Input::warpMousePosition(to);  // handlers that read the pointer position see the target
     // Past the threshold even when the target is the start point, so the drag happens.
     if (glm::length(to - c) < dragThreshold) {
         auto& s = pointers()[kScriptPointer];
@@ -248,7 +253,7 @@ UiSystem::~UiSystem() { Input::setUiHitTest(nullptr); }
 
 void UiSystem::beginFrame() {
     Ui::layoutAll();
-    for (const PointerEvent& e : Input::pointerEvents()) {
+    for (const PointerEvent& e : Input::takeUiPointerEvents()) {
         switch (e.kind) {
         case PointerEvent::Down: Ui::pointerDown(e.pointerId, e.position); break;
         case PointerEvent::Move: Ui::pointerMove(e.pointerId, e.position); break;

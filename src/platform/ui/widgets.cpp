@@ -71,8 +71,11 @@ void RectTransform::apply() {
 }
 
 void RectTransform::layout() {
-    // Someone moved the transform since our last write: keep their place.
-    if (placed_ && transform().version() != writtenVersion_) {
+    // Someone moved the transform since our last write: keep their place. Before
+    // the first layout, a transform that was placed (spawned at a point, given a
+    // position by content) keeps its place unless anchoredPosition was given too.
+    bool movedBefore = !placed_ && transform().version() != 0 && anchoredPosition == Vec2{0, 0};
+    if ((placed_ && transform().version() != writtenVersion_) || movedBefore) {
         Vec3 lp = transform().localPosition();
         anchoredPosition = Vec2{lp.x, lp.y} - anchorReference();
     }
@@ -126,6 +129,17 @@ bool RectTransform::containsScreenPoint(Vec2 p) const {
 // ---- Canvas
 
 void Canvas::awake() { layout(); }
+
+namespace {
+std::vector<Canvas*>& liveCanvases() {
+    static std::vector<Canvas*> v;
+    return v;
+}
+}  // namespace
+
+void Canvas::onEnable() { liveCanvases().push_back(this); }
+void Canvas::onDisable() { std::erase(liveCanvases(), this); }
+const std::vector<Canvas*>& Canvas::live() { return liveCanvases(); }
 
 float Canvas::scale() const {
     if (uiScaleMode == CanvasScaleMode::ConstantPixelSize) return scaleFactor > 0 ? scaleFactor : 1.0f;
@@ -247,7 +261,7 @@ void Text::draw() const {
     Color c{color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a};
     UiRect r = screenRect();
     float top = float(Screen::height()) - (r.y + r.height);
-    draw::text({r.x, top}, {r.width, r.height}, text, pixelFontSize(), alignment, c, draw::Layer::Background, nullptr);
+    draw::text({r.x, top}, {r.width, r.height}, text, pixelFontSize(), alignment, c, draw::Layer::Background, nullptr, wrap);
 }
 
 // ---- wired calls
@@ -260,8 +274,17 @@ const Component* componentNamed(const SceneObject& o, const std::string& cls) {
     return nullptr;
 }
 
-OpArg argFromJson(const Json& a) {
+OpArg argFromJson(const Json& a, FieldContext& ctx) {
     if (a.is_null()) return {};
+    if (a.is_object()) {
+        // {"object": "Path/To/Object"}: a scene object, found when the content loads.
+        if (a.size() != 1 || !a.contains("object") || !a["object"].is_string())
+            throw FieldError("an object argument is written {\"object\": \"path\"}");
+        std::string path = a["object"].get<std::string>();
+        SceneObject* o = ctx.findObject(path);
+        if (!o) throw FieldError("call argument: no object \"" + path + "\"");
+        return Ref<SceneObject>(o);
+    }
     if (a.is_boolean()) return a.get<bool>() ? 1 : 0;
     if (a.is_number_integer() || a.is_number_unsigned()) return static_cast<int>(a.get<long long>());
     if (a.is_number_float()) return a.get<float>();
@@ -273,11 +296,12 @@ Json argToJson(const OpArg& a) {
     if (auto* i = std::get_if<int>(&a)) return *i;
     if (auto* f = std::get_if<float>(&a)) return *f;
     if (auto* s = std::get_if<std::string>(&a)) return *s;
+    if (auto* r = std::get_if<Ref<SceneObject>>(&a)) return r->get() ? Json{{"object", r->get()->path()}} : Json();
     return nullptr;
 }
 }  // namespace
 
-void FieldCodec<UiCall>::read(const Json& j, UiCall& out, FieldContext&) {
+void FieldCodec<UiCall>::read(const Json& j, UiCall& out, FieldContext& ctx) {
     if (!j.is_object()) throw FieldError("expected a call {target, component, operation[, argument]}, found " + jsonTypeName(j));
     UiCall c;
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -288,7 +312,7 @@ void FieldCodec<UiCall>::read(const Json& j, UiCall& out, FieldContext&) {
         if (k == "target") c.target = it->get<std::string>();
         else if (k == "component") c.component = it->get<std::string>();
         else if (k == "operation") c.operation = it->get<std::string>();
-        else if (k == "argument") c.argument = argFromJson(*it);
+        else if (k == "argument") c.argument = argFromJson(*it, ctx);
         else if (k == "passValue") {
             if (!it->is_boolean()) throw FieldError("call field \"passValue\" must be true or false");
             c.passValue = it->get<bool>();
@@ -503,7 +527,8 @@ void registerUiComponents() {
         .base<Graphic>()
         .field("text", &Text::text)
         .field("fontSize", &Text::fontSize)
-        .field("alignment", &Text::alignment);
+        .field("alignment", &Text::alignment)
+        .field("wrap", &Text::wrap);
     ComponentRegistry::add<Button>("Button")
         .field("interactable", &Button::interactable)
         .field("onClick", &Button::onClick)

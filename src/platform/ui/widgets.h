@@ -11,7 +11,8 @@
 // Layout. A RectTransform places its object's local position from its anchors,
 // pivot and anchoredPosition within the parent's rectangle. When something else
 // moves the transform, the next layout reads the move back into anchoredPosition
-// instead of undoing it.
+// instead of undoing it (also before the first layout, for a spawned or placed
+// widget whose anchoredPosition was left at 0, 0).
 #include "platform/core/component.h"
 #include "platform/core/field_codec.h"
 #include "platform/core/math.h"
@@ -82,6 +83,11 @@ public:
     int sortingOrder = 0;   // higher canvases draw above and take the pointer first
 
     void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    // Enabled canvases on active objects, in the order they were enabled. Kept
+    // by the canvases themselves so the UI never walks the whole scene.
+    static const std::vector<Canvas*>& live();
     // Pixels per reference unit: the smaller of the two ratios screen / reference.
     float scale() const;
     // The canvas size in reference units (the whole screen).
@@ -134,6 +140,7 @@ public:
     std::string text;
     float fontSize = 14;  // reference pixels; scaled with the canvas
     TextAnchor alignment = TextAnchor::UpperLeft;
+    bool wrap = true;  // break long lines at spaces to the rectangle's width
 
     Text() { raycastTarget = false; }
     void draw() const override;
@@ -148,7 +155,7 @@ struct UiCall {
     std::string target;     // object path from the scene root
     std::string component;  // registered class name
     std::string operation;
-    OpArg argument;         // empty: none (a slider passes its value instead)
+    OpArg argument;         // empty: none; {"object": path} in content for a scene object
     bool passValue = false; // slider: the new value is the argument
 };
 
@@ -156,6 +163,10 @@ template <>
 struct FieldCodec<UiCall> {
     static void read(const Json& j, UiCall& out, FieldContext&);
     static Json write(const UiCall& c);
+    // An object argument inside a spawned template points into the copy.
+    static void remap(UiCall& c, const RefRemap& m) {
+        if (auto* r = std::get_if<Ref<SceneObject>>(&c.argument)) *r = Ref<SceneObject>::fromSlot(m.map(r->slotId()));
+    }
 };
 
 // Runs the calls in order; a call that cannot be resolved logs an error naming the

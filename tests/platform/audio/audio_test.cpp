@@ -101,6 +101,31 @@ TEST_F(AudioTest, MixerAppliesVolumesAndSilenceWhenPaused) {
     for (float s : out) EXPECT_FLOAT_EQ(s, 0);
 }
 
+TEST_F(AudioTest, SoundsAtAPointFadeWithDistanceFromTheListener) {
+    struct Case {
+        float distance, gain;
+    } cases[] = {{0, 1}, {1, 1}, {4, 0.25f}, {100, 0.01f}, {500, 0.002f}, {5000, 0.002f}};
+    Audio::setListenerPosition({0, 10, 0});
+    for (auto c : cases) {
+        Audio::stopAll();
+        Audio::PlayClipAtPoint(shot, {c.distance, 10, 0}, 1.0f);
+        float out[2];
+        Audio::mix(out, 1, 1000);
+        EXPECT_NEAR(out[0], 0.5f * c.gain, 1e-6) << c.distance;
+    }
+    // A plain source is heard the same wherever it is.
+    Audio::stopAll();
+    auto& src = world.object("Radio").addComponent<AudioSource>();
+    src.playOnAwake = false;
+    src.clip = shot;
+    src.transform().setPosition({300, 0, 0});
+    src.Play();
+    float out[2];
+    Audio::mix(out, 1, 1000);
+    EXPECT_FLOAT_EQ(out[0], 0.5f);
+    Audio::setListenerPosition({0, 0, 0});
+}
+
 TEST_F(AudioTest, FocusEventsPauseWithoutTouchingTheGamePause) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;

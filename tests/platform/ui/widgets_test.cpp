@@ -1,5 +1,6 @@
 #include "platform/core/registry.h"
 #include "platform/core/screen.h"
+#include "platform/gui/draw_list.h"
 #include "platform/input/input.h"
 #include "platform/render/texture.h"
 #include "platform/ui/ui_system.h"
@@ -24,6 +25,8 @@ public:
     void Take(int v) { ints.push_back(v); }
     void TakeFloat(float v) { floats.push_back(v); }
     void Poke() { ++plain; }
+    SceneObject* got = nullptr;
+    void TakeObject(SceneObject* o) { got = o; }
 };
 
 class Dragged : public Component, public BeginDragHandler, public DragHandler, public EndDragHandler {
@@ -52,7 +55,8 @@ protected:
         ComponentRegistry::add<Receiver>("Receiver")
             .op("Take", &Receiver::Take)
             .op("TakeFloat", &Receiver::TakeFloat)
-            .op("Poke", &Receiver::Poke);
+            .op("Poke", &Receiver::Poke)
+            .op("TakeObject", &Receiver::TakeObject);
         ComponentRegistry::add<Dragged>("Dragged");
         Ui::releaseAllPointers();
         Input::reset();
@@ -239,6 +243,17 @@ TEST_F(UiTest, ButtonCallsTheWiredOperationByNameAtClickTime) {
     button.interactable = true;
     EXPECT_TRUE(Ui::click("Canvas/Pause"));
     EXPECT_EQ(rx.plain, 2);
+
+    // An object argument names a scene object by path.
+    SceneObject& panel = world.object("SettingsPanel");
+    button.onClick = {call({{"target", "Manager"}, {"component", "Receiver"}, {"operation", "TakeObject"},
+                            {"argument", {{"object", "SettingsPanel"}}}})};
+    button.click();
+    EXPECT_EQ(rx.got, &panel);
+    EXPECT_EQ(FieldCodec<UiCall>::write(button.onClick[0])["argument"]["object"], "SettingsPanel");
+    EXPECT_THROW(call({{"target", "Manager"}, {"component", "Receiver"}, {"operation", "TakeObject"},
+                       {"argument", {{"object", "Nowhere"}}}}),
+                 FieldError);
 }
 
 TEST_F(UiTest, BadWiringIsReportedNotCrashed) {
@@ -321,6 +336,7 @@ TEST_F(UiTest, DragEventsGoToTheHandlerAndDoNotClick) {
     // Scripted: a drag by object path to a screen point.
     EXPECT_TRUE(Ui::drag("Canvas/Fire", 540, 360));
     EXPECT_EQ(d.last, (Vec2{540, 360}));
+    EXPECT_EQ(Input::mousePosition(), (Vec2{540, 360}));  // for handlers that read the pointer
     Vec3 p = img.transform().position();
     EXPECT_NEAR(p.x, 540, 1e-3);
     EXPECT_NEAR(p.y, 360, 1e-3);
@@ -369,6 +385,40 @@ TEST_F(UiTest, DrawsIntoTheBackgroundList) {
     int mid = frame.backgroundVertices();
     img.draw();
     EXPECT_EQ(frame.backgroundVertices(), mid);
+}
+
+TEST_F(UiTest, SpawnedWidgetsKeepTheirWiringAndPlace) {
+    SceneObject& tpl = world.scene().createTemplate("Icon");
+    auto& r = tpl.addComponent<RectTransform>();
+    r.anchorMin = r.anchorMax = {0, 0};
+    r.sizeDelta = {40, 40};
+    tpl.addComponent<Image>();
+    tpl.addComponent<Button>().onClick.push_back(
+        call({{"target", "Manager"}, {"component", "Receiver"}, {"operation", "Poke"}}));
+    auto& rx = world.object("Manager").addComponent<Receiver>();
+    SceneObject* icon = world.scene().spawn(tpl, Vec3{300, 200, 0}, math::kIdentity, canvasObj);
+    ASSERT_TRUE(icon);
+    world.step();
+    Ui::layoutAll();
+    Vec3 p = icon->transform().position();
+    EXPECT_NEAR(p.x, 300, 1e-3);  // spawned at a screen point, and kept there
+    EXPECT_NEAR(p.y, 200, 1e-3);
+    Ui::pointerDown(0, {300, 200});
+    Ui::pointerUp(0, {300, 200});
+    EXPECT_EQ(rx.plain, 1);
+}
+
+TEST_F(UiTest, LongTextsWrapAtSpacesToTheirWidth) {
+    kestrel::test::ImGuiFrame frame;
+    const float px = 13;  // the built-in font's own size: one unit per pixel
+    float w = draw::textSize("Destroy the", px).x;
+    auto lines = draw::wrapLines("Destroy the radar\nthen return", px, w + 1);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Destroy the");
+    EXPECT_EQ(lines[1], "radar");
+    EXPECT_EQ(lines[2], "then return");
+    EXPECT_EQ(draw::wrapLines("one line", px, 0).size(), 1u);
+    EXPECT_FALSE(draw::wrapLines("Supercalifragilistic", px, 20).empty());  // a long word still shows
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#include "platform/input/script_input.h"
+
+#ifdef KESTREL_HAS_INPUT_SCRIPT
+#include "platform/input/input.h"
+#include "platform/ui/ui_system.h"
+
+namespace kestrel {
+
+bool InputLayerScriptSink::click(std::string_view path) { return Ui::click(path); }
+bool InputLayerScriptSink::axis(std::string_view name, float value) {
+    Input::setAxis(name, value);
+    return true;
+}
+bool InputLayerScriptSink::button(std::string_view name, bool down) {
+    Input::setButton(name, down);
+    return true;
+}
+bool InputLayerScriptSink::key(std::string_view name) { return Input::tapKey(name); }
+bool InputLayerScriptSink::touch(int id, ScriptTouchPhase phase, float x, float y) {
+    // Script fingers keep clear of the mouse's touch 0.
+    int finger = id + 100;
+    switch (phase) {
+    case ScriptTouchPhase::Began: Input::touchDown(finger, {x, y}); break;
+    case ScriptTouchPhase::Moved: Input::touchMove(finger, {x, y}); break;
+    case ScriptTouchPhase::Stationary: break;
+    case ScriptTouchPhase::Ended:
+    case ScriptTouchPhase::Canceled: Input::touchUp(finger, {x, y}); break;
+    }
+    return true;
+}
+bool InputLayerScriptSink::drag(std::string_view path, float x, float y) { return Ui::drag(path, x, y); }
+bool InputLayerScriptSink::accel(const Vec3& value) {
+    Input::setAcceleration(value);
+    return true;
+}
+bool InputLayerScriptSink::gravity(const Vec3& value) {
+    Input::setGravity(value);
+    return true;
+}
+
+}  // namespace kestrel
+#endif

@@ -1,0 +1,25 @@
+#pragma once
+// The input script's verbs delivered to the input layer and the UI (--input FILE).
+// Built only when the script player (platform/app/input_script.h) is in the tree.
+#if __has_include("platform/app/input_script.h")
+#include "platform/app/input_script.h"
+
+namespace kestrel {
+
+// click/drag go to Ui by object path; axis, button, key, touch, accel and gravity
+// write Input as the "script" source; call and quit are the scene sink's.
+class InputLayerScriptSink : public SceneScriptSink {
+public:
+    bool click(std::string_view path) override;
+    bool axis(std::string_view name, float value) override;
+    bool button(std::string_view name, bool down) override;
+    bool key(std::string_view name) override;
+    bool touch(int id, ScriptTouchPhase phase, float x, float y) override;
+    bool drag(std::string_view path, float x, float y) override;
+    bool accel(const Vec3& value) override;
+    bool gravity(const Vec3& value) override;
+};
+
+}  // namespace kestrel
+#define KESTREL_HAS_INPUT_SCRIPT 1
+#endif

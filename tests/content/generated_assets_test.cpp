@@ -1,0 +1,57 @@
+#include "content/sounds.h"
+#include "content/textures.h"
+#include "platform/audio/audio.h"
+#include "platform/core/assets.h"
+#include "platform/render/texture.h"
+#include "platform/ui/sprite.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kestrel;
+
+TEST(GeneratedAssets, PicturesHaveShapeAndTransparency) {
+    auto names = registerGeneratedTextures();
+    EXPECT_EQ(registerGeneratedTextures(), names);  // a second call changes nothing
+    for (const auto& n : names) {
+        SCOPED_TRACE(n);
+        auto t = Assets::find<Texture>(n);
+        ASSERT_TRUE(t);
+        ASSERT_TRUE(Assets::find<Sprite>(n));
+        int opaque = 0, clear = 0;
+        for (int y = 0; y < t->height(); ++y)
+            for (int x = 0; x < t->width(); ++x) {
+                uint32_t a = t->pixels()[(size_t(y) * t->width() + x) * 4 + 3];
+                opaque += a > 128;
+                clear += a == 0;
+            }
+        EXPECT_GT(opaque, 0);
+        if (n != "white" && n != "button" && n != "panel_frame") {
+            EXPECT_GT(clear, 0);  // an overlay picture must show what is behind it
+        }
+    }
+    // The crosshair is hollow at the ring's inside and solid at its centre dot.
+    auto c = Assets::find<Texture>("crosshair");
+    EXPECT_EQ(c->pixels()[(32 * 64 + 32) * 4 + 3], 255);
+    EXPECT_EQ(c->pixels()[(32 * 64 + 40) * 4 + 3], 0);
+}
+
+TEST(GeneratedAssets, SoundsAreAudibleBoundedAndLoopsJoin) {
+    auto names = registerGeneratedSounds();
+    for (const char* n : {"gun_shot", "missile_launch", "explosion", "hit", "reload_start", "reload_end",
+                          "button_click", "engine_hum", "music_loop", "voice_cue_1"}) {
+        SCOPED_TRACE(n);
+        auto c = Assets::find<AudioClip>(n);
+        ASSERT_TRUE(c);
+        float peak = 0;
+        for (float s : c->samples()) peak = std::max(peak, std::fabs(s));
+        EXPECT_GT(peak, 0.3f);
+        EXPECT_LE(peak, 1.0f);
+    }
+    EXPECT_LT(Assets::find<AudioClip>("gun_shot")->length(), 0.3f);  // rapid fire must not smear
+    // The hum's end runs into its start without a click.
+    auto hum = Assets::find<AudioClip>("engine_hum");
+    float jump = std::fabs(hum->sample(hum->frames() - 1, 0) - hum->sample(0, 0));
+    EXPECT_LT(jump, 0.05f);
+}

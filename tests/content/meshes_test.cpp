@@ -1,0 +1,120 @@
+#include "content/meshes.h"
+
+#include "platform/core/assets.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kestrel;
+
+namespace {
+
+const char* kMeshes[] = {"JetMissile", "JetGun", "EnemyJet", "TerrainOcean", "TerrainSnow", "TerrainDesert",
+                         "Airport",    "Missile", "Bullet",  "Box",          "Cylinder",    "GunPost",
+                         "Bunker",     "FuelTank", "Tree",   "Rock"};
+
+}  // namespace
+
+TEST(Meshes, EveryModelIsNamedWithUnitNormalsThatMatchItsWinding) {
+    registerMeshes();
+    for (const char* name : kMeshes) {
+        auto m = Assets::find<Mesh>(name);
+        ASSERT_NE(m, nullptr) << name;
+        ASSERT_GT(m->triangleCount(), 0u) << name;
+        ASSERT_EQ(m->vertices().size() % 3, 0u);
+        const auto& v = m->vertices();
+        int bad = 0;
+        for (size_t i = 0; i < v.size(); i += 3) {
+            const Vec3 n = glm::cross(v[i + 1].position - v[i].position, v[i + 2].position - v[i].position);
+            for (int k = 0; k < 3; ++k) {
+                if (std::abs(glm::length(v[i + k].normal) - 1.0f) > 1e-4f) ++bad;
+                if (glm::dot(glm::normalize(n), v[i + k].normal) < 0.999f) ++bad;
+                if (!std::isfinite(v[i + k].position.x + v[i + k].position.y + v[i + k].position.z)) ++bad;
+            }
+        }
+        EXPECT_EQ(bad, 0) << name;
+        EXPECT_LE(m->boundingRadius(), glm::length(m->boundsMax() - m->boundsMin()) * 0.5f + 1e-3f) << name;
+    }
+}
+
+TEST(Meshes, ClosedPartsFaceOutward) {
+    registerMeshes();
+    for (const char* name : {"Box", "Cylinder"}) {
+        auto m = Assets::find<Mesh>(name);
+        const Vec3 c = m->boundsCenter();
+        const auto& v = m->vertices();
+        for (size_t i = 0; i < v.size(); i += 3) {
+            const Vec3 mid = (v[i].position + v[i + 1].position + v[i + 2].position) / 3.0f;
+            EXPECT_GT(glm::dot(v[i].normal, mid - c), 0.0f) << name << " triangle " << i / 3;
+        }
+    }
+}
+
+TEST(Meshes, ModelsHaveTheSizesContentPlacesThemBy) {
+    registerMeshes();
+    struct Case {
+        const char* name;
+        Vec3 min, max;  // the bounds must lie inside these
+        float minLength;  // along z
+    };
+    const Case cases[] = {{"JetMissile", {-7, -1.5f, -8.5f}, {7, 4, 8.5f}, 14},
+                          {"JetGun", {-7.5f, -1.5f, -8.5f}, {7.5f, 4, 9}, 14},
+                          {"EnemyJet", {-7, -1.5f, -8.5f}, {7, 4, 8.5f}, 13},
+                          {"Box", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 1},
+                          {"Cylinder", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0.9f},
+                          {"Airport", {-30, 0, -351}, {140, 30, 351}, 700}};
+    for (const Case& c : cases) {
+        auto m = Assets::find<Mesh>(c.name);
+        ASSERT_NE(m, nullptr);
+        EXPECT_GE(m->boundsMin().x, c.min.x - 1e-4f) << c.name;
+        EXPECT_GE(m->boundsMin().y, c.min.y - 1e-4f) << c.name;
+        EXPECT_GE(m->boundsMin().z, c.min.z - 1e-4f) << c.name;
+        EXPECT_LE(m->boundsMax().x, c.max.x + 1e-4f) << c.name;
+        EXPECT_LE(m->boundsMax().y, c.max.y + 1e-4f) << c.name;
+        EXPECT_LE(m->boundsMax().z, c.max.z + 1e-4f) << c.name;
+        EXPECT_GE(m->boundsMax().z - m->boundsMin().z, c.minLength) << c.name;
+    }
+}
+
+TEST(Meshes, TerrainHeightIsTheSurfaceTheMeshShows) {
+    registerMeshes();
+    for (World w : {World::Ocean, World::Snow, World::Desert}) {
+        const std::string name = std::string("Terrain") + worldName(w);
+        auto m = Assets::find<Mesh>(name);
+        ASSERT_NE(m, nullptr);
+        EXPECT_NEAR(m->boundsMin().x, -1500.0f, 1e-2f);
+        EXPECT_NEAR(m->boundsMax().z, 1500.0f, 1e-2f);
+        const auto& v = m->vertices();
+        // Every vertex and the centre of every 97th triangle lie on heightAt's surface.
+        for (size_t i = 0; i < v.size(); i += 3) {
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(terrainHeight(w, v[i + k].position.x, v[i + k].position.z), v[i + k].position.y, 1e-2f);
+            if ((i / 3) % 97 == 0) {
+                const Vec3 c = (v[i].position + v[i + 1].position + v[i + 2].position) / 3.0f;
+                ASSERT_NEAR(terrainHeight(w, c.x, c.z), c.y, 1e-2f) << name;
+            }
+        }
+        // The airfield is flat and every terrain faces up.
+        const float h0 = terrainHeight(w, 0, 0);
+        EXPECT_NEAR(terrainHeight(w, 30, 300), h0, 1e-3f) << name;
+        EXPECT_NEAR(terrainHeight(w, -30, -300), h0, 1e-3f) << name;
+        for (size_t i = 0; i < v.size(); i += 3) ASSERT_GT(v[i].normal.y, 0.0f) << name;
+        // Outside the field the edge height holds.
+        EXPECT_FLOAT_EQ(terrainHeight(w, 5000, 0), terrainHeight(w, 1500, 0));
+    }
+    // The ocean is flat water at 0 with islands above it.
+    const HeightField& ocean = terrainHeights(World::Ocean);
+    int water = 0, land = 0;
+    for (float h : ocean.heights) (h == 0.0f ? water : land) += 1;
+    EXPECT_GT(water, land / 2);
+    EXPECT_GT(land, 500);
+}
+
+TEST(Meshes, PackedColoursRoundTrip) {
+    const Color c{0.2f, 0.4f, 0.6f, 0.8f};
+    const Color back = unpackColor(packColor(c));
+    EXPECT_NEAR(back.r, c.r, 1.0f / 255);
+    EXPECT_NEAR(back.a, c.a, 1.0f / 255);
+    EXPECT_EQ(packColor({2, -1, 1, 1}) & 0xffu, 255u);  // clamped, not wrapped
+}

@@ -1,0 +1,129 @@
+#include "platform/app/application.h"
+
+#include "platform/core/core.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderer.h"
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <filesystem>
+
+using namespace kestrel;
+
+namespace {
+
+AppOptions headless() {
+    AppOptions o;
+    o.headless = true;
+    o.width = 200;
+    o.height = 120;
+    o.fixedDt = 0.05;
+    o.scene = "Sky";
+    return o;
+}
+
+void addSkyScene(Application& app) {
+    app.engine().scenes().add("Sky", [](Scene& s) {
+        SceneObject& cam = s.createObject("Camera");
+        cam.transform().setEulerAngles({-20, 0, 0});
+        cam.addComponent<Camera>();
+        return true;
+    });
+}
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::setConsole(false);
+        Log::clearEntries();
+    }
+    void TearDown() override { Log::setConsole(true); }
+};
+
+}  // namespace
+
+TEST_F(ApplicationTest, StopsAfterTheFramesOrSecondsAsked) {
+    {
+        AppOptions o = headless();
+        o.frames = 7;
+        Application app(o);
+        addSkyScene(app);
+        EXPECT_EQ(app.run(), 0);
+        EXPECT_EQ(app.framesRun(), 7);
+        EXPECT_EQ(app.engine().scenes().activeScene(), "Sky");
+    }
+    {
+        AppOptions o = headless();
+        o.seconds = 0.5;
+        Application app(o);
+        addSkyScene(app);
+        EXPECT_EQ(app.run(), 0);
+        EXPECT_EQ(app.framesRun(), 10);
+    }
+}
+
+TEST_F(ApplicationTest, QuitRequestEndsTheLoop) {
+    AppOptions o = headless();
+    Application app(o);
+    app.engine().scenes().add("Sky", [](Scene& s) {
+        struct Quitter : Component {
+            int n = 0;
+            void update() override {
+                if (++n == 4) Engine::current().requestQuit();
+            }
+        };
+        s.createObject("Q").addComponent<Quitter>();
+        return true;
+    });
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_EQ(app.framesRun(), 4);
+}
+
+TEST_F(ApplicationTest, UnknownFirstSceneFails) {
+    AppOptions o = headless();
+    o.scene = "Nowhere";
+    o.frames = 3;
+    Application app(o);
+    EXPECT_EQ(app.run(), 1);
+    EXPECT_EQ(app.framesRun(), 0);
+}
+
+TEST_F(ApplicationTest, HeadlessScreenshotIsWrittenAtTheTimeAndEndsTheRun) {
+    const std::string path = (std::filesystem::temp_directory_path() / "kestrel_app_test.png").string();
+    std::filesystem::remove(path);
+    AppOptions o = headless();
+    o.screenshotPath = path;
+    o.screenshotAt = 0.3;
+    Application app(o);
+    addSkyScene(app);
+    const int rc = app.run();
+    if (!app.renderer().hasGl()) {
+        EXPECT_EQ(rc, 1);  // asked for and not written: not a success
+        GTEST_SKIP() << "no GL context";
+    }
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(app.framesRun(), 6);  // frames end at 0.05 … 0.30 s
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 120);
+    // Looking up at the sky: bluer at the top than at the horizon.
+    EXPECT_GT(data[2], data[0]);
+    stbi_image_free(data);
+}
+
+TEST_F(ApplicationTest, ScreenshotAfterTheRunEndsIsReportedAsFailure) {
+    AppOptions o = headless();
+    o.screenshotPath = (std::filesystem::temp_directory_path() / "kestrel_app_late.png").string();
+    o.screenshotAt = 10;
+    o.frames = 3;
+    Application app(o);
+    addSkyScene(app);
+    EXPECT_EQ(app.run(), 1);
+    bool logged = false;
+    for (const auto& e : Log::entries())
+        logged |= e.level == LogLevel::Error && e.text.find("ended before") != std::string::npos;
+    EXPECT_TRUE(logged);
+}

@@ -1,0 +1,249 @@
+#include "platform/render/renderer.h"
+
+#include "content/demo_scene.h"
+#include "platform/core/screen.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/window.h"
+#include "support/test_world.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <stb_image.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+using namespace kestrel;
+using kestrel::test::TestWorld;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WindowOptions o;
+        o.headless = true;
+        o.width = 320;
+        o.height = 200;
+        window = std::make_unique<Window>(o);
+        renderer = std::make_unique<Renderer>(window.get());
+        world.engine().addSubsystem(window.get());
+        world.engine().addSubsystem(renderer.get());
+    }
+    void TearDown() override {
+        world.engine().removeSubsystem(renderer.get());
+        world.engine().removeSubsystem(window.get());
+        world.scene().clear();
+        renderer.reset();
+        window.reset();
+        Screen::setSize(1280, 720);
+    }
+    bool gl() const { return renderer->hasGl(); }
+    Camera& camera(const Vec3& pos, const Vec3& euler = {0, 0, 0}) {
+        SceneObject& o = world.object("Camera");
+        o.setTag("MainCamera");
+        o.transform().setPosition(pos);
+        o.transform().setEulerAngles(euler);
+        return o.addComponent<Camera>();
+    }
+    MeshRenderer& box(const Vec3& pos, const Color& c, float size = 1) {
+        static std::shared_ptr<Mesh> mesh = [] {
+            MeshBuilder b;
+            b.box({0, 0, 0}, {1, 1, 1}, Color::white());
+            return b.build();
+        }();
+        SceneObject& o = world.object("Box");
+        o.transform().setPosition(pos);
+        o.transform().setLocalScale(Vec3(size));
+        MeshRenderer& r = o.addComponent<MeshRenderer>();
+        r.mesh = mesh;
+        r.colour = c;
+        return r;
+    }
+    // One frame, keeping its pixels.
+    void capture() {
+        renderer->captureNextFrame();
+        world.step(1, 1.0 / 60);
+    }
+    Rgb pixel(int x, int y) const {
+        const auto& p = renderer->capturedPixels();
+        const size_t i = (static_cast<size_t>(y) * renderer->capturedWidth() + x) * 4;
+        return {p[i], p[i + 1], p[i + 2]};
+    }
+
+    TestWorld world;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+};
+
+}  // namespace
+
+TEST_F(RendererTest, ImGuiContextAndFontExistWithOrWithoutGl) {
+    ASSERT_NE(ImGui::GetCurrentContext(), nullptr);
+    world.step();
+    EXPECT_FLOAT_EQ(ImGui::GetIO().DisplaySize.x, static_cast<float>(Screen::width()));
+    EXPECT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
+    if (renderer->ownsGuiContext()) {
+        // DejaVu at a readable size, not the fallback.
+        EXPECT_NE(std::string(ImGui::GetFont()->GetDebugName()).find("DejaVu"), std::string::npos);
+        EXPECT_GT(ImGui::GetFont()->FontSize, 20.0f);
+    }
+}
+
+TEST_F(RendererTest, SkyAtTheTopAndAMeshInFrontCoversTheCentre) {
+    if (!gl()) GTEST_SKIP() << "no GL context";
+    camera({0, 0, 0}, {0, 0, 0});
+    box({0, 0, 6}, {0.9f, 0.1f, 0.1f});
+    capture();
+    ASSERT_EQ(renderer->capturedWidth(), Screen::width());
+    const Rgb centre = pixel(Screen::width() / 2, Screen::height() / 2);
+    EXPECT_GT(centre.r, centre.g + 40);
+    EXPECT_GT(centre.r, centre.b + 40);
+    // The sky above the horizon is the settings' blue gradient.
+    const Rgb top = pixel(4, 2);
+    EXPECT_GT(top.b, top.r);
+    EXPECT_GT(top.b, 120);
+    // Not one colour.
+    std::set<int> colours;
+    for (int y = 0; y < Screen::height(); y += 7)
+        for (int x = 0; x < Screen::width(); x += 7) {
+            Rgb p = pixel(x, y);
+            colours.insert((p.r << 16) | (p.g << 8) | p.b);
+        }
+    EXPECT_GT(colours.size(), 3u);
+}
+
+TEST_F(RendererTest, LaterCamerasDrawOverEarlierOnesKeepingTheirPicture) {
+    if (!gl()) GTEST_SKIP() << "no GL context";
+    Camera& back = camera({0, 0, 0});
+    box({0, 0, 6}, {0.9f, 0.1f, 0.1f});
+    // An overlay camera far away, seeing only a green box off to its left.
+    Camera& front = camera({1000, 0, 0});
+    front.depth = 1;
+    back.depth = 0;
+    box({997, 0, 8}, {0.1f, 0.9f, 0.1f});
+    capture();
+    const Rgb centre = pixel(Screen::width() / 2, Screen::height() / 2);
+    EXPECT_GT(centre.r, centre.g + 40);  // the first camera's red box survives
+    const Rgb left = pixel(Screen::width() / 2 - static_cast<int>(0.2f * Screen::width()), Screen::height() / 2);
+    EXPECT_GT(left.g, left.r + 40);  // the overlay's green box on top
+    EXPECT_EQ(Camera::current(), &front);
+}
+
+TEST_F(RendererTest, ManyRenderersOfOneMeshTakeOneDrawCall) {
+    if (!gl()) GTEST_SKIP() << "no GL context";
+    camera({0, 0, -30});
+    for (int i = 0; i < 100; ++i) box({(i % 10) - 5.0f, (i / 10) - 5.0f, 0}, Color::white(), 0.5f);
+    world.step();
+    EXPECT_EQ(renderer->stats().instances, 100);
+    EXPECT_EQ(renderer->stats().drawCalls, 2);  // the sky and the boxes
+}
+
+TEST_F(RendererTest, MeshesOutsideTheViewAreCulledAndDisabledOnesSkipped) {
+    if (!gl()) GTEST_SKIP() << "no GL context";
+    camera({0, 0, 0});
+    box({0, 0, 10}, Color::white());
+    box({0, 0, -10}, Color::white());  // behind
+    box({500, 0, 10}, Color::white());  // far off to the side
+    MeshRenderer& off = box({1, 0, 10}, Color::white());
+    off.setEnabled(false);
+    world.step();
+    EXPECT_EQ(renderer->stats().instances, 1);
+    EXPECT_EQ(renderer->stats().culled, 2);
+}
+
+TEST_F(RendererTest, CurrentCameraIsTheLastDrawnByDepth) {
+    Camera& a = camera({0, 0, 0});
+    Camera& b = camera({0, 5, 0});
+    a.depth = 3;
+    b.depth = 1;
+    world.step();
+    EXPECT_EQ(Camera::current(), &a);
+    EXPECT_EQ(renderer->stats().cameras, 2);
+    a.setEnabled(false);
+    EXPECT_EQ(Camera::current(), nullptr);  // a disabled camera is not rendering
+    world.step();
+    EXPECT_EQ(Camera::current(), &b);
+    b.setEnabled(false);
+    world.step();
+    EXPECT_EQ(Camera::current(), nullptr);
+}
+
+TEST_F(RendererTest, ParticlesDrawInOneCallPerBlendMode) {
+    if (!gl()) GTEST_SKIP() << "no GL context";
+    camera({0, 0, -20});
+    for (int i = 0; i < 3; ++i) {
+        SceneObject& o = world.object("Fx");
+        o.addComponent<ParticleSystem>().applyPreset(i == 0 ? ParticlePreset::Smoke : ParticlePreset::Fire);
+    }
+    world.step(10, 0.05);
+    EXPECT_GT(renderer->stats().particles, 0);
+    EXPECT_EQ(renderer->stats().drawCalls, 3);  // sky, blended, additive
+}
+
+TEST_F(RendererTest, DemoSceneDrawsInUnder200DrawCalls) {
+    buildDemoScene(world.scene(), World::Ocean);
+    world.step(30, 1.0 / 60);
+    const RenderStats& s = renderer->stats();
+    EXPECT_EQ(s.cameras, 1);
+    if (!gl()) GTEST_SKIP() << "no GL context";
+    EXPECT_GT(s.instances, 20);
+    EXPECT_LT(s.drawCalls + s.guiDrawCalls, 200);
+    EXPECT_GT(s.guiDrawCalls, 0);  // the demo's HUD text
+}
+
+TEST_F(RendererTest, ScreenshotIsAPngOfTheFrame) {
+    if (!gl()) GTEST_SKIP() << "no GL context";
+    buildDemoScene(world.scene(), World::Desert);
+    world.step(5, 1.0 / 60);
+    const std::string path = (std::filesystem::temp_directory_path() / "kestrel_render_test" / "shot.png").string();
+    std::filesystem::remove(path);
+    renderer->requestScreenshot(path);
+    world.step();
+    EXPECT_EQ(renderer->screenshotsWritten(), 1);
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(w, Screen::width());
+    EXPECT_EQ(h, Screen::height());
+    // The top row is sky, the bottom row the ground seen from above: they differ.
+    const unsigned char* top = data + 4 * (w / 2);
+    const unsigned char* bottom = data + 4 * (static_cast<size_t>(h - 1) * w + w / 2);
+    EXPECT_GT(std::abs(top[0] - bottom[0]) + std::abs(top[1] - bottom[1]) + std::abs(top[2] - bottom[2]), 30);
+    EXPECT_EQ(top[3], 255);
+    stbi_image_free(data);
+}
+
+TEST_F(RendererTest, ScreenshotToAnUnwritablePathLogsAnError) {
+    if (!gl()) GTEST_SKIP() << "no GL context";
+    camera({0, 0, 0});
+    renderer->requestScreenshot("/proc/kestrel-no/shot.png");
+    world.step();
+    EXPECT_EQ(renderer->screenshotsWritten(), 0);
+    EXPECT_TRUE(TestWorld::loggedError("not written"));
+    EXPECT_FALSE(renderer->screenshotPending());
+}
+
+TEST(RendererNoGl, EverythingButDrawingRuns) {
+    TestWorld world;
+    Renderer r(nullptr);
+    world.engine().addSubsystem(&r);
+    SceneObject& o = world.object("Camera");
+    Camera& c = o.addComponent<Camera>();
+    world.step(3);
+    EXPECT_FALSE(r.hasGl());
+    EXPECT_EQ(Camera::current(), &c);
+    EXPECT_NE(ImGui::GetCurrentContext(), nullptr);
+    r.requestScreenshot("/tmp/kestrel-never.png");
+    world.step();
+    EXPECT_TRUE(TestWorld::loggedError("no OpenGL context"));
+    world.engine().removeSubsystem(&r);
+}
