@@ -10,7 +10,9 @@
 #include "platform/app/input_script.h"
 #include "platform/audio/audio.h"
 #include "platform/input/touch_controls.h"
+#include "platform/core/screen.h"
 #include "platform/store/pref_store.h"
+#include "platform/ui/ui_system.h"
 #include "platform/ui/widgets.h"
 #include "support/test_world.h"
 #include "weapons/damage_package.h"
@@ -175,6 +177,19 @@ TEST(GameplayScene, LastLevelShowsTheGameCompleteHeadlineWithoutNext) {
     EXPECT_TRUE(w.shown("pnLevelComplete/GameComplete"));
     EXPECT_FALSE(w.shown("pnLevelComplete/LevelComplete"));
     EXPECT_EQ(w.store.getInt("levelUnlock"), 24);
+}
+
+TEST(GameplayScene, ScreensAreLaidOutOnTheScreen) {
+    SceneWorld w(1, 1);
+    Screen::setSize(1280, 720);
+    Ui::layoutAll();
+    const UiRect pause = w.screen("pnGamePlay/Pause")->getComponent<RectTransform>()->screenRect();
+    EXPECT_NEAR(pause.x + pause.width, 1265, 2);  // top-right corner, 15 px in
+    EXPECT_NEAR(pause.y + pause.height, 705, 2);
+    const UiRect panel = w.screen("pnPause")->getComponent<RectTransform>()->screenRect();
+    EXPECT_NEAR(panel.width, 1280, 1);
+    EXPECT_NEAR(panel.height, 720, 1);
+    EXPECT_EQ(Ui::raycast({1230, 670}), w.screen("pnGamePlay/Pause"));
 }
 
 TEST(GameplayScene, PauseSettingsAndExitButtonsStopAndResumeTheGame) {
