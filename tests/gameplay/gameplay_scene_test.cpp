@@ -205,8 +205,11 @@ TEST(GameplayScene, PauseSettingsAndExitButtonsStopAndResumeTheGame) {
     w.click("pnGamePlay/Settings");
     EXPECT_EQ(Time::timeScale(), 0.0f);
     EXPECT_TRUE(w.shown("Settings"));
+    ASSERT_TRUE(w.shown("Music"));
+    EXPECT_TRUE(w.screen("Music")->getComponent<AudioSource>()->isPlaying());
     w.click("Settings/MusicToggle/MusicOff");
     EXPECT_FALSE(w.shown("Music"));
+    EXPECT_FALSE(w.screen("Music")->getComponent<AudioSource>()->isPlaying());
     w.click("Settings/TiltToggle/TiltOff");
     EXPECT_FALSE(GameManager::gyroSettings);
     EXPECT_EQ(w.screen("Settings/TiltToggle/TiltOn")->getComponent<Image>()->color, GameManager::kDimmed);
