@@ -9,7 +9,9 @@ namespace kestrel {
 
 void FlightView::awake() { AddCamera(&object()); }
 
-void FlightView::start() {
+void FlightView::start() { findPlayer(); }
+
+void FlightView::findPlayer() {
     if (!Target)
         if (PlayerManager* pm = Scene::current().findObjectOfType<PlayerManager>()) Target = &pm->object();
 }
@@ -35,6 +37,9 @@ void FlightView::SwitchCameras() {
 }
 
 void FlightView::fixedUpdate() {
+    // The level set-up may activate the player's jet after this camera started
+    // (and a new jet may replace a destroyed one): look again while there is none.
+    if (!Target) findPlayer();
     SceneObject* target = Target.get();
     if (!target) return;
     const float h = Time::deltaTime();

@@ -36,6 +36,8 @@ public:
     int cameraIndex() const { return indexCamera; }
 
 private:
+    void findPlayer();
+
     int indexCamera = 0;
     Vec3 positionTargetUp{0, 0, 0};  // smoothed offset direction from the target to the camera
 };

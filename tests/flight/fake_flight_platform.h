@@ -4,6 +4,7 @@
 // components that record what they were asked, scripted input, a store in
 // memory and a recorded GUI. Installed for the life of the object.
 
+#include "content/registration.h"
 #include "flight/flight_platform.h"
 #include "platform/core/screen.h"
 #include "platform/render/texture.h"
@@ -61,7 +62,12 @@ public:
         Color color;
     };
 
-    FakeFlightPlatform() { FlightPlatform::install(this); }
+    // Registers the components first: the first registration binds the engine
+    // adapter, which must not replace this fake.
+    FakeFlightPlatform() {
+        registerAllComponents();
+        FlightPlatform::install(this);
+    }
     ~FakeFlightPlatform() override { FlightPlatform::install(nullptr); }
 
     Component* weaponController(SceneObject& o) override { return o.getComponent<FakeWeapon>(); }

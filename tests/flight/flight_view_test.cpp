@@ -1,6 +1,7 @@
 #include "content/registration.h"
 #include "flight/fake_flight_platform.h"
 #include "flight/flight_view.h"
+#include "flight/player_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,16 @@ TEST(FlightView, FollowsThePlayerManagersJetWhenNoTargetIsSet) {
     w.step(1);
     EXPECT_FALSE(v.Target);  // no player in the scene: the chase step does nothing
     EXPECT_EQ(w.chase.transform().position(), Vec3(0, 0, 0));
+    // The level set-up activates the jet after the camera started.
+    SceneObject& jet = w.object("Jet");
+    jet.setActive(false);
+    jet.addComponent<PlayerManager>();
+    w.step(1);
+    EXPECT_FALSE(v.Target);  // inactive jets are not followed
+    jet.setActive(true);
+    w.step(2);
+    EXPECT_EQ(v.Target.get(), &jet);
+    EXPECT_NE(w.chase.transform().position(), Vec3(0, 0, 0));
 }
 
 TEST(CameraSway, FirstStepSeesTheWholeParentPoseAsMovement) {
