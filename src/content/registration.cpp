@@ -1,8 +1,5 @@
 #include "content/registration.h"
 
-#include "content/meshes.h"
-#include "content/sounds.h"
-#include "content/textures.h"
 #include "economy/ads_manager.h"
 #include "flight/enemy_spawner.h"
 #include "flight/flight_control.h"
@@ -15,6 +12,9 @@
 #include "weapons/target.h"
 #include "flight/flight_registration.h"
 #include "platform/physics/physics_registration.h"
+#include "content/meshes.h"
+#include "content/sounds.h"
+#include "content/textures.h"
 
 namespace kestrel {
 
@@ -25,13 +25,17 @@ void registerAllComponents() {
     // Each subsystem's registration is called from here as it lands.
     registerSpawnComponents();
     registerUiComponents(); registerTouchControls(); registerAudioComponents();
-    registerFlightControlComponents();
     registerRenderComponents();
+    registerFlightControlComponents();
     registerStoreComponents();
     registerGameplayComponents();
     registerAdsManager();
     registerWeaponComponents();
     registerPhysicsComponents();
+    // Generated meshes, clips and pictures, before any content names them.
+    registerMeshes();
+    registerGeneratedSounds();
+    registerGeneratedTextures();
     registerFlightComponents();
 }
 

@@ -34,6 +34,14 @@ void GameManager::start() {
         Log::error("GameManager on \"" + object().path() + "\": no LevelManager in the scene; assuming " +
                    std::to_string(kDefaultLevelCount) + " levels");
     hadFocus = GameplayPlatform::get().hasFocus();
+    // The toggles show the state the scene starts in: tilt steering is class-wide
+    // and may have been switched off in the main menu.
+    if (SceneObject* m = Music.get()) {
+        setColor(m->activeSelf() ? musicBtnOff : musicBtnOn, kDimmed);
+        setColor(m->activeSelf() ? musicBtnOn : musicBtnOff, Color::white());
+    }
+    setColor(gyroSettings ? gyroBtnOff : gyroBtnOn, kDimmed);
+    setColor(gyroSettings ? gyroBtnOn : gyroBtnOff, Color::white());
 }
 
 void GameManager::update() {

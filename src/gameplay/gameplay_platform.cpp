@@ -3,6 +3,8 @@
 #include "gameplay/preferences.h"
 #include "platform/app/services.h"
 #include "platform/audio/audio.h"
+#include "platform/render/camera.h"
+#include "platform/render/window.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
 
@@ -67,22 +69,26 @@ void GameplayPlatform::setScreenPosition(SceneObject& o, const Vec3& p) {
 }
 
 bool GameplayPlatform::worldToScreenPoint(const Vec3& world, Vec3& out) {
-    (void)world;
-    out = {0, 0, 0};
-    return false;
+    Camera* camera = Camera::main();
+    if (!camera) return false;
+    out = camera->WorldToScreenPoint(world);
+    return true;
 }
 
 void GameplayPlatform::setAudioPaused(bool on) { Audio::setPaused(on); }
 
 bool GameplayPlatform::keyDown(KeyCode key) { return Input::getKeyDown(key); }
 
-bool GameplayPlatform::hasFocus() { return true; }
-
-bool GameplayPlatform::networkReachable() {
-    return Application::internetReachability() != NetworkReachability::NotReachable;
+bool GameplayPlatform::hasFocus() {
+    Window* w = Window::current();
+    return !w || w->focused();
 }
 
-void GameplayPlatform::quit() { Application::Quit(); }
+bool GameplayPlatform::networkReachable() {
+    return AppServices::internetReachability() != NetworkReachability::NotReachable;
+}
+
+void GameplayPlatform::quit() { AppServices::Quit(); }
 
 bool enableComponentNamed(SceneObject& object, std::string_view typeName) {
     for (const auto& c : object.components()) {

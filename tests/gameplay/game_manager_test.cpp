@@ -21,7 +21,8 @@ struct ManagerWorld : GameplayWorld {
     Ref<SceneObject> gamePlay, gameOver, levelComplete, pause, next, pleaseWait, levelComp, gameComp, settings,
         music, exitPanel, adsNotAvailable, noInternet, gyroOn, gyroOff, musicOn, musicOff;
 
-    explicit ManagerWorld(int level = 5, int unlock = 5) {
+    explicit ManagerWorld(int level = 5, int unlock = 5, bool tilt = true) {
+        GameManager::gyroSettings = tilt;
         platform.setLevel(level);
         platform.setLevelUnlock(unlock);
         auto& levelRoot = object("Levels");
@@ -269,6 +270,15 @@ TEST(GameManager, TogglesDimTheInactiveSide) {
     EXPECT_TRUE(GameManager::gyroSettings);
     EXPECT_EQ(w.platform.colors[w.gyroOff.get()], dim);
     EXPECT_EQ(w.platform.colors[w.gyroOn.get()], Color::white());
+}
+
+TEST(GameManager, TogglesShowTheStateTheSceneStartsIn) {
+    ManagerWorld w(5, 5, false);  // tilt switched off in the main menu
+    const Color dim = GameManager::kDimmed;
+    EXPECT_EQ(w.platform.colors[w.gyroOn.get()], dim);
+    EXPECT_EQ(w.platform.colors[w.gyroOff.get()], Color::white());
+    EXPECT_EQ(w.platform.colors[w.musicOff.get()], dim);
+    EXPECT_EQ(w.platform.colors[w.musicOn.get()], Color::white());
 }
 
 TEST(GameManager, RewardButtonsMarkPendingRewardsAndGrantsAddToTheStore) {

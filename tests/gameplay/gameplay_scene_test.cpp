@@ -3,12 +3,16 @@
 // what it says.
 
 #include "content/loader.h"
+#include "content/meshes.h"
 #include "gameplay/enemy_left.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
+#include "platform/app/input_script.h"
 #include "platform/audio/audio.h"
 #include "platform/input/touch_controls.h"
+#include "platform/core/screen.h"
 #include "platform/store/pref_store.h"
+#include "platform/ui/ui_system.h"
 #include "platform/ui/widgets.h"
 #include "support/test_world.h"
 #include "weapons/damage_package.h"
@@ -30,9 +34,7 @@ struct SceneWorld : TestWorld {
 
     SceneWorld(int level, int unlock) {
         registerAllComponents();
-        registerUiComponents();
-        registerTouchControls();
-        registerAudioComponents();
+        registerMeshes();
         store.setInt("level", level);
         store.setInt("levelUnlock", unlock);
         loader = std::make_unique<ContentLoader>(std::string(KESTREL_SOURCE_DIR) + "/assets");
@@ -114,6 +116,51 @@ TEST(GameplayScene, WinningLevelFiveUnlocksSixAndShowsTheLevelCompletePanel) {
     EXPECT_EQ(w.text("pnGamePlay/EnemiesLeft"), "4/4");
 }
 
+// The headless run of the level: the same script the command line takes.
+TEST(GameplayScene, ScriptedRunWinsLevelFiveAndUnlocksSix) {
+    SceneWorld w(5, 5);
+    auto script = loadInputScript(std::string(KESTREL_SOURCE_DIR) + "/tests/gameplay/fixtures/win_level5.input");
+    ASSERT_TRUE(script.ok()) << script.error;
+    EXPECT_EQ(SceneScriptSink::check(script.events, "win_level5.input"), "");
+    SceneScriptSink sink;
+    InputScriptPlayer player(script.events, sink);
+    w.engine().addSubsystem(&player);
+    for (int i = 0; i < 400 && !w.engine().quitRequested(); ++i) w.step();
+    w.engine().removeSubsystem(&player);
+    EXPECT_TRUE(w.engine().quitRequested());
+    EXPECT_EQ(w.store.getInt("levelUnlock"), 6);
+    EXPECT_GE(TestWorld::logTexts().size(), 2u);
+    int iFun = -1, iDone = -1;
+    const auto texts = TestWorld::logTexts();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i] == "Level Complete Fun" && iFun < 0) iFun = static_cast<int>(i);
+        if (texts[i] == "Level Complete" && iDone < 0) iDone = static_cast<int>(i);
+    }
+    EXPECT_GE(iFun, 0);
+    EXPECT_GT(iDone, iFun);
+    EXPECT_FALSE(TestWorld::logged("Game Over Fun"));
+    EXPECT_TRUE(w.shown("pnLevelComplete"));
+}
+
+TEST(GameplayScene, LevelStagesItsCuesAndMarksItsTarget) {
+    SceneWorld w(2, 2);
+    EXPECT_TRUE(w.shown("pnGamePlay/GetReady"));
+    w.stepSeconds(0.9);
+    EXPECT_FALSE(w.shown("pnGamePlay/GetReady"));
+    EXPECT_FALSE(w.shown("pnGamePlay/Cue1"));
+    w.stepSeconds(0.7);  // 1.6 s
+    EXPECT_TRUE(w.shown("pnGamePlay/Cue1"));
+    w.stepSeconds(2.6);  // 4.2 s: hidden 2.5 s after it came
+    EXPECT_FALSE(w.shown("pnGamePlay/Cue1"));
+    EXPECT_FALSE(w.shown("pnGamePlay/Cue2"));
+    w.stepSeconds(0.5);  // 4.7 s
+    EXPECT_TRUE(w.shown("pnGamePlay/Cue2"));
+    const std::string d = w.text("pnGamePlay/Marker/Distance");
+    ASSERT_GE(d.size(), 2u);
+    EXPECT_EQ(d.back(), 'm');
+    EXPECT_GT(std::stoi(d), 100);
+}
+
 TEST(GameplayScene, DamagedStoredLevelPlaysLevelOne) {
     SceneWorld w(99, 5);
     EXPECT_TRUE(w.at("Levels/Level1")->activeSelf());
@@ -132,6 +179,19 @@ TEST(GameplayScene, LastLevelShowsTheGameCompleteHeadlineWithoutNext) {
     EXPECT_EQ(w.store.getInt("levelUnlock"), 24);
 }
 
+TEST(GameplayScene, ScreensAreLaidOutOnTheScreen) {
+    SceneWorld w(1, 1);
+    Screen::setSize(1280, 720);
+    Ui::layoutAll();
+    const UiRect pause = w.screen("pnGamePlay/Pause")->getComponent<RectTransform>()->screenRect();
+    EXPECT_NEAR(pause.x + pause.width, 1265, 2);  // top-right corner, 15 px in
+    EXPECT_NEAR(pause.y + pause.height, 705, 2);
+    const UiRect panel = w.screen("pnPause")->getComponent<RectTransform>()->screenRect();
+    EXPECT_NEAR(panel.width, 1280, 1);
+    EXPECT_NEAR(panel.height, 720, 1);
+    EXPECT_EQ(Ui::raycast({1230, 670}), w.screen("pnGamePlay/Pause"));
+}
+
 TEST(GameplayScene, PauseSettingsAndExitButtonsStopAndResumeTheGame) {
     SceneWorld w(1, 1);
     w.click("pnGamePlay/Pause");
@@ -145,8 +205,11 @@ TEST(GameplayScene, PauseSettingsAndExitButtonsStopAndResumeTheGame) {
     w.click("pnGamePlay/Settings");
     EXPECT_EQ(Time::timeScale(), 0.0f);
     EXPECT_TRUE(w.shown("Settings"));
+    ASSERT_TRUE(w.shown("Music"));
+    EXPECT_TRUE(w.screen("Music")->getComponent<AudioSource>()->isPlaying());
     w.click("Settings/MusicToggle/MusicOff");
     EXPECT_FALSE(w.shown("Music"));
+    EXPECT_FALSE(w.screen("Music")->getComponent<AudioSource>()->isPlaying());
     w.click("Settings/TiltToggle/TiltOff");
     EXPECT_FALSE(GameManager::gyroSettings);
     EXPECT_EQ(w.screen("Settings/TiltToggle/TiltOn")->getComponent<Image>()->color, GameManager::kDimmed);

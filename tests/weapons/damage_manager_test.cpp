@@ -26,6 +26,7 @@ struct Level : WeaponsWorld {
     Level() {
         ComponentRegistry::add<DeathRecorder>("DeathRecorder").base<FlightOnDead>();
         wreck.addComponent<FakeBody>();
+        left.enterTotalEnimes = 5;  // the counter starts from the level's total
         left.myenemiesleft = 5;
         platform.setInt("score", 1000);
     }
@@ -177,6 +178,28 @@ TEST(DamageManager, AKillWithNoCountersInTheSceneIsSkippedNotFollowedIntoFreedMe
     w.step();
     a.sendMessage("ApplyDamage", DamagePackage{500, nullptr});
     EXPECT_TRUE(a.destroying());
+}
+
+TEST(DamageManager, AHitFromAShooterThatIsGoneStillCountsAndNamesNoKiller) {
+    Level w;
+    SceneObject& shooter = w.plane("Shooter", 100);
+    SceneObject& a = w.plane("Bandit", 40);
+    SceneObject& round = w.object("Round");
+    round.setTag("Bullet");
+    auto& d = round.addComponent<Damage>();
+    d.Owner = &shooter;
+    d.DamageBase::Damage = 50;
+    w.step();
+    w.scene().destroy(&shooter);
+    w.step();
+    ASSERT_FALSE(d.Owner);
+    Contact c;
+    c.object = &a;
+    round.dispatchContact(c);
+    auto* rec = a.getComponent<DeathRecorder>();
+    EXPECT_EQ(rec->calls, 1);
+    EXPECT_FALSE(rec->killer);
+    EXPECT_EQ(w.stats.KillEnemyCount, 1);
 }
 
 struct CrashCase {

@@ -14,6 +14,7 @@ struct TargetWorld : WeaponsWorld {
     SceneObject& boom = scene().createTemplate("Boom");
 
     TargetWorld() {
+        left.enterTotalEnimes = 3;  // the counter starts from the level's total
         left.myenemiesleft = 3;
         platform.setInt("score", 50);
     }

@@ -64,6 +64,21 @@ TEST(WeaponTemplates, AllLoad) {
         EXPECT_NE(w.loader.findTemplate(name, w.scene()), nullptr) << name;
 }
 
+TEST(WeaponTemplates, AnUnknownClipNamesTheFilePositionAndField) {
+    Range w;
+    try {
+        w.loader.loadTemplateText(R"({ "components": [ { "type": "WeaponLauncher",
+            "fields": { "SoundGun": ["gun_shot", "kazoo"] } } ] })",
+                                  "Bad.json", "Bad", w.scene());
+        ADD_FAILURE() << "loaded";
+    } catch (const std::exception& e) {
+        std::string m = e.what();
+        EXPECT_NE(m.find("Bad.json:2:"), std::string::npos) << m;
+        EXPECT_NE(m.find("SoundGun"), std::string::npos) << m;
+        EXPECT_NE(m.find("no sound clip named \"kazoo\""), std::string::npos) << m;
+    }
+}
+
 TEST(WeaponTemplates, TheJetsGunAndMissilesKillAnEnemyThroughThePhysics) {
     Range w;
     ASSERT_TRUE(w.errors.empty());
@@ -81,6 +96,7 @@ TEST(WeaponTemplates, TheJetsGunAndMissilesKillAnEnemyThroughThePhysics) {
     stats.BulletText = &text("Shots");
     counters.addComponent<ScoreScript>();
     auto& left = w.object("EnemyLeft").addComponent<EnemyLeft>();
+    left.enterTotalEnimes = 1;  // the counter starts from the level's total
     left.myenemiesleft = 1;
 
     SceneObject* jet = nullptr;

@@ -1,0 +1,98 @@
+// The built-in gameplay seam over the engine's own modules.
+
+#include "gameplay/gameplay_platform.h"
+
+#include "content/registration.h"
+#include "gameplay/mission_presentation.h"
+#include "platform/core/screen.h"
+#include "platform/render/camera.h"
+#include "platform/store/pref_store.h"
+#include "platform/ui/widgets.h"
+#include "support/test_world.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrel;
+using kestrel::test::TestWorld;
+
+namespace {
+
+struct SeamWorld : TestWorld {
+    PrefStore store;
+    GameplayPlatform& platform = GameplayPlatform::get();
+    SeamWorld() { registerAllComponents(); }
+};
+
+TEST(GameplayPlatform, WritesTextsAndImageColoursOfTheWidgetsOnTheObject) {
+    SeamWorld w;
+    auto& label = w.object("Label");
+    auto& text = label.addComponent<Text>();
+    auto& button = w.object("Button");
+    auto& image = button.addComponent<Image>();
+    w.platform.setText(label, "3/10");
+    w.platform.setImageColor(button, Color{0.5f, 0.5f, 0.5f, 0.5f});
+    EXPECT_EQ(text.text, "3/10");
+    EXPECT_EQ(image.color, Color(0.5f, 0.5f, 0.5f, 0.5f));
+    auto& bare = w.object("Bare");
+    w.platform.setText(bare, "ignored");  // no widget: nothing happens
+    w.platform.setImageColor(bare, Color::white());
+}
+
+TEST(GameplayPlatform, ProgressGoesThroughTheRecordAndFlagsStraightToTheStore) {
+    SeamWorld w;
+    EXPECT_EQ(w.platform.level(), 1);
+    EXPECT_EQ(w.platform.levelUnlock(), 1);
+    w.store.setInt("score", 700);
+    w.platform.setLevel(7);
+    EXPECT_EQ(w.store.getInt("level"), 7);
+    EXPECT_EQ(w.store.getInt("score"), 700);
+    EXPECT_EQ(w.store.getInt("rateUs"), 1);  // the record writes all its keys
+    w.platform.setInt("SkipLevel", 1);
+    EXPECT_EQ(w.store.getInt("SkipLevel"), 1);
+}
+
+TEST(GameplayPlatform, ProjectsThroughTheMainCameraWhenThereIsOne) {
+    SeamWorld w;
+    Screen::setSize(1280, 720);
+    Vec3 out;
+    EXPECT_FALSE(w.platform.worldToScreenPoint({0, 0, 10}, out));
+    auto& cam = w.object("Main Camera");
+    cam.setTag("MainCamera");
+    cam.addComponent<Camera>();
+    w.step();
+    ASSERT_TRUE(w.platform.worldToScreenPoint({0, 0, 10}, out));
+    EXPECT_NEAR(out.x, 640, 0.5f);
+    EXPECT_NEAR(out.y, 360, 0.5f);
+    EXPECT_GT(out.z, 0);
+}
+
+TEST(GameplayPlatform, WaypointMarkerFollowsATargetSeenThroughTheCamera) {
+    SeamWorld w;
+    Screen::setSize(1280, 720);
+    auto& cam = w.object("Main Camera");
+    cam.setTag("MainCamera");
+    cam.addComponent<Camera>();
+    auto& canvas = w.object("Canvas");
+    canvas.addComponent<RectTransform>();
+    canvas.addComponent<Canvas>();
+    auto& marker = w.object("Marker", &canvas);
+    auto& rt = marker.addComponent<RectTransform>();
+    rt.sizeDelta = {40, 40};
+    marker.addComponent<Image>();
+    auto& distance = w.object("Distance", &canvas);
+    distance.addComponent<RectTransform>();
+    auto& distanceText = distance.addComponent<Text>();
+    auto& target = w.object("Target");
+    target.transform().setPosition({0, 0, 100});
+    auto& wp = cam.addComponent<MissionWayPoint>();
+    wp.img = &marker;
+    wp.target = &target;
+    wp.Distance = &distance;
+    wp.Player = &target;
+    w.step(2);
+    EXPECT_NEAR(marker.transform().position().x, 640, 1);
+    EXPECT_NEAR(marker.transform().position().y, 360, 1);
+    EXPECT_EQ(distanceText.text, "100m");
+}
+
+}  // namespace
