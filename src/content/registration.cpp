@@ -1,20 +1,21 @@
 #include "content/registration.h"
 
-#include "economy/ads_manager.h"
-#include "flight/enemy_spawner.h"
-#include "flight/flight_control.h"
-#include "platform/audio/audio.h"
-#include "platform/input/touch_controls.h"
-#include "platform/ui/widgets.h"
-#include "platform/render/render_registration.h"
-#include "platform/store/store_frame_counter.h"
-#include "gameplay/gameplay_registration.h"
-#include "weapons/target.h"
-#include "flight/flight_registration.h"
-#include "platform/physics/physics_registration.h"
 #include "content/meshes.h"
 #include "content/sounds.h"
 #include "content/textures.h"
+
+#include "economy/ads_manager.h"
+#include "flight/enemy_spawner.h"
+#include "flight/flight_control.h"
+#include "flight/flight_registration.h"
+#include "gameplay/gameplay_registration.h"
+#include "platform/audio/audio.h"
+#include "platform/input/touch_controls.h"
+#include "platform/physics/physics_registration.h"
+#include "platform/render/render_registration.h"
+#include "platform/store/store_frame_counter.h"
+#include "platform/ui/widgets.h"
+#include "weapons/target.h"
 
 namespace kestrel {
 
@@ -24,19 +25,17 @@ void registerAllComponents() {
     done = true;
     // Each subsystem's registration is called from here as it lands.
     registerSpawnComponents();
-    registerUiComponents(); registerTouchControls(); registerAudioComponents();
-    registerRenderComponents();
-    registerFlightControlComponents();
     registerStoreComponents();
+    registerRenderComponents();
+    registerPhysicsComponents();
+    registerFlightComponents();
+    registerUiComponents(); registerTouchControls(); registerAudioComponents();
+    registerFlightControlComponents();
     registerGameplayComponents();
     registerAdsManager();
     registerWeaponComponents();
-    registerPhysicsComponents();
     // Generated meshes, clips and pictures, before any content names them.
-    registerMeshes();
-    registerGeneratedSounds();
-    registerGeneratedTextures();
-    registerFlightComponents();
+    registerGeneratedAssets();
 }
 
 void registerGeneratedAssets() {
