@@ -34,7 +34,8 @@ void registerAllComponents() {
     registerGameplayComponents();
     registerAdsManager();
     registerWeaponComponents();
-    // Generated meshes, clips and pictures, before any content names them.
+    // Content names the generated assets (the weapon templates' clips and pictures are
+    // checked when they load), and tests that register components also load content.
     registerGeneratedAssets();
 }
 

@@ -55,16 +55,16 @@ public:
     void ignoreCollision(Component& a, Component& b) override {
         auto* ca = dynamic_cast<Collider*>(&a);
         auto* cb = dynamic_cast<Collider*>(&b);
-        if (ca && cb) Physics::ignoreCollision(ca, cb);
+        if (ca && cb) physics::ignoreCollision(ca, cb);
     }
     std::optional<RayHit> raycast(const Vec3& origin, const Vec3& dir, float maxDistance) override {
         RaycastHit h;
-        if (!Physics::raycast(origin, dir, h, maxDistance)) return std::nullopt;
+        if (!physics::raycast(origin, dir, h, maxDistance)) return std::nullopt;
         return RayHit{h.object, h.collider, h.point, h.distance};
     }
     std::vector<OverlapHit> overlapSphere(const Vec3& centre, float radius) override {
         std::vector<OverlapHit> out;
-        for (Collider* c : Physics::overlapSphere(centre, radius)) out.push_back({c, &c->object()});
+        for (Collider* c : physics::overlapSphere(centre, radius)) out.push_back({c, &c->object()});
         return out;
     }
     Component* particleSystem(SceneObject& o) override { return o.getComponent<ParticleSystem>(); }
