@@ -4,7 +4,7 @@
 #include "content/sounds.h"
 #include "content/textures.h"
 
-#include "economy/ads_manager.h"
+#include "economy/economy_registration.h"
 #include "flight/enemy_spawner.h"
 #include "flight/flight_control.h"
 #include "flight/flight_registration.h"
@@ -25,6 +25,7 @@ void registerAllComponents() {
     done = true;
     // Each subsystem's registration is called from here as it lands.
     registerSpawnComponents();
+    registerEconomyComponents();
     registerStoreComponents();
     registerRenderComponents();
     registerPhysicsComponents();
@@ -32,7 +33,6 @@ void registerAllComponents() {
     registerUiComponents(); registerTouchControls(); registerAudioComponents();
     registerFlightControlComponents();
     registerGameplayComponents();
-    registerAdsManager();
     registerWeaponComponents();
     // Content names the generated assets (the weapon templates' clips and pictures are
     // checked when they load), and tests that register components also load content.

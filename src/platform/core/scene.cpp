@@ -260,7 +260,17 @@ void Scene::dispatch(DispatchHook hook) {
         case DispatchHook::Update: runHook(list.items, n, &Component::update); break;
         case DispatchHook::FixedUpdate: runHook(list.items, n, &Component::fixedUpdate); break;
         case DispatchHook::LateUpdate: runHook(list.items, n, &Component::lateUpdate); break;
-        case DispatchHook::Gui: runHook(list.items, n, &Component::onGui); break;
+        case DispatchHook::Gui:
+            if (!guiPrologue_) {
+                runHook(list.items, n, &Component::onGui);
+                break;
+            }
+            for (size_t i = 0; i < n; ++i)
+                if (Component* c = list.items[i]) {
+                    guiPrologue_();
+                    c->onGui();
+                }
+            break;
         case DispatchHook::Count: break;
     }
     list.iterating--;

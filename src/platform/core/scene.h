@@ -97,6 +97,10 @@ public:
 
     size_t dispatchListSize(DispatchHook hook) const;
 
+    // Run before every component's onGui: the GUI module resets its colour and
+    // matrix there, so one component's leftovers never reach the next one's drawing.
+    void setGuiPrologue(std::function<void()> prologue) { guiPrologue_ = std::move(prologue); }
+
 private:
     friend class SceneObject;
     friend class Component;
@@ -146,6 +150,7 @@ private:
     std::vector<DelayedDestroy> delayed_;
     std::vector<SceneObject*> batchPending_;
     int batchDepth_ = 0;
+    std::function<void()> guiPrologue_;
     uint64_t nextCreationOrder_ = 1;
     size_t objectCount_ = 0;
 };
