@@ -51,6 +51,7 @@ void BM_UiDraw(benchmark::State& state) {
     Engine engine;
     buildCanvas(engine, static_cast<int>(state.range(0)));
     ImGuiContext* ctx = ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
     unsigned char* px;
     int w, h;
     ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&px, &w, &h);

@@ -7,7 +7,16 @@
 // Exit status: 0 a normal end, 1 a content or store error, 2 bad arguments.
 
 #include "content/loader.h"
+#include "content/demo_scene.h"
 #include "content/registration.h"
+#include "platform/ads/simulated_ad_service.h"
+#include "platform/app/application.h"
+#include "platform/app/services.h"
+#include "platform/audio/audio.h"
+#include "platform/input/input.h"
+#include "platform/input/script_input.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/window.h"
 #include "platform/app/input_script.h"
 #include "platform/app/options.h"
 #include "platform/app/settings.h"
@@ -18,14 +27,12 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #ifndef KESTREL_ASSETS_DIR
 #define KESTREL_ASSETS_DIR "assets"
@@ -43,32 +50,13 @@ struct RunError {
     std::string message;
 };
 
-// The frame loop without a window: with --fixed-dt every frame lasts that long and
-// frames follow each other at once; otherwise frames are paced at 60 per second of
-// wall time, as vsync paces the window, and dt is the measured time. Stops at
-// --frames, --seconds (unscaled time), a quit request or SIGINT/SIGTERM.
-void runHeadless(Engine& engine, const AppOptions& o) {
-    using Clock = std::chrono::steady_clock;
-    constexpr auto kFrame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
-    auto last = Clock::now();
-    auto next = last;
-    int64_t frames = 0;
-    while (!engine.quitRequested() && !g_stop) {
-        if (o.frames >= 0 && frames >= o.frames) break;
-        if (o.seconds >= 0 && Time::unscaledTime() >= o.seconds - 1e-9) break;
-        double dt = o.fixedDt;
-        if (dt <= 0) {
-            next += kFrame;
-            std::this_thread::sleep_until(next);
-            auto now = Clock::now();
-            if (now - next > 8 * kFrame) next = now;  // fell far behind (a debugger, a stall): do not race
-            dt = std::chrono::duration<double>(now - last).count();
-            last = now;
-        }
-        engine.frame(dt);
-        ++frames;
+// Turns SIGINT/SIGTERM into a quit request at the start of the next frame.
+class SignalQuit : public Subsystem {
+public:
+    void beginFrame() override {
+        if (g_stop) Engine::current().requestQuit();
     }
-}
+};
 
 std::string assetsDirOf(const AppOptions& o) {
     std::string dir = o.assetsDir.empty() ? std::string(KESTREL_ASSETS_DIR) : o.assetsDir;
@@ -110,9 +98,25 @@ int validate(const AppOptions& o) {
     return 1;
 }
 
+ads::SimulatedAdConfig adConfig(const Settings& settings, const AppOptions& o) {
+    ads::SimulatedAdConfig c;
+    c.fill_rate = settings.simulated.fill_rate;
+    c.load_latency_s = settings.simulated.load_latency_s;
+    c.failure_rate = settings.simulated.failure_rate;
+    c.show_duration_s = settings.simulated.show_duration_s;
+    c.close_early = settings.simulated.close_early;
+    c.headless = o.headless;
+    if (o.seed) c.seed = *o.seed;
+    return c;
+}
+
 int play(const AppOptions& o) {
     const std::string assets = assetsDirOf(o);
     loadSettings(o, assets);
+    const Settings& settings = Settings::current();
+    AppServices::setReachabilityOverride(settings.network == NetworkMode::Reachable     ? "reachable"
+                                         : settings.network == NetworkMode::Unreachable ? "unreachable"
+                                                                                        : "auto");
     Screen::setSize(o.width, o.height);
 
     std::string error;
@@ -120,39 +124,64 @@ int play(const AppOptions& o) {
     auto store = PrefStore::open(storePath, error);
     if (!store) throw RunError{error};
 
-    Engine engine;
+    // Subsystems in frame order: window and renderer (the application adds them),
+    // physics, then input, UI, audio, GUI and services, the advertising service,
+    // the input script, and last the store, which commits what the frame wrote.
+    Application app(o);
+    Engine& engine = app.engine();
+    SignalQuit signalQuit;
+    engine.addSubsystem(&signalQuit);
+    PhysicsWorld physics(engine);
+    PlatformLayer platform(engine, o.headless, /*pollEvents=*/app.window() == nullptr);
+    ads::SimulatedAdService adService(adConfig(settings, o));
+    adService.onFullScreen = [](bool on) { Audio::setFocusPaused(on); };
+    engine.addSubsystem(&adService);
+    if (Window* w = app.window()) {
+        w->addEventListener([](const SDL_Event& e) {
+            Input::handleEvent(e);
+            Audio::handleEvent(e);
+        });
+        w->addFocusListener([&adService](bool focused) {
+            adService.notifyAppState(focused ? ads::AppState::Foreground : ads::AppState::Background);
+        });
+        w->addMinimiseListener([&adService](bool minimised) {
+            adService.notifyAppState(minimised ? ads::AppState::Background : ads::AppState::Foreground);
+        });
+    }
+
     ContentLoader loader(assets);
     for (const auto& e : loader.loadTemplates(engine.scene())) throw RunError{e};
     // Every scene is checked now, so a broken file stops the start instead of a level.
     for (const auto& e : loader.validateScenes(engine.scene())) throw RunError{e};
     loader.registerScenes(engine.scenes());
+    // The renderer's look-at scenes ("Demo", "DemoSnow", "DemoDesert"), built in code.
+    registerDemoScenes(engine.scenes());
     if (!engine.scenes().has(o.scene))
         throw RunError{fmt::format("No scene \"{}\" in \"{}/scenes\"", o.scene, assets)};
 
-    std::unique_ptr<SceneScriptSink> sink;
+    std::unique_ptr<InputLayerScriptSink> sink;
     std::unique_ptr<InputScriptPlayer> player;
     if (!o.inputScript.empty()) {
         ScriptParseResult script = loadInputScript(o.inputScript);
         if (!script.ok()) throw RunError{script.error};
         if (std::string bad = SceneScriptSink::check(script.events, o.inputScript); !bad.empty()) throw RunError{bad};
-        sink = std::make_unique<SceneScriptSink>();
+        sink = std::make_unique<InputLayerScriptSink>();
         player = std::make_unique<InputScriptPlayer>(std::move(script.events), *sink);
         engine.addSubsystem(player.get());
     }
-    // Last: the store commits after everything else of the frame has written.
     engine.addSubsystem(store.get());
 
     if (!engine.scenes().loadNow(engine.scene(), o.scene))
         throw RunError{fmt::format("Scene \"{}\" did not load", o.scene)};
     Log::info("Kestrel started");
-    // The window's loop replaces this one when a window is wanted (not --headless).
-    if (!o.headless) Log::info("No window in this build: running headless");
-    runHeadless(engine, o);
+    int status = app.run();
     Log::info("Kestrel stopped");
     engine.removeSubsystem(store.get());
-    if (!store->save()) throw RunError{fmt::format("Cannot write the store \"{}\"", storePath)};
     if (player) engine.removeSubsystem(player.get());
-    return 0;
+    engine.removeSubsystem(&adService);
+    engine.removeSubsystem(&signalQuit);
+    if (!store->save()) throw RunError{fmt::format("Cannot write the store \"{}\"", storePath)};
+    return status;
 }
 
 }  // namespace
@@ -175,6 +204,7 @@ int main(int argc, char** argv) {
     if (!o.logPath.empty() && !Log::openFile(o.logPath)) return 1;
     if (o.seed) Random::seed(*o.seed);
     registerAllComponents();
+    registerGeneratedAssets();
     try {
         return o.validate ? validate(o) : play(o);
     } catch (const RunError& e) {

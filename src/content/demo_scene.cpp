@@ -6,6 +6,10 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/renderer.h"
+#include "platform/gui/gui.h"
+#include "platform/render/texture.h"
+#include "platform/ui/sprite.h"
+#include "platform/ui/widgets.h"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -92,6 +96,55 @@ public:
 private:
     float smoothed_ = 0;
 };
+
+// The immediate-mode half of the HUD: a crosshair at the screen centre and a
+// heading label turned with the jet's bank, through the recorded GUI.
+class DemoGuiHud : public Component {
+public:
+    Ref<SceneObject> jet;
+    void onGui() override {
+        const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+        const float size = 64 * h / 720.0f;
+        GUI::DrawTexture({w / 2 - size / 2, h / 2 - size / 2, size, size}, Assets::find<Texture>("crosshair"));
+        SceneObject* j = jet.get();
+        if (!j) return;
+        const Vec3 e = j->transform().eulerAngles();
+        const glm::mat3 saved = GUI::matrix();
+        const Vec2 pivot(w / 2, h / 2 + size);
+        GUI::RotateAroundPivot(-math::deltaAngle(0, e.z), pivot);
+        GuiStyle style;
+        style.alignment = TextAnchor::MiddleCenter;
+        style.fontSize = 22 * h / 720.0f;
+        style.textColor = {0.6f, 1.0f, 0.6f, 1.0f};
+        GUI::Label({pivot.x - 120, pivot.y - 16, 240, 32}, fmt::format("HDG {:03.0f}", e.y), style);
+        GUI::setMatrix(saved);
+    }
+};
+
+// Moves a filled bar to show the jet's height over the sea, as a fuel or health
+// bar would show its value.
+class DemoBar : public Component {
+public:
+    Ref<SceneObject> jet;
+    Ref<Image> fill;
+    Ref<Text> label;
+    void update() override {
+        SceneObject* j = jet.get();
+        if (!j || !fill) return;
+        const float k = math::clamp01(j->transform().position().y / 300.0f);
+        fill->fillAmount = k;
+        if (label) label->text = fmt::format("ALT {:.0f} m", j->transform().position().y);
+    }
+};
+
+SceneObject& uiObject(Scene& s, const std::string& name, SceneObject* parent, Vec2 anchor, Vec2 pos, Vec2 size) {
+    SceneObject& o = s.createObject(name, parent);
+    RectTransform& rt = o.addComponent<RectTransform>();
+    rt.anchorMin = rt.anchorMax = anchor;
+    rt.setAnchoredPosition(pos);
+    rt.setSizeDelta(size);
+    return o;
+}
 
 SceneObject& meshObject(Scene& s, const std::string& name, const char* mesh, const Vec3& pos,
                         const Quat& rot = math::kIdentity, SceneObject* parent = nullptr) {
@@ -209,6 +262,34 @@ bool buildDemoScene(Scene& s, World world) {
     cam.addComponent<DemoChaseCamera>().target = Ref<SceneObject>(&jet);
 
     s.createObject("Hud").addComponent<DemoHud>();
+    s.createObject("GuiHud").addComponent<DemoGuiHud>().jet = Ref<SceneObject>(&jet);
+
+    // The retained half: a panel in the bottom-left with a picture, a filled bar and a text.
+    SceneObject& canvas = s.createObject("Canvas");
+    canvas.addComponent<RectTransform>();
+    canvas.addComponent<Canvas>();
+    SceneObject& panel = uiObject(s, "Panel", &canvas, {0, 0}, {170, 80}, {320, 120});
+    Image& frame = panel.addComponent<Image>();
+    frame.sprite = Assets::find<Sprite>("panel_frame");
+    frame.color = {1, 1, 1, 0.85f};
+    SceneObject& icon = uiObject(s, "Icon", &panel, {0, 0.5f}, {45, 0}, {64, 64});
+    icon.addComponent<Image>().sprite = Assets::find<Sprite>("lock_icon");
+    SceneObject& back = uiObject(s, "BarBack", &panel, {0.5f, 0.5f}, {40, -22}, {200, 22});
+    back.addComponent<Image>().color = {0.1f, 0.12f, 0.15f, 0.9f};
+    SceneObject& bar = uiObject(s, "Bar", &panel, {0.5f, 0.5f}, {40, -22}, {200, 22});
+    Image& fill = bar.addComponent<Image>();
+    fill.sprite = Assets::find<Sprite>("white");
+    fill.type = ImageType::Filled;
+    fill.fillMethod = FillMethod::Horizontal;
+    fill.color = {0.3f, 0.85f, 0.4f, 1};
+    SceneObject& caption = uiObject(s, "Caption", &panel, {0.5f, 0.5f}, {40, 16}, {200, 40});
+    Text& text = caption.addComponent<Text>();
+    text.text = "ALT";
+    text.fontSize = 24;
+    DemoBar& db = panel.addComponent<DemoBar>();
+    db.jet = Ref<SceneObject>(&jet);
+    db.fill = Ref<Image>(&fill);
+    db.label = Ref<Text>(&text);
     return true;
 }
 
@@ -228,6 +309,11 @@ void registerDemoScenes(SceneManager& scenes) {
         .field("lookAhead", &DemoChaseCamera::lookAhead)
         .field("stiffness", &DemoChaseCamera::stiffness);
     ComponentRegistry::add<DemoHud>("DemoHud");
+    ComponentRegistry::add<DemoGuiHud>("DemoGuiHud").field("jet", &DemoGuiHud::jet);
+    ComponentRegistry::add<DemoBar>("DemoBar")
+        .field("jet", &DemoBar::jet)
+        .field("fill", &DemoBar::fill)
+        .field("label", &DemoBar::label);
     scenes.add("Demo", [](Scene& s) { return buildDemoScene(s, World::Ocean); });
     scenes.add("DemoSnow", [](Scene& s) { return buildDemoScene(s, World::Snow); });
     scenes.add("DemoDesert", [](Scene& s) { return buildDemoScene(s, World::Desert); });

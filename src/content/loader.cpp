@@ -18,20 +18,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-class MapRemap : public RefRemap {
-public:
-    std::unordered_map<uint64_t, SlotId> slots;
-    static uint64_t key(SlotId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
-    SlotId map(SlotId id) const override {
-        auto it = slots.find(key(id));
-        return it == slots.end() ? id : it->second;
-    }
-};
-
-struct NoObjects : FieldContext {
-    SceneObject* findObject(std::string_view) override { return nullptr; }
-};
-
 std::vector<std::string> jsonStems(const std::string& dir) {
     std::vector<std::string> out;
     std::error_code ec;
@@ -140,48 +126,11 @@ struct ContentLoader::Build : FieldContext {
 
     // A copy of a template tree, as Scene::spawn makes, but into this build's target.
     SceneObject& copyTemplate(const SceneObject& tpl, SceneObject* parent, const std::string& name) {
-        MapRemap remap;
-        std::vector<Component*> made;
-        auto rec = [&](auto& self, const SceneObject& src, SceneObject* dstParent, const std::string& n) -> SceneObject& {
-            SceneObject& dst = make(n, dstParent);
-            copied.insert(&dst);
-            dst.setTag(src.tag());
-            dst.setActive(src.activeSelf());
-            dst.transform().setLocalPosition(src.transform().localPosition());
-            dst.transform().setLocalRotation(src.transform().localRotation());
-            dst.transform().setLocalScale(src.transform().localScale());
-            remap.slots[MapRemap::key(src.slotId())] = dst.slotId();
-            for (const auto& c : src.components()) {
-                const ComponentType& t = c->type();
-                std::unique_ptr<Component> copy;
-                if (t.clone) {
-                    copy = t.clone(*c);
-                } else if (t.create) {
-                    copy = t.create();
-                    NoObjects none;
-                    for (const FieldInfo* f : t.allFields()) {
-                        try {
-                            f->set(*copy, f->get(*c), none);
-                        } catch (const FieldError&) {
-                            // References are remapped below.
-                        }
-                    }
-                } else {
-                    throw ContentError(fmt::format("{}: {} on template \"{}\" cannot be copied", this->src.file(), t.name,
-                                                   src.path()));
-                }
-                Component& added = dst.addComponent(std::move(copy), t);
-                remap.slots[MapRemap::key(c->slotId())] = added.slotId();
-                made.push_back(&added);
-            }
-            for (const auto& ch : src.children()) self(self, *ch, &dst, ch->name());
-            return dst;
-        };
-        SceneObject& root = rec(rec, tpl, parent, name);
-        for (Component* c : made)
-            for (const FieldInfo* f : c->type().allFields())
-                if (f->remap) f->remap(*c, remap);
-        return root;
+        SceneObject* root = target.copyTree(tpl, parent, asTemplates && !parent,
+                                            [&](const SceneObject&, SceneObject& dst) { copied.insert(&dst); });
+        root->setName(name);
+        if (!parent) roots.push_back(root);
+        return *root;
     }
 
     Vec3 vec3(const Json& v, const std::string& path, const char* what) const {

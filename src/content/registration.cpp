@@ -16,6 +16,8 @@
 #include "content/sounds.h"
 #include "content/textures.h"
 
+#include "economy/economy_registration.h"
+
 namespace kestrel {
 
 void registerAllComponents() {
@@ -37,6 +39,10 @@ void registerAllComponents() {
     registerGeneratedSounds();
     registerGeneratedTextures();
     registerFlightComponents();
+    registerEconomyComponents();
+}
+
+void registerGeneratedAssets() {
 }
 
 }  // namespace kestrel

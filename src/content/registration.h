@@ -5,5 +5,8 @@
 namespace kestrel {
 
 void registerAllComponents();
+// Puts the generated meshes, pictures, sprites and sounds in the Assets table, so
+// content can name them. Once per run, before content loads.
+void registerGeneratedAssets();
 
 }  // namespace kestrel

@@ -6,6 +6,31 @@ namespace kestrel {
 
 void AdsManager::awake() {
     if (instance && instance.get() != this) {
+#include "economy/reward_payment.h"
+#include "platform/app/settings.h"
+#include <fmt/format.h>
+namespace {
+constexpr const char* kNoService = "No advertising service in this run.";
+ads::AdService* service() { return ads::AdService::current(); }
+std::string responseText(ads::AdService& s, ads::AdHandle ad) {
+    auto info = s.responseInfo(ad);
+    return info ? info->toString() : std::string();
+}
+std::string errorText(const std::optional<ads::AdError>& error) {
+    return error ? error->toString() : std::string("No advertisement was returned.");
+}  // namespace
+AdsManager::AdsManager()
+    : _adUnitId(Settings::current().banner_unit),
+      _adUnitIdInterstitial(Settings::current().interstitial_unit),
+      _adUnitIdReward(Settings::current().rewarded_unit) {}
+// A copy (a spawned template) carries the identifiers only: handles and the
+// report queue belong to the controller that made them.
+AdsManager::AdsManager(const AdsManager& other)
+    : Component(other),
+      _adUnitId(other._adUnitId),
+      _adUnitIdInterstitial(other._adUnitIdInterstitial),
+      _adUnitIdReward(other._adUnitIdReward) {}
+        // The controller of an earlier scene lives on; this copy starts nothing.
         destroy(&object());
         return;
     }
@@ -25,6 +50,111 @@ void registerAdsManager() {
     ComponentRegistry::add<AdsManager>("AdsManager")
         .op("ShowInterstitial", &AdsManager::ShowInterstitial)
         .op("ShowRewardedVideo", &AdsManager::ShowRewardedVideo);
+    handoff_ = std::make_shared<economy::FrameThreadHandoff>();
+    ads::AdService* s = service();
+    if (!s) Log::error(kNoService);
+    if (s) {
+        s->initialize(handoff_->wrap(ads::InitCallback([](const ads::InitializationStatus&) {})));
+        _bannerView = s->createBanner(_adUnitId, ads::AdSize::standardBanner(), ads::AdPosition::Top);
+    }
+    ads::AdRequest request;
+    Log::info("Loading banner ad.");
+    if (s) s->loadBanner(_bannerView, request);
+    LoadRewardedAd();
+    LoadLoadInterstitialAd();
+void AdsManager::update() {
+    if (handoff_) handoff_->drain();
+void AdsManager::onDestroy() {
+    // Only the controller holds anything; the copy that destroyed itself has no handles.
+    if (!s) return;
+    if (_bannerView) s->destroyBanner(_bannerView);
+    if (_rewardedAd) s->destroy(_rewardedAd);
+    if (_interstitialAd) s->destroy(_interstitialAd);
+    _bannerView = {};
+    _rewardedAd = {};
+    _interstitialAd = {};
+void AdsManager::LoadRewardedAd() {
+    if (_rewardedAd) {
+        if (s) s->destroy(_rewardedAd);
+        _rewardedAd = {};
+    Log::info("Loading the rewarded ad.");
+    if (!s || !handoff_) {
+        Log::error(std::string("Rewarded ad failed to load an ad with error : ") + kNoService);
+        return;
+    Ref<AdsManager> self(this);
+    s->loadRewarded(_adUnitIdReward, request,
+                    handoff_->wrap(ads::LoadCallback([self](std::optional<ads::AdHandle> ad,
+                                                            std::optional<ads::AdError> error) {
+                        ads::AdService* svc = service();
+                        AdsManager* m = self.get();
+                        if (!m || !ad || error) {
+                            if (ad && svc) svc->destroy(*ad);  // nobody will show it
+                            if (m) Log::error("Rewarded ad failed to load an ad with error : " + errorText(error));
+                            return;
+                        }
+                        // At most one rewarded advertisement is held: a second load that
+                        // lands gives the older one back.
+                        if (m->_rewardedAd && m->_rewardedAd != *ad && svc) svc->destroy(m->_rewardedAd);
+                        m->_rewardedAd = *ad;
+                        Log::info("Rewarded ad loaded with response : " + (svc ? responseText(*svc, *ad) : ""));
+                    })));
+void AdsManager::LoadLoadInterstitialAd() {
+    if (_interstitialAd) {
+        if (s) s->destroy(_interstitialAd);
+        _interstitialAd = {};
+    Log::info("Loading the interstitial ad.");
+    adRequest = ads::AdRequest{};
+        Log::error(std::string("interstitial ad failed to load an ad with error : ") + kNoService);
+    s->loadInterstitial(_adUnitIdInterstitial, adRequest,
+                        handoff_->wrap(ads::LoadCallback([self](std::optional<ads::AdHandle> ad,
+                                                                std::optional<ads::AdError> error) {
+                            ads::AdService* svc = service();
+                            AdsManager* m = self.get();
+                            if (!m || !ad || error) {
+                                if (ad && svc) svc->destroy(*ad);
+                                if (m) Log::error("interstitial ad failed to load an ad with error : " + errorText(error));
+                                return;
+                            }
+                            if (m->_interstitialAd && m->_interstitialAd != *ad && svc) svc->destroy(m->_interstitialAd);
+                            m->_interstitialAd = *ad;
+                            Log::info("Interstitial ad loaded with response : " + (svc ? responseText(*svc, *ad) : ""));
+                        })));
+void AdsManager::ShowInterstitial() {
+    if (_interstitialAd && s && s->canShow(_interstitialAd)) {
+        Log::info("Showing interstitial ad.");
+        s->show(_interstitialAd);
+    Log::error("Interstitial ad is not ready yet.");
+    if (_rewardedAd && s && s->canShow(_rewardedAd) && handoff_) {
+        // One flag per showing, read and written on the frame thread only: a
+        // service that reports the same reward twice pays once.
+        auto paidOnce = std::make_shared<bool>(false);
+        Ref<AdsManager> self(this);
+        s->showRewarded(_rewardedAd, handoff_->wrap(ads::RewardCallback([self, paidOnce](const ads::Reward& r) {
+            rewarded(self, r, *paidOnce);
+        })));
+    economy::noRewardedAdAvailable();
+void AdsManager::rewarded(const Ref<AdsManager>& controller, const ads::Reward& reward, bool& paidOnce) {
+    if (paidOnce) {
+        Log::error("Rewarded ad reported its reward again for the same showing; it was paid once.");
+    paidOnce = true;
+    Log::info(fmt::format("Rewarded ad rewarded the user. Type: {}, amount: {:.7g}.", reward.type, reward.amount));
+    if (AdsManager* m = controller.get()) {
+        m->CompleteMethod();
+    // The controller is gone (the end of a run): the flags are still paid, and
+    // there is nobody to hold a new advertisement.
+    economy::payPendingRewards();
+void AdsManager::CompleteMethod() {
+    ++rewardsPaid_;
+void AdsManager::ShowBanner() {
+    if (_bannerView && s) s->loadBanner(_bannerView, request);
+void AdsManager::CreateBannerView() {
+    Log::info("Creating banner view");
+    // A view still held would otherwise stay on screen with no handle left to hide it.
+    _bannerView = s->createBanner(_adUnitId, ads::AdSize::standardBanner(), ads::AdPosition::Top);
+void AdsManager::HideBanner() {
+    if (!_bannerView) return;
+    Log::info("Destroying banner view.");
+    if (ads::AdService* s = service()) s->destroyBanner(_bannerView);
 }
 
 }  // namespace kestrel

@@ -1,6 +1,10 @@
 #include "platform/app/services.h"
 
+#include "platform/audio/audio.h"
 #include "platform/core/log.h"
+#include "platform/gui/gui.h"
+#include "platform/input/input.h"
+#include "platform/ui/ui_system.h"
 #include "platform/core/screen.h"
 #include "platform/core/time.h"
 #include "platform/gui/draw_list.h"
@@ -188,6 +192,28 @@ void ServicesSystem::endGui() {
     float r = h * (large ? 0.06f : 0.03f);
     Color c = inversed ? Color{0.1f, 0.1f, 0.1f, 1} : Color{1, 1, 1, 1};
     draw::spinner({Screen::width() * 0.5f, h * 0.5f}, r, s.phase, c, draw::Layer::Foreground);
+}
+
+PlatformLayer::PlatformLayer(Engine& engine, bool headless, bool pollEvents)
+    : engine_(engine),
+      input_(std::make_unique<InputSystem>(pollEvents)),
+      ui_(std::make_unique<UiSystem>()),
+      audio_(std::make_unique<AudioSystem>(headless)),
+      gui_(std::make_unique<GuiSystem>()),
+      services_(std::make_unique<ServicesSystem>()) {
+    engine_.addSubsystem(input_.get());
+    engine_.addSubsystem(ui_.get());
+    engine_.addSubsystem(audio_.get());
+    engine_.addSubsystem(gui_.get());
+    engine_.addSubsystem(services_.get());
+}
+
+PlatformLayer::~PlatformLayer() {
+    engine_.removeSubsystem(services_.get());
+    engine_.removeSubsystem(gui_.get());
+    engine_.removeSubsystem(audio_.get());
+    engine_.removeSubsystem(ui_.get());
+    engine_.removeSubsystem(input_.get());
 }
 
 }  // namespace kestrel

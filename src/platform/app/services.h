@@ -4,6 +4,7 @@
 #include "platform/core/engine.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,34 @@ public:
     void beginFrame() override;
     void endGui() override;
     void sceneLoaded() override { BusyIndicator::stop(); }
+};
+
+class InputSystem;
+class UiSystem;
+class GuiSystem;
+class AudioSystem;
+
+// The input, UI, audio, GUI and services subsystems, added to the engine in the
+// order the frame needs them; the main loop owns one, made after the window and
+// renderer were added (so input follows the window's event poll and the UI draws
+// after the 3D scene). With pollEvents it reads SDL's queue itself (no window);
+// otherwise the window's listener should call Input::handleEvent and
+// Audio::handleEvent. An input script player goes right after it, so scripted
+// presses are not cleared by the input frame that follows them.
+class PlatformLayer {
+public:
+    PlatformLayer(Engine& engine, bool headless, bool pollEvents);
+    ~PlatformLayer();
+    PlatformLayer(const PlatformLayer&) = delete;
+    PlatformLayer& operator=(const PlatformLayer&) = delete;
+
+private:
+    Engine& engine_;
+    std::unique_ptr<InputSystem> input_;
+    std::unique_ptr<UiSystem> ui_;
+    std::unique_ptr<AudioSystem> audio_;
+    std::unique_ptr<GuiSystem> gui_;
+    std::unique_ptr<ServicesSystem> services_;
 };
 
 }  // namespace kestrel

@@ -260,7 +260,17 @@ void Scene::dispatch(DispatchHook hook) {
         case DispatchHook::Update: runHook(list.items, n, &Component::update); break;
         case DispatchHook::FixedUpdate: runHook(list.items, n, &Component::fixedUpdate); break;
         case DispatchHook::LateUpdate: runHook(list.items, n, &Component::lateUpdate); break;
-        case DispatchHook::Gui: runHook(list.items, n, &Component::onGui); break;
+        case DispatchHook::Gui:
+            if (!guiPrologue_) {
+                runHook(list.items, n, &Component::onGui);
+                break;
+            }
+            for (size_t i = 0; i < n; ++i)
+                if (Component* c = list.items[i]) {
+                    guiPrologue_();
+                    c->onGui();
+                }
+            break;
         case DispatchHook::Count: break;
     }
     list.iterating--;
@@ -360,11 +370,16 @@ SceneObject* Scene::spawn(const SceneObject& original, SceneObject* parent) {
         return nullptr;
     }
     Batch batch(*this);
+    return copyTree(original, parent, false);
+}
+
+SceneObject* Scene::copyTree(const SceneObject& original, SceneObject* parent, bool asTemplate,
+                             const std::function<void(const SceneObject&, SceneObject&)>& onCopy) {
     MapRemap remap;
     std::vector<Component*> made;
 
-    auto copyTree = [&](auto& self, const SceneObject& src, SceneObject* dstParent) -> SceneObject* {
-        SceneObject& dst = createObject(src.name(), dstParent);
+    auto copyOne = [&](auto& self, const SceneObject& src, SceneObject* dstParent) -> SceneObject* {
+        SceneObject& dst = (!dstParent && asTemplate) ? createTemplate(src.name()) : createObject(src.name(), dstParent);
         dst.tag_ = src.tag_;
         dst.activeSelf_ = src.activeSelf_;
         dst.transform_.setLocalPosition(src.transform_.localPosition());
@@ -378,10 +393,10 @@ SceneObject* Scene::spawn(const SceneObject& original, SceneObject* parent) {
                 copy = t.clone(*c);
             } else if (t.create) {
                 copy = t.create();
+                struct NoObjects : FieldContext {
+                    SceneObject* findObject(std::string_view) override { return nullptr; }
+                } none;
                 for (const FieldInfo* f : t.allFields()) {
-                    struct NoObjects : FieldContext {
-                        SceneObject* findObject(std::string_view) override { return nullptr; }
-                    } none;
                     try {
                         f->set(*copy, f->get(*c), none);
                     } catch (const FieldError&) {
@@ -396,11 +411,12 @@ SceneObject* Scene::spawn(const SceneObject& original, SceneObject* parent) {
             remap.slots[MapRemap::key(c->slotId())] = added.slotId();
             made.push_back(&added);
         }
+        if (onCopy) onCopy(src, dst);
         for (const auto& ch : src.children_) self(self, *ch, &dst);
         return &dst;
     };
 
-    SceneObject* root = copyTree(copyTree, original, parent);
+    SceneObject* root = copyOne(copyOne, original, parent);
     for (Component* c : made)
         for (const FieldInfo* f : c->type_->allFields())
             if (f->remap) f->remap(*c, remap);

@@ -10,6 +10,7 @@
 #include "platform/core/math.h"
 #include "platform/core/scene_object.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,11 @@ public:
                        SceneObject* parent = nullptr);
     // As above, at the original's own local pose.
     SceneObject* spawn(const SceneObject& original, SceneObject* parent = nullptr);
+    // The copy itself, into this scene: under `parent`, else as a root (a template root
+    // when `asTemplate`). Goes live when the scene's rules say (at once, or at the end
+    // of the current Batch); `onCopy` sees each source object with its copy.
+    SceneObject* copyTree(const SceneObject& original, SceneObject* parent, bool asTemplate,
+                          const std::function<void(const SceneObject&, SceneObject&)>& onCopy = {});
 
     // Marks for destruction at the end of this frame, or after `delaySeconds` of
     // scaled time. Destroying twice is harmless; the earlier time wins.
@@ -90,6 +96,10 @@ public:
     void clear();
 
     size_t dispatchListSize(DispatchHook hook) const;
+
+    // Run before every component's onGui: the GUI module resets its colour and
+    // matrix there, so one component's leftovers never reach the next one's drawing.
+    void setGuiPrologue(std::function<void()> prologue) { guiPrologue_ = std::move(prologue); }
 
 private:
     friend class SceneObject;
@@ -140,6 +150,7 @@ private:
     std::vector<DelayedDestroy> delayed_;
     std::vector<SceneObject*> batchPending_;
     int batchDepth_ = 0;
+    std::function<void()> guiPrologue_;
     uint64_t nextCreationOrder_ = 1;
     size_t objectCount_ = 0;
 };

@@ -117,8 +117,12 @@ const std::vector<GuiCommand>& GUI::commands() { return gs().commands; }
 const std::vector<GuiCommand>& GUI::lastFrameCommands() { return gs().last; }
 
 void GUI::beginFrame() {
+    gs().commands.clear();
+    resetState();
+}
+
+void GUI::resetState() {
     GuiState& s = gs();
-    s.commands.clear();
     s.color = Color::white();
     s.matrix = glm::mat3(1.0f);
     s.label = GuiStyle{};

@@ -77,6 +77,8 @@ public:
 
     // The GUI pass; GuiSystem calls these.
     static void beginFrame();
+    // Colour, matrix and label style back to their defaults.
+    static void resetState();
     static void drawCommands();
     static void endFrame();
 };
@@ -84,6 +86,12 @@ public:
 // Brackets the engine's onGui dispatch: resets state before, draws after.
 class GuiSystem : public Subsystem {
 public:
+    // Each component's onGui starts with white, the identity matrix and the default
+    // label style, whatever the one before it left.
+    GuiSystem() { Scene::current().setGuiPrologue([] { GUI::resetState(); }); }
+    ~GuiSystem() override {
+        if (Engine* e = Engine::currentOrNull()) e->scene().setGuiPrologue({});
+    }
     void beginGui() override { GUI::beginFrame(); }
     void endGui() override {
         GUI::drawCommands();

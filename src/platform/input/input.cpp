@@ -32,28 +32,35 @@ using Sources = std::map<std::string, float, std::less<>>;
 using ButtonSources = std::map<std::string, bool, std::less<>>;
 
 struct State {
-    std::array<bool, kKeys> held{}, down{}, up{};
+    // Frame stamps: the epoch a flag was set in, 0 when clear. The epoch moves on at
+    // the end of each frame; the next frame's start clears only flags of ended
+    // epochs, so what is written between two frames belongs to the second.
+    uint64_t epoch = 1;
+    std::array<bool, kKeys> held{};
+    std::array<uint64_t, kKeys> down{}, up{};
     Vec2 mouse{0, 0};
-    std::array<bool, 3> mouseHeld{}, mouseDown{}, mouseUp{};
+    std::array<bool, 3> mouseHeld{};
+    std::array<uint64_t, 3> mouseDown{}, mouseUp{};
     bool mouseOnUi = false;  // the current press began on a widget
     Vec2 mouseDelta{0, 0};
+    uint64_t mouseDeltaAt = 0;
 
     std::vector<Touch> touches;
     std::vector<PointerEvent> pointerEvents;
+    std::vector<PointerEvent> uiQueue;  // not yet routed to the widgets
     std::unordered_map<int64_t, int> fingerIds;  // SDL finger -> our small id
     int nextFinger = 1;
 
     std::map<std::string, Sources, std::less<>> axes;
     std::map<std::string, ButtonSources, std::less<>> buttons;
-    std::map<std::string, bool, std::less<>> buttonDown, buttonUp;
+    std::map<std::string, uint64_t, std::less<>> buttonDown, buttonUp;
 
     bool accelScripted = false, gravityScripted = false;
     Vec3 accelScript{0, 0, -1}, gravityScript{0, 0, -1};
     Vec3 accelDevice{0, 0, -1}, gravityDevice{0, 0, -1};
     bool hasAccel = false, hasGyro = false, gyroEnabled = false;
 
-    std::vector<KeyCode> tapped;  // released at the next beginFrame
-    std::vector<SDL_Event> queue;
+    std::vector<KeyCode> tapped;  // released at the end of the frame
     std::function<bool(Vec2)> uiHit;
     std::vector<SDL_Sensor*> sensors;
     std::vector<SDL_GameController*> controllers;
@@ -75,8 +82,8 @@ void setButtonSource(std::string_view source, std::string_view name, bool held) 
     bool was = anyHeld(srcs);
     srcs[std::string(source)] = held;
     bool now = anyHeld(srcs);
-    if (!was && now) st().buttonDown[std::string(name)] = true;
-    if (was && !now) st().buttonUp[std::string(name)] = true;
+    if (!was && now) st().buttonDown[std::string(name)] = st().epoch;
+    if (was && !now) st().buttonUp[std::string(name)] = st().epoch;
 }
 
 void setAxisSource(std::string_view source, std::string_view name, float v) {
@@ -129,6 +136,14 @@ void mouseToVirtual() {
     bool steering = (s.mouseHeld[0] || s.mouseHeld[1]) && !s.mouseOnUi;
     setAxisSource("mouse", "Mouse X", steering ? s.mouseDelta.x * Input::mouseSensitivity : 0.0f);
     setAxisSource("mouse", "Mouse Y", steering ? s.mouseDelta.y * Input::mouseSensitivity : 0.0f);
+}
+
+void pushPointer(PointerEvent e) {
+    State& s = st();
+    s.pointerEvents.push_back(e);
+    // With no UI system draining it, keep only the recent past.
+    if (s.uiQueue.size() >= 1024) s.uiQueue.erase(s.uiQueue.begin(), s.uiQueue.begin() + 256);
+    s.uiQueue.push_back(e);
 }
 
 Touch* findTouch(int id) {
@@ -292,13 +307,13 @@ void FieldCodec<KeyCode>::read(const Json& j, KeyCode& out, FieldContext&) {
 }
 
 bool Input::getKey(KeyCode k) { return st().held[static_cast<int>(k)]; }
-bool Input::getKeyDown(KeyCode k) { return st().down[static_cast<int>(k)]; }
-bool Input::getKeyUp(KeyCode k) { return st().up[static_cast<int>(k)]; }
+bool Input::getKeyDown(KeyCode k) { return st().down[static_cast<int>(k)] != 0; }
+bool Input::getKeyUp(KeyCode k) { return st().up[static_cast<int>(k)] != 0; }
 
 void Input::pressKey(KeyCode k) {
     int i = static_cast<int>(k);
     if (k == KeyCode::None || i >= kKeys) return;
-    if (!st().held[i]) st().down[i] = true;
+    if (!st().held[i]) st().down[i] = st().epoch;
     st().held[i] = true;
     keyboardToVirtual();
 }
@@ -306,7 +321,7 @@ void Input::pressKey(KeyCode k) {
 void Input::releaseKey(KeyCode k) {
     int i = static_cast<int>(k);
     if (k == KeyCode::None || i >= kKeys) return;
-    if (st().held[i]) st().up[i] = true;
+    if (st().held[i]) st().up[i] = st().epoch;
     st().held[i] = false;
     keyboardToVirtual();
 }
@@ -344,23 +359,27 @@ bool Input::tapKey(std::string_view name) {
 
 Vec2 Input::mousePosition() { return st().mouse; }
 bool Input::getMouseButton(int b) { return b >= 0 && b < 3 && st().mouseHeld[b]; }
-bool Input::getMouseButtonDown(int b) { return b >= 0 && b < 3 && st().mouseDown[b]; }
-bool Input::getMouseButtonUp(int b) { return b >= 0 && b < 3 && st().mouseUp[b]; }
+bool Input::getMouseButtonDown(int b) { return b >= 0 && b < 3 && st().mouseDown[b] != 0; }
+bool Input::getMouseButtonUp(int b) { return b >= 0 && b < 3 && st().mouseUp[b] != 0; }
 
 void Input::setMousePosition(Vec2 p) {
     State& s = st();
+    if (s.mouseDeltaAt < s.epoch) s.mouseDelta = {0, 0};
+    s.mouseDeltaAt = s.epoch;
     s.mouseDelta += p - s.mouse;
     s.mouse = p;
     if (s.mouseHeld[0] || s.mouseHeld[1] || s.mouseHeld[2]) touchMove(0, p);
     mouseToVirtual();
 }
 
+void Input::warpMousePosition(Vec2 p) { st().mouse = p; }
+
 void Input::setMouseButton(int b, bool held) {
     State& s = st();
     if (b < 0 || b >= 3 || s.mouseHeld[b] == held) return;
     bool anyBefore = s.mouseHeld[0] || s.mouseHeld[1] || s.mouseHeld[2];
     s.mouseHeld[b] = held;
-    (held ? s.mouseDown : s.mouseUp)[b] = true;
+    (held ? s.mouseDown : s.mouseUp)[b] = s.epoch;
     bool anyAfter = s.mouseHeld[0] || s.mouseHeld[1] || s.mouseHeld[2];
     if (!anyBefore && anyAfter) {
         s.mouseDelta = {0, 0};  // movement before the press does not steer
@@ -385,29 +404,43 @@ void Input::touchDown(int id, Vec2 p) {
     if (Touch* t = findTouch(id)) {  // a second down without an up: end the first
         touchUp(id, t->position);
     }
-    s.touches.push_back({id, p, {0, 0}, TouchPhase::Began});
-    s.pointerEvents.push_back({PointerEvent::Down, id, p});
+    if (id != 0) s.mouse = p;
+    s.touches.push_back({id, p, {0, 0}, TouchPhase::Began, s.epoch});
+    pushPointer({PointerEvent::Down, id, p, s.epoch});
 }
 
 void Input::touchMove(int id, Vec2 p) {
     Touch* t = findTouch(id);
     if (!t || t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled) return;
+    bool fresh = t->stamp < st().epoch;  // first change in this frame
+    if (fresh) t->deltaPosition = {0, 0};
+    if (id != 0) st().mouse = p;
     t->deltaPosition += p - t->position;
     t->position = p;
-    if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
-    st().pointerEvents.push_back({PointerEvent::Move, id, p});
+    if (fresh || t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
+    t->stamp = st().epoch;
+    pushPointer({PointerEvent::Move, id, p, st().epoch});
 }
 
 void Input::touchUp(int id, Vec2 p) {
     Touch* t = findTouch(id);
     if (!t || t->phase == TouchPhase::Ended) return;
+    if (t->stamp < st().epoch) t->deltaPosition = {0, 0};
+    if (id != 0) st().mouse = p;
     t->deltaPosition += p - t->position;
     t->position = p;
     t->phase = TouchPhase::Ended;
-    st().pointerEvents.push_back({PointerEvent::Up, id, p});
+    t->stamp = st().epoch;
+    pushPointer({PointerEvent::Up, id, p, st().epoch});
 }
 
 const std::vector<PointerEvent>& Input::pointerEvents() { return st().pointerEvents; }
+
+std::vector<PointerEvent> Input::takeUiPointerEvents() {
+    std::vector<PointerEvent> out;
+    out.swap(st().uiQueue);
+    return out;
+}
 
 bool Input::accelerometerAvailable() { return st().accelScripted || st().hasAccel; }
 Vec3 Input::acceleration() {
@@ -450,11 +483,11 @@ bool Input::getButton(std::string_view name) {
 }
 bool Input::getButtonDown(std::string_view name) {
     auto it = st().buttonDown.find(name);
-    return it != st().buttonDown.end() && it->second;
+    return it != st().buttonDown.end() && it->second != 0;
 }
 bool Input::getButtonUp(std::string_view name) {
     auto it = st().buttonUp.find(name);
-    return it != st().buttonUp.end() && it->second;
+    return it != st().buttonUp.end() && it->second != 0;
 }
 
 void Input::setAxis(std::string_view name, float v) { setAxisSource("script", name, std::isfinite(v) ? v : 0.0f); }
@@ -468,41 +501,40 @@ void Input::setSourceButton(std::string_view source, std::string_view name, bool
 
 void Input::setUiHitTest(std::function<bool(Vec2)> hit) { st().uiHit = std::move(hit); }
 
-void Input::handleEvent(const SDL_Event& e) {
-    // Without a frame to apply them (no InputSystem), do not hoard events forever.
-    if (st().queue.size() >= 4096) st().queue.erase(st().queue.begin(), st().queue.begin() + 1024);
-    st().queue.push_back(e);
-}
+void Input::handleEvent(const SDL_Event& e) { apply(e); }
 
 void Input::beginFrame() {
     State& s = st();
-    s.down.fill(false);
-    s.up.fill(false);
-    s.mouseDown.fill(false);
-    s.mouseUp.fill(false);
-    s.mouseDelta = {0, 0};
-    s.buttonDown.clear();
-    s.buttonUp.clear();
-    s.pointerEvents.clear();
-    s.touches.erase(std::remove_if(s.touches.begin(), s.touches.end(),
-                                   [](const Touch& t) {
-                                       return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
-                                   }),
-                    s.touches.end());
-    for (auto& t : s.touches) {
-        t.phase = TouchPhase::Stationary;
-        t.deltaPosition = {0, 0};
-    }
+    const uint64_t e = s.epoch;
+    auto clear = [e](uint64_t& stamp) {
+        if (stamp && stamp < e) stamp = 0;
+    };
+    for (auto& x : s.down) clear(x);
+    for (auto& x : s.up) clear(x);
+    for (auto& x : s.mouseDown) clear(x);
+    for (auto& x : s.mouseUp) clear(x);
+    if (s.mouseDeltaAt < e) s.mouseDelta = {0, 0};
+    std::erase_if(s.buttonDown, [e](const auto& kv) { return kv.second < e; });
+    std::erase_if(s.buttonUp, [e](const auto& kv) { return kv.second < e; });
+    std::erase_if(s.pointerEvents, [e](const PointerEvent& p) { return p.stamp < e; });
+    std::erase_if(s.touches, [e](const Touch& t) {
+        return t.stamp < e && (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled);
+    });
+    for (auto& t : s.touches)
+        if (t.stamp < e) {
+            t.phase = TouchPhase::Stationary;
+            t.deltaPosition = {0, 0};
+        }
     mouseToVirtual();
+}
+
+void Input::endFrame() {
+    State& s = st();
+    ++s.epoch;
+    // A tapped key comes up between frames: the next frame sees its release.
     std::vector<KeyCode> tapped;
     tapped.swap(s.tapped);
-    for (KeyCode k : tapped) {
-        releaseKey(k);
-        s.up[static_cast<int>(k)] = false;  // the release belongs to the tap's frame
-    }
-    std::vector<SDL_Event> q;
-    q.swap(s.queue);
-    for (const SDL_Event& e : q) apply(e);
+    for (KeyCode k : tapped) releaseKey(k);
 }
 
 void Input::reset() {
@@ -550,12 +582,14 @@ InputSystem::~InputSystem() {
 int InputSystem::sensorCount() const { return static_cast<int>(st().sensors.size()); }
 
 void InputSystem::beginFrame() {
+    Input::beginFrame();
     if (poll_) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) Input::handleEvent(e);
     }
-    Input::beginFrame();
 }
+
+void InputSystem::endFrame() { Input::endFrame(); }
 
 void InputSystem::sceneLoaded() {
     // The new scene's widgets have not seen the presses that began in the old one.

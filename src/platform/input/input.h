@@ -60,6 +60,7 @@ struct Touch {
     Vec2 position{0, 0};
     Vec2 deltaPosition{0, 0};
     TouchPhase phase = TouchPhase::Began;
+    uint64_t stamp = 0;  // the input frame it last changed in (bookkeeping)
 };
 
 // Pointer transitions of this frame in the order they happened, so a press and
@@ -68,6 +69,7 @@ struct PointerEvent {
     enum Kind { Down, Move, Up } kind = Down;
     int pointerId = 0;
     Vec2 position{0, 0};
+    uint64_t stamp = 0;  // bookkeeping
 };
 
 class Input {
@@ -90,6 +92,10 @@ public:
     static bool getMouseButtonDown(int b);
     static bool getMouseButtonUp(int b);
     static void setMousePosition(Vec2 p);
+    // Moves the pointer position only (no movement, no touch): fingers and
+    // scripted pointers do this, so mousePosition() follows the latest pointer
+    // as it does on a phone.
+    static void warpMousePosition(Vec2 p);
     static void setMouseButton(int b, bool held);
 
     // Touches, the mouse included as touch 0 (while a button is held).
@@ -100,6 +106,9 @@ public:
     static void touchMove(int fingerId, Vec2 p);
     static void touchUp(int fingerId, Vec2 p);
     static const std::vector<PointerEvent>& pointerEvents();
+    // Every pointer event not yet taken, in order, whenever it was written (the UI
+    // system routes these, so a press made mid-frame reaches the widgets next frame).
+    static std::vector<PointerEvent> takeUiPointerEvents();
 
     // Motion sensors, in units of g, device axes, as a phone reports them
     // (flat on a table, face up: acceleration (0, 0, -1)). A scripted value wins
@@ -132,22 +141,29 @@ public:
     // Where a press lands on the UI the mouse does not steer or fire.
     static void setUiHitTest(std::function<bool(Vec2)> hit);
 
-    // Queues an SDL event; it is applied at the next beginFrame.
+    // Applies an SDL event at once.
     static void handleEvent(const SDL_Event& e);
-    // Starts a frame: this frame's downs, ups and deltas are cleared, queued events applied.
+    // A frame's input lasts from its start to the next frame's start: beginFrame
+    // clears the downs, ups, pointer events and movement of frames that have
+    // ended (and drops ended touches); endFrame marks the end. Whatever is written
+    // in between (events, scripts, tests between two frames) belongs to the next
+    // frame, and what a frame saw can still be read after it.
     static void beginFrame();
+    static void endFrame();
     // Everything released, every source and override cleared.
     static void reset();
 };
 
 // The input part of the frame. Add it before the UI system and after the window
 // (whose event listener should call Input::handleEvent). With pollEvents set it
-// takes SDL's event queue itself: for runs with no window, and tests that push events.
+// takes SDL's event queue itself at the start of the frame: for runs with no
+// window, and tests that push events.
 class InputSystem : public Subsystem {
 public:
     explicit InputSystem(bool pollEvents = false);
     ~InputSystem() override;
     void beginFrame() override;
+    void endFrame() override;
     void sceneLoaded() override;
 
     int sensorCount() const;

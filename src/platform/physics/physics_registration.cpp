@@ -10,9 +10,24 @@ namespace kestrel {
 
 void registerPhysicsComponents() {
     ComponentRegistry::add<Rigidbody>("Rigidbody")
-        .field("mass", &Rigidbody::mass)
-        .field("drag", &Rigidbody::drag)
-        .field("angularDrag", &Rigidbody::angularDrag)
+        .property<float>(
+            "mass", [](const Rigidbody& r) { return r.mass; },
+            [](Rigidbody& r, const float& m) {
+                if (!(m > 0.0f) || !std::isfinite(m)) throw FieldError("mass must be a positive number of kilograms");
+                r.mass = m;
+            })
+        .property<float>(
+            "drag", [](const Rigidbody& r) { return r.drag; },
+            [](Rigidbody& r, const float& d) {
+                if (!(d >= 0.0f)) throw FieldError("drag must be 0 or more");
+                r.drag = d;
+            })
+        .property<float>(
+            "angularDrag", [](const Rigidbody& r) { return r.angularDrag; },
+            [](Rigidbody& r, const float& d) {
+                if (!(d >= 0.0f)) throw FieldError("angularDrag must be 0 or more");
+                r.angularDrag = d;
+            })
         .field("useGravity", &Rigidbody::useGravity)
         .field("isKinematic", &Rigidbody::isKinematic)
         .property<Vec3>(

@@ -385,7 +385,6 @@ PhysicsWorld* PhysicsWorld::current() { return g_current; }
 size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
 size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
 
-// ---- membership ---------------------------------------------------------
 
 namespace {
 
@@ -499,7 +498,6 @@ Rigidbody* PhysicsWorld::ownerOf(const Collider* c) const {
     return r->owner ? r->owner->rb : nullptr;
 }
 
-// ---- ignoring pairs -----------------------------------------------------
 
 namespace {
 uint64_t pairKey(const Collider* a, const Collider* b) {
@@ -541,7 +539,6 @@ bool PhysicsWorld::collisionIgnored(const Collider* a, const Collider* b) const 
     return std::find(im.ignoredList.begin(), im.ignoredList.end(), std::make_pair(lo, hi)) != im.ignoredList.end();
 }
 
-// ---- building -----------------------------------------------------------
 
 namespace {
 
@@ -585,11 +582,11 @@ bool keyChanged(const ColRec* r) {
 
 // Finds owners, (re)builds what changed, and moves static, trigger and
 // kinematic objects to their transforms. Called before each step and query.
-static void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, float h, bool poses);
+static void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses);
 
 void PhysicsWorld::fixedStep(float h) {
     auto& im = *impl_;
-    flushAll(*this, im, h, true);
+    flushAll(*this, im, true);
 
     // State in.
     const btVector3 g = bt(gravity_);
@@ -600,10 +597,9 @@ void PhysicsWorld::fixedStep(float h) {
         b.preVelocity = rb.velocity_;
         if (!b.builtKinematic) {
             const Transform& t = rb.object().transform();
-            if (!b.written || t.version() != b.writtenVersion) {
+            // Moved by game code since our write-back (the step refreshes its bounds).
+            if (!b.written || t.version() != b.writtenVersion)
                 body.setCenterOfMassTransform(pose(t.position(), t.rotation()));
-                im.world.updateSingleAabb(&body);
-            }
             body.setGravity(rb.useGravity ? g : btVector3(0, 0, 0));
             if (b.dampFor[0] != rb.drag || b.dampFor[1] != rb.angularDrag || b.dampFor[2] != h) {
                 b.dampFor[0] = rb.drag;
@@ -635,7 +631,7 @@ void PhysicsWorld::fixedStep(float h) {
         }
         const btTransform& t = b.body->getWorldTransform();
         Transform& tr = rb.object().transform();
-        tr.setPositionAndRotation(vec(t.getOrigin()), math::normalize(quat(t.getRotation())));
+        tr.setPositionAndRotation(vec(t.getOrigin()), quat(t.getRotation()));
         b.writtenVersion = tr.version();
         b.written = true;
         rb.velocity_ = vec(b.body->getLinearVelocity());
@@ -725,7 +721,7 @@ void PhysicsWorld::fixedStep(float h) {
 static void rebuildBody(PhysicsWorld& self, PhysicsWorld::Impl& im, BodyRec& b);
 static void rebuildOwn(PhysicsWorld::Impl& im, ColRec& r);
 
-static void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, float h, bool poses) {
+static void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses) {
     for (int round = 0; round < 4; ++round) {
         if (im.structureDirty) {
             im.structureDirty = false;
@@ -823,7 +819,6 @@ static void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, float h, bool p
         const Transform& t = b.rb->object().transform();
         b.body->setWorldTransform(pose(t.position(), t.rotation()));
     }
-    (void)h;
 }
 
 static void rebuildBody(PhysicsWorld& /*self*/, PhysicsWorld::Impl& im, BodyRec& b) {
@@ -954,13 +949,12 @@ static void rebuildOwn(PhysicsWorld::Impl& im, ColRec& r) {
     r.inWorld = true;
 }
 
-// ---- queries ------------------------------------------------------------
 
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
                            QueryTriggers triggers) {
     Vec3 dir = math::normalize(direction);
     if (dir == Vec3(0) || !(maxDistance > 0.0f)) return false;
-    if (impl_->structureDirty) flushAll(*this, *impl_, 0.0f, false);
+    if (impl_->structureDirty) flushAll(*this, *impl_, false);
     const float len = std::min(maxDistance, kMaxRayLength);
     const btVector3 from = bt(origin), to = bt(origin + dir * len);
 
@@ -1012,7 +1006,7 @@ void PhysicsWorld::overlapSphere(const Vec3& center, float radius, std::vector<C
                                  QueryTriggers triggers) {
     out.clear();
     if (!(radius > 0.0f)) return;
-    if (impl_->structureDirty) flushAll(*this, *impl_, 0.0f, false);
+    if (impl_->structureDirty) flushAll(*this, *impl_, false);
     btSphereShape sphere(radius);
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
@@ -1047,9 +1041,8 @@ void PhysicsWorld::overlapSphere(const Vec3& center, float radius, std::vector<C
     impl_->world.contactTest(&probe, cb);
 }
 
-// ---- the facade ---------------------------------------------------------
 
-namespace Physics {
+namespace physics {
 
 bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance, QueryTriggers triggers) {
     PhysicsWorld* w = PhysicsWorld::current();
@@ -1065,6 +1058,6 @@ void ignoreCollision(Collider* a, Collider* b, bool ignore) {
     if (PhysicsWorld* w = PhysicsWorld::current()) w->ignoreCollision(a, b, ignore);
 }
 
-}  // namespace Physics
+}  // namespace physics
 
 }  // namespace kestrel

@@ -14,6 +14,8 @@
 //      side is already destroyed (or being destroyed this frame) when its turn
 //      comes is skipped; once a pair is begun both sides hear of it, so a
 //      projectile that destroys itself on contact still reaches its target.
+//      Contact::relativeVelocity is the receiver's body velocity minus the
+//      other's (zero for static scenery), as they were before the step.
 //
 // Bullet's types stay in physics_world.cpp. The world is not owned by the
 // engine: make it after the Engine and destroy it before.
@@ -100,12 +102,12 @@ private:
 };
 
 // Queries on the current world; without one they find nothing.
-namespace Physics {
+namespace physics {
 bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
              QueryTriggers triggers = QueryTriggers::Ignore);
 std::vector<Collider*> overlapSphere(const Vec3& center, float radius,
                                      QueryTriggers triggers = QueryTriggers::Collide);
 void ignoreCollision(Collider* a, Collider* b, bool ignore = true);
-}  // namespace Physics
+}  // namespace physics
 
 }  // namespace kestrel

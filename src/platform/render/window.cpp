@@ -15,7 +15,9 @@ namespace {
 Window* g_window = nullptr;
 
 bool startVideo(const char* driver) {
+    // An earlier headless window's override must not keep a later one offscreen.
     if (driver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+    else SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
     Log::error(fmt::format("Video driver \"{}\" could not start: {}", driver ? driver : "default", SDL_GetError()));
     return false;

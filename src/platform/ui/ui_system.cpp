@@ -214,6 +214,7 @@ bool Ui::click(std::string_view path) {
         return false;
     }
     Vec2 c = centreOf(*o);
+    Input::warpMousePosition(c);
     pressOn(kScriptPointer, o, c);
     releaseOver(kScriptPointer, c, o);
     return true;
@@ -227,8 +228,10 @@ bool Ui::drag(std::string_view path, float x, float y) {
         return false;
     }
     Vec2 c = centreOf(*o);
+    Input::warpMousePosition(c);
     pressOn(kScriptPointer, o, c);
     Vec2 to{x, y};
+    Input::warpMousePosition(to);  // handlers that read the pointer position see the target
     // Past the threshold even when the target is the start point, so the drag happens.
     if (glm::length(to - c) < dragThreshold) {
         auto& s = pointers()[kScriptPointer];
@@ -250,7 +253,7 @@ UiSystem::~UiSystem() { Input::setUiHitTest(nullptr); }
 
 void UiSystem::beginFrame() {
     Ui::layoutAll();
-    for (const PointerEvent& e : Input::pointerEvents()) {
+    for (const PointerEvent& e : Input::takeUiPointerEvents()) {
         switch (e.kind) {
         case PointerEvent::Down: Ui::pointerDown(e.pointerId, e.position); break;
         case PointerEvent::Move: Ui::pointerMove(e.pointerId, e.position); break;

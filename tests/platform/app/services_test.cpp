@@ -1,4 +1,9 @@
 #include "platform/app/services.h"
+#include "platform/audio/audio.h"
+#include "platform/gui/gui.h"
+#include "platform/input/input.h"
+#include "platform/ui/ui_system.h"
+#include "platform/ui/widgets.h"
 #include "platform/core/scene_manager.h"
 #include "platform/ui/imgui_test_frame.h"
 #include "support/test_world.h"
@@ -122,6 +127,41 @@ TEST_F(ServicesTest, BusyIndicatorSpinsUntilTheNextSceneLoads) {
     services.sceneLoaded();
     EXPECT_FALSE(BusyIndicator::running());
     world.engine().removeSubsystem(&services);
+}
+
+// The whole layer in one frame: a key, a click on a button, a GUI call and a sound.
+class Clicker : public Component {
+public:
+    int clicks = 0;
+    bool fired = false;
+    void Hit() { ++clicks; }
+    void update() override { fired = fired || Input::getButtonDown("Fire1"); }
+    void onGui() override { GUI::Label({0, 0, 100, 20}, "hud"); }
+};
+
+TEST_F(ServicesTest, PlatformLayerRunsInputUiGuiInOneFrame) {
+    registerUiComponents();
+    ComponentRegistry::add<Clicker>("Clicker").op("Hit", &Clicker::Hit);
+    PlatformLayer layer(world.engine(), true, true);
+    auto& canvas = world.object("Canvas");
+    canvas.addComponent<Canvas>();
+    auto& b = world.object("Go", &canvas);
+    b.addComponent<RectTransform>();
+    b.addComponent<Image>();
+    b.addComponent<Button>().onClick.push_back({"Logic", "Clicker", "Hit", {}, false});
+    auto& logic = world.object("Logic").addComponent<Clicker>();
+    world.step();
+    Input::setMousePosition({640, 360});
+    Input::setMouseButton(0, true);   // on the button: a click, not a shot
+    Input::setMouseButton(0, false);
+    Input::pressKey(KeyCode::Space);  // a shot
+    world.step();
+    EXPECT_EQ(logic.clicks, 1);
+    EXPECT_TRUE(logic.fired);
+    ASSERT_EQ(GUI::commands().size(), 1u);
+    EXPECT_EQ(GUI::commands()[0].text, "hud");
+    EXPECT_FALSE(Audio::deviceOpen());  // headless
+    Input::reset();
 }
 
 TEST_F(ServicesTest, QuitAsksTheEngineToStop) {

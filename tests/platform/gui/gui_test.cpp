@@ -117,3 +117,31 @@ TEST_F(GuiTest, NullTextureIsRecordedAndSkipped) {
 }
 
 }  // namespace
+
+// A radar that turns the matrix and tints, and leaves them so.
+class Leaver : public Component {
+public:
+    void onGui() override {
+        GUI::setColor({1, 0, 0, 0.5f});
+        GUI::RotateAroundPivot(45, {100, 100});
+        GUI::DrawTexture({90, 90, 20, 20}, nullptr);
+    }
+};
+
+class Follower : public Component {
+public:
+    void onGui() override { GUI::DrawTexture({0, 0, 10, 10}, nullptr); }
+};
+
+TEST_F(GuiTest, EachComponentStartsWithWhiteAndTheIdentityMatrix) {
+    ComponentRegistry::add<Leaver>("Leaver");
+    ComponentRegistry::add<Follower>("Follower");
+    world.object("Radar").addComponent<Leaver>();
+    world.object("Crosshair").addComponent<Follower>();
+    world.step();
+    const auto& cmds = GUI::commands();
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_NE(cmds[0].matrix, glm::mat3(1.0f));
+    EXPECT_EQ(cmds[1].matrix, glm::mat3(1.0f));
+    EXPECT_EQ(cmds[1].color, Color::white());
+}

@@ -162,6 +162,7 @@ TEST_F(InputTest, TouchPhasesFollowTheFinger) {
     ASSERT_EQ(Input::touchCount(), 1);
     EXPECT_EQ(Input::getTouch(0)->phase, TouchPhase::Began);
     EXPECT_EQ(Input::getTouch(0)->position, (Vec2{640, 360}));
+    EXPECT_EQ(Input::mousePosition(), (Vec2{640, 360}));  // the pointer follows the finger
     world.step();
     EXPECT_EQ(Input::getTouch(0)->phase, TouchPhase::Stationary);
     finger(SDL_FINGERMOTION, 3, 0.75f, 0.25f);
@@ -185,8 +186,10 @@ TEST_F(InputTest, MouseActsAsTouchAndFiresOffTheUi) {
     Input::setMousePosition({130, 90});  // dragging steers by the movement
     EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), 30 * Input::mouseSensitivity);
     EXPECT_FLOAT_EQ(Input::getAxis("Mouse Y"), -10 * Input::mouseSensitivity);
+    world.step();  // the frame the movement was made before
+    EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), 30 * Input::mouseSensitivity);
     world.step();
-    EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), 0);  // movement counts for its frame only
+    EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), 0);  // movement counts for one frame only
     Input::setMouseButton(0, false);
     EXPECT_FALSE(Input::getButton("Fire1"));
 
@@ -196,6 +199,37 @@ TEST_F(InputTest, MouseActsAsTouchAndFiresOffTheUi) {
     EXPECT_FALSE(Input::getButton("Fire1"));
     Input::setMouseButton(0, false);
     Input::setUiHitTest([](Vec2 p) { return Ui::raycast(p) != nullptr; });
+}
+
+// What a test or script writes between two frames is what the next frame reads.
+class Reader : public Component {
+public:
+    bool down = false, keyDown = false;
+    int touches = 0;
+    void update() override {
+        down = Input::getButtonDown("Fire1");
+        keyDown = Input::getKeyDown(KeyCode::Escape);
+        touches = Input::touchCount();
+    }
+};
+
+TEST_F(InputTest, WritesBetweenFramesBelongToTheNextFrame) {
+    ComponentRegistry::add<Reader>("Reader");
+    auto& r = world.object("Reader").addComponent<Reader>();
+    world.step();
+    Input::setButton("Fire1", true);
+    Input::pressKey(KeyCode::Escape);
+    Input::touchDown(5, {10, 10});
+    Input::touchUp(5, {10, 10});  // a tap shorter than a frame
+    world.step();
+    EXPECT_TRUE(r.down);
+    EXPECT_TRUE(r.keyDown);
+    EXPECT_EQ(r.touches, 1);
+    world.step();
+    EXPECT_FALSE(r.down);
+    EXPECT_FALSE(r.keyDown);
+    EXPECT_EQ(r.touches, 0);
+    EXPECT_TRUE(Input::getButton("Fire1"));
 }
 
 TEST_F(InputTest, NoSensorsOnThisMachineAndScriptedOnesStandIn) {

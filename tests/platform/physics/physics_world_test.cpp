@@ -20,12 +20,13 @@ public:
     void onTriggerEnter(const Contact& c) override { triggers.push_back(c); }
 };
 
-// Destroys its own object on its first contact.
+// Destroys its own object on its first contact; counts contacts in a counter
+// that outlives it.
+int g_selfDestructHits = 0;
 class SelfDestruct : public Component {
 public:
-    int hits = 0;
     void onContact(const Contact&) override {
-        ++hits;
+        ++g_selfDestructHits;
         Scene::current().destroy(&object());
     }
 };
@@ -167,7 +168,7 @@ TEST_F(PhysicsTest, RaycastReturnsTheFirstHit) {
     EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 0}, hit, 100.0f));
     // An object being destroyed this frame is passed through.
     world.scene().destroy(&near);
-    ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f));
+    ASSERT_TRUE(physics::raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f));
     EXPECT_EQ(hit.object->name(), "Far");
 }
 
@@ -222,11 +223,21 @@ TEST_F(PhysicsTest, ChildColliderMovesWithTheParentBody) {
     EXPECT_EQ(gLog.contacts[0].object.get(), &wing);
     EXPECT_EQ(gLog.contacts[0].body.get(), &rb);
 
+    // Rays name the child collider and its body.
+    auto& nose = world.object("Nose", &plane);
+    nose.transform().setLocalPosition({0, 0, 3});
+    auto& noseBox = nose.addComponent<BoxCollider>();
+    RaycastHit hit;
+    ASSERT_TRUE(physics.raycast({0, 10, 3}, {0, -1, 0}, hit, 20.0f));
+    EXPECT_EQ(hit.collider, &noseBox);
+    EXPECT_EQ(hit.rigidbody, &rb);
+    ASSERT_TRUE(physics.raycast({0, 10, 0}, {0, -1, 0}, hit, 20.0f));
+    EXPECT_EQ(hit.collider, &box);
+
     // Without its body the collider becomes scenery of its own.
     rb.setEnabled(false);
     world.step();
     EXPECT_EQ(box.attachedRigidbody(), nullptr);
-    RaycastHit hit;
     ASSERT_TRUE(physics.raycast({0, 10, 0}, {0, -1, 0}, hit, 20.0f));
     EXPECT_EQ(hit.collider, &box);
     EXPECT_EQ(hit.rigidbody, nullptr);
@@ -264,11 +275,12 @@ TEST_F(PhysicsTest, ObjectDestroyedDuringContactsGetsNoMoreEvents) {
     auto& l1 = g1.addComponent<ContactLog>();
     auto& l2 = g2.addComponent<ContactLog>();
     auto& b = ball("Ball", {0, 2, 0});
-    auto& sd = b.addComponent<SelfDestruct>();
+    b.addComponent<SelfDestruct>();
+    g_selfDestructHits = 0;
 
     world.stepSeconds(1.0);
 
-    EXPECT_EQ(sd.hits, 1);
+    EXPECT_EQ(g_selfDestructHits, 1);
     EXPECT_FALSE(world.scene().find("Ball"));
     // The pair that was begun reaches its ground piece; the other is skipped.
     EXPECT_EQ(l1.contacts.size() + l2.contacts.size(), 1u);
@@ -317,6 +329,54 @@ TEST_F(PhysicsTest, BodiesJoinWhenSpawnedAndLeaveWhenDeactivated) {
     // Velocity is kept across the pause.
     world.step();
     EXPECT_NEAR(s->transform().position().z, 12.0f, 1e-3f);
+}
+
+// Seeded churn over the paths that rebuild bodies: spawning, destroying,
+// deactivating parents of child colliders, turning colliders into triggers,
+// bodies kinematic, rescaling. The world's counts must follow what is live.
+TEST_F(PhysicsTest, ChurnKeepsTheWorldInStepWithTheScene) {
+    ground();
+    auto& tpl = world.scene().createTemplate("Craft");
+    tpl.addComponent<Rigidbody>();
+    tpl.addComponent<BoxCollider>();
+    auto& wing = world.scene().createObject("Wing", &tpl);
+    wing.transform().setLocalPosition({2, 0, 0});
+    wing.addComponent<SphereCollider>();
+    wing.addComponent<SelfDestruct>();
+    std::vector<Ref<SceneObject>> live;
+    for (int frame = 0; frame < 300; ++frame) {
+        int op = Random::range(0, 7);
+        SceneObject* o = live.empty() ? nullptr : live[Random::range(0, static_cast<int>(live.size()))].get();
+        if (op <= 1 || !o) {
+            live.emplace_back(world.scene().spawn(tpl, {Random::range(-5.0f, 5.0f), Random::range(1.0f, 6.0f), 0},
+                                                  math::kIdentity));
+        } else if (op == 2) {
+            world.scene().destroy(o);
+        } else if (op == 3) {
+            o->setActive(!o->activeSelf());
+        } else if (op == 4 && o->childCount()) {
+            o->child(0)->setActive(!o->child(0)->activeSelf());
+        } else if (op == 5) {
+            auto* c = o->getComponent<BoxCollider>();
+            c->isTrigger = !c->isTrigger;
+            o->getComponent<Rigidbody>()->isKinematic = Random::range(0, 2) == 1;
+        } else {
+            o->transform().setLocalScale(Vec3(Random::range(0.5f, 2.0f)));
+        }
+        RaycastHit hit;
+        physics::raycast({0, 10, 0}, {0, -1, 0}, hit, 20.0f);
+        physics::overlapSphere({0, 2, 0}, 3.0f);
+        world.step();
+        size_t bodies = 0, colliders = 1;  // the ground
+        for (auto& r : live) {
+            if (!r || !r->activeInHierarchy()) continue;
+            ++bodies;
+            ++colliders;
+            if (r->child(0) && r->child(0)->activeInHierarchy()) ++colliders;
+        }
+        ASSERT_EQ(physics.bodyCount(), bodies) << "frame " << frame;
+        ASSERT_EQ(physics.colliderCount(), colliders) << "frame " << frame;
+    }
 }
 
 TEST(PhysicsWorldLifetime, WorldMadeLaterTakesInLiveBodies) {
@@ -398,6 +458,9 @@ TEST(PhysicsRegistration, FieldsByTheirContentNames) {
     t->field("mass")->set(rb, 30, ctx);
     t->field("velocity")->set(rb, Json::array({1, 2, 3}), ctx);
     t->field("isKinematic")->set(rb, true, ctx);
+    EXPECT_EQ(rb.mass, 30.0f);
+    EXPECT_THROW(t->field("mass")->set(rb, 0, ctx), FieldError);
+    EXPECT_THROW(t->field("drag")->set(rb, -1, ctx), FieldError);
     EXPECT_EQ(rb.mass, 30.0f);
     EXPECT_EQ(rb.velocity(), Vec3(1, 2, 3));
     EXPECT_TRUE(rb.isKinematic);

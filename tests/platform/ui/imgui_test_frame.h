@@ -12,6 +12,7 @@ public:
     ImGuiFrame() {
         if (!ImGui::GetCurrentContext()) {
             ctx_ = ImGui::CreateContext();
+            ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini in the source tree
             unsigned char* px;
             int w, h;
             ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&px, &w, &h);

@@ -336,6 +336,7 @@ TEST_F(UiTest, DragEventsGoToTheHandlerAndDoNotClick) {
     // Scripted: a drag by object path to a screen point.
     EXPECT_TRUE(Ui::drag("Canvas/Fire", 540, 360));
     EXPECT_EQ(d.last, (Vec2{540, 360}));
+    EXPECT_EQ(Input::mousePosition(), (Vec2{540, 360}));  // for handlers that read the pointer
     Vec3 p = img.transform().position();
     EXPECT_NEAR(p.x, 540, 1e-3);
     EXPECT_NEAR(p.y, 360, 1e-3);

@@ -1,0 +1,71 @@
+#include "economy/reward_payment.h"
+
+#include "economy/deduction_money.h"
+#include "platform/store/pref_store.h"
+
+namespace kestrel::economy {
+
+namespace {
+
+// A wallet grant goes through the live wallet when there is one, so its cached
+// balances follow; otherwise straight to the store.
+void payDiamond() {
+    if (DeductionMoney* w = DeductionMoney::instance.get()) w->GiveDiamond(1);
+    else DeductionMoney::GrantDiamond(1);
+}
+void payCoin() {
+    if (DeductionMoney* w = DeductionMoney::instance.get()) w->GiveCoin();
+    else DeductionMoney::GrantCoin();
+}
+void payMissiles() {
+    if (DeductionMoney* w = DeductionMoney::instance.get()) w->TransferMissiles(1);
+    else DeductionMoney::GrantMissiles(1);
+}
+void payBullets() {
+    if (DeductionMoney* w = DeductionMoney::instance.get()) w->GiveBullets(500);
+    else DeductionMoney::GrantBullets(500);
+}
+
+bool pending(const char* flag) { return PrefStore::GetInt(flag) == 1; }
+
+}  // namespace
+
+void payPendingRewards() {
+    Log::info("PlayerRewarded");
+    struct WalletFlag {
+        const char* key;
+        const char* logText;
+        void (*pay)();
+    };
+    static constexpr WalletFlag kWalletFlags[] = {
+        {"GiveDiamond", "RewardedDiamond", payDiamond},
+        {"WatchaddCoin", "RewardedCoins", payCoin},
+        {"TransferMissiles", "RewardedMissiles", payMissiles},
+        {"GiveBullets", "RewardedBullets", payBullets},
+    };
+    for (const WalletFlag& f : kWalletFlags) {
+        if (!pending(f.key)) continue;
+        Log::info(f.logText);
+        f.pay();
+        PrefStore::SetInt(f.key, 0);
+    }
+    // Cleared before the call: completing the level may load another scene or ask
+    // for more advertisements, and the skip must not be paid twice.
+    if (pending("SkipLevel")) {
+        Log::info("RewardedLevelSkiped");
+        PrefStore::SetInt("SkipLevel", 0);
+        if (RewardLinks::completeRunningLevel) RewardLinks::completeRunningLevel();
+    }
+}
+
+void noRewardedAdAvailable() {
+    for (const char* flag : {"GiveDiamond", "WatchaddCoin", "GiveBullets", "SkipLevel"}) PrefStore::SetInt(flag, 0);
+    Engine* engine = Engine::currentOrNull();
+    if (engine && engine->scenes().activeScene() == "GamePlay") {
+        Log::info("AdsNotAvailable");
+        return;
+    }
+    if (RewardLinks::showAdNotAvailable) RewardLinks::showAdNotAvailable();
+}
+
+}  // namespace kestrel::economy
