@@ -10,12 +10,9 @@
 #include "weapons/weapon_controller.h"
 #include "weapons/weapon_launcher.h"
 
-#if __has_include("platform/physics/physics_world.h")
-#define KESTREL_BENCH_PHYSICS 1
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
-#endif
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -30,14 +27,10 @@ using namespace kestrel;
 namespace {
 
 void addBody(SceneObject& o, float mass, float radius, bool gravity) {
-#ifdef KESTREL_BENCH_PHYSICS
     auto& rb = o.addComponent<Rigidbody>();
     rb.mass = mass;
     rb.useGravity = gravity;
     o.addComponent<SphereCollider>().radius = radius;
-#else
-    (void)o, (void)mass, (void)radius, (void)gravity;
-#endif
 }
 
 // Brackets the physics world's step, to tell its share of the frame from the weapons'.
@@ -58,16 +51,12 @@ struct Battle {
     std::chrono::steady_clock::time_point mark;
     double physicsMicros = 0;
     StepClock before{&mark, &physicsMicros, false}, after{&mark, &physicsMicros, true};
-#ifdef KESTREL_BENCH_PHYSICS
     std::unique_ptr<PhysicsWorld> world;
-#endif
     std::vector<WeaponController*> controllers;
 
     Battle() {
         engine.addSubsystem(&before);
-#ifdef KESTREL_BENCH_PHYSICS
         world = std::make_unique<PhysicsWorld>(engine);
-#endif
         engine.addSubsystem(&after);
         Log::setConsole(false);
         Random::seed(7);
@@ -111,6 +100,7 @@ struct Battle {
             g.InfinityAmmo = true;
             g.Ammo = 100;
             g.RigidbodyProjectile = false;
+            g.MaxAimRange = 2000;  // as the enemy templates: a pilot aims at what it can see
             SceneObject& rack = scene.createObject("Rack", &jet);
             rack.transform().setLocalPosition({0, -1, 6});
             auto& m = rack.addComponent<WeaponLauncher>();
@@ -119,6 +109,7 @@ struct Battle {
             m.InfinityAmmo = true;
             m.Ammo = 4;
             m.Seeker = true;
+            m.MaxAimRange = 2000;
             controllers.push_back(&jet.addComponent<WeaponController>());
         }
         engine.frame(1.0 / 60.0);
@@ -164,9 +155,7 @@ void BM_WeaponsBattle60s(benchmark::State& state) {
         state.counters["live_projectiles"] = static_cast<double>(peakLive);
         state.counters["rounds_end"] = static_cast<double>(b.live("Round"));
         state.counters["missiles_end"] = static_cast<double>(b.live("Missile"));
-#ifdef KESTREL_BENCH_PHYSICS
         state.counters["bodies_end"] = static_cast<double>(b.world->bodyCount());
-#endif
     }
     state.counters["peak_rss_mb"] = static_cast<double>(peakRssKb()) / 1024.0;
 }

@@ -7,13 +7,21 @@ namespace kestrel {
 
 namespace {
 float now() { return static_cast<float>(Time::time()); }
+
+// The object's rigid body, remembered in `cache` (a body added later is still found).
+Component* bodyOf(Component& mover, Ref<Component>& cache) {
+    if (Component* b = cache.get()) return b;
+    Component* b = WeaponsPlatform::get().rigidbody(mover.object());
+    cache = b;
+    return b;
+}
 }  // namespace
 
 void MoverBullet::start() { Scene::current().destroy(&object(), static_cast<float>(Lifetime)); }
 
 void MoverBullet::fixedUpdate() {
     WeaponsPlatform& p = WeaponsPlatform::get();
-    Component* body = p.rigidbody(object());
+    Component* body = bodyOf(*this, body_);
     if (!body) return;
     if (!RigidbodyProjectile) {
         p.setVelocity(*body, transform().forward() * Speed);
@@ -36,7 +44,7 @@ void MoverMissile::fixedUpdate() {
     v.x += Random::range(-Noise.x, Noise.x);
     v.y += Random::range(-Noise.y, Noise.y);
     v.z += Random::range(-Noise.z, Noise.z);
-    if (Component* body = p.rigidbody(object())) p.setVelocity(*body, v);
+    if (Component* body = bodyOf(*this, body_)) p.setVelocity(*body, v);
     if (Speed < SpeedMax) Speed += SpeedMult * h;
 }
 

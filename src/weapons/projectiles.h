@@ -18,6 +18,9 @@ public:
 
     void start() override;
     void fixedUpdate() override;
+
+private:
+    Ref<Component> body_;  // looked up once: the step runs for every live round
 };
 
 // A missile that turns towards its target, can find one by itself, wobbles,
@@ -49,6 +52,7 @@ public:
 private:
     void search();
 
+    Ref<Component> body_;
     bool locked = false;
     int32_t timetorock = 0;
     float timeCount = 0;

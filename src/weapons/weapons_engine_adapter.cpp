@@ -4,23 +4,16 @@
 #include "platform/audio/audio.h"
 #include "platform/gui/gui.h"
 #include "platform/minimap/minimap.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_system.h"
 #include "platform/render/texture.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
 #include "weapons/weapons_platform.h"
-
-#if __has_include("platform/physics/physics_world.h")
-#define KESTREL_WEAPONS_PHYSICS 1
-#include "platform/physics/collider.h"
-#include "platform/physics/physics_world.h"
-#include "platform/physics/rigidbody.h"
-#endif
-#if __has_include("platform/render/camera.h")
-#define KESTREL_WEAPONS_RENDER 1
-#include "platform/render/camera.h"
-#include "platform/render/mesh_renderer.h"
-#include "platform/render/particle_system.h"
-#endif
 
 namespace kestrel {
 
@@ -41,7 +34,6 @@ const Texture& whitePixel() {
 
 class EnginePlatform : public WeaponsPlatform {
 public:
-#ifdef KESTREL_WEAPONS_PHYSICS
     Component* rigidbody(SceneObject& o) override { return o.getComponent<Rigidbody>(); }
     Vec3 velocity(Component& b) override {
         auto* r = dynamic_cast<Rigidbody*>(&b);
@@ -63,20 +55,18 @@ public:
     void ignoreCollision(Component& a, Component& b) override {
         auto* ca = dynamic_cast<Collider*>(&a);
         auto* cb = dynamic_cast<Collider*>(&b);
-        if (ca && cb) Physics::ignoreCollision(ca, cb);
+        if (ca && cb) physics::ignoreCollision(ca, cb);
     }
     std::optional<RayHit> raycast(const Vec3& origin, const Vec3& dir, float maxDistance) override {
         RaycastHit h;
-        if (!Physics::raycast(origin, dir, h, maxDistance)) return std::nullopt;
+        if (!physics::raycast(origin, dir, h, maxDistance)) return std::nullopt;
         return RayHit{h.object, h.collider, h.point, h.distance};
     }
     std::vector<OverlapHit> overlapSphere(const Vec3& centre, float radius) override {
         std::vector<OverlapHit> out;
-        for (Collider* c : Physics::overlapSphere(centre, radius)) out.push_back({c, &c->object()});
+        for (Collider* c : physics::overlapSphere(centre, radius)) out.push_back({c, &c->object()});
         return out;
     }
-#endif
-#ifdef KESTREL_WEAPONS_RENDER
     Component* particleSystem(SceneObject& o) override { return o.getComponent<ParticleSystem>(); }
     void playParticles(Component& p) override {
         if (auto* ps = dynamic_cast<ParticleSystem*>(&p)) ps->Play();
@@ -101,7 +91,6 @@ public:
         auto* c = dynamic_cast<Camera*>(&cam);
         return c ? c->WorldToScreenPoint(p) : Vec3(0);
     }
-#endif
     bool soundExists(const std::string& name) override { return Assets::find<AudioClip>(name) != nullptr; }
     Component* audioSource(SceneObject& o, bool addIfMissing) override {
         if (auto* s = o.getComponent<AudioSource>()) return s;

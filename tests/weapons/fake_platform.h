@@ -169,7 +169,7 @@ public:
     void drawTexture(const GuiRect& r, const Texture& t) override { draws.push_back({r, &t, {}}); }
     void label(const GuiRect& r, const std::string& text) override { draws.push_back({r, nullptr, text}); }
 
-    // Runs the GUI pass's hooks once (the engine's frame runs them too).
+    // The label texts drawn since `draws` was last cleared.
     std::vector<std::string> labels() const {
         std::vector<std::string> out;
         for (const Draw& d : draws)

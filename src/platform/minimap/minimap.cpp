@@ -8,8 +8,9 @@
 namespace kestrel {
 
 namespace {
-std::vector<Minimap*>& live() {
-    static std::vector<Minimap*> v;
+// Weak handles: a map freed without its destroy hook reads as null, never as freed memory.
+std::vector<Ref<Minimap>>& live() {
+    static std::vector<Ref<Minimap>> v;
     return v;
 }
 uint64_t key(const SceneObject& o) {
@@ -23,15 +24,17 @@ MinimapPainter& Minimap::painter() {
     return p;
 }
 
-void Minimap::awake() { live().push_back(this); }
+void Minimap::awake() { live().emplace_back(this); }
 
 void Minimap::onDestroy() {
     auto& v = live();
-    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    v.erase(std::remove_if(v.begin(), v.end(), [this](const Ref<Minimap>& r) { return !r || r.get() == this; }),
+            v.end());
 }
 
 void Minimap::RemoveMarker(SceneObject& object) {
-    for (Minimap* m : live()) m->removed_.insert(key(object));
+    for (const Ref<Minimap>& r : live())
+        if (Minimap* m = r.get()) m->removed_.insert(key(object));
 }
 
 bool Minimap::hasMarker(const SceneObject& object) const {
