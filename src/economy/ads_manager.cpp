@@ -1,28 +1,34 @@
 #include "economy/ads_manager.h"
 
-#include "gameplay/gameplay_platform.h"
+#include "economy/reward_payment.h"
+#include "platform/app/settings.h"
+
+#include <fmt/format.h>
 
 namespace kestrel {
 
-void AdsManager::awake() {
-    if (instance && instance.get() != this) {
-#include "economy/reward_payment.h"
-#include "platform/app/settings.h"
-#include <fmt/format.h>
 namespace {
+
 constexpr const char* kNoService = "No advertising service in this run.";
+
 ads::AdService* service() { return ads::AdService::current(); }
+
 std::string responseText(ads::AdService& s, ads::AdHandle ad) {
     auto info = s.responseInfo(ad);
     return info ? info->toString() : std::string();
 }
+
 std::string errorText(const std::optional<ads::AdError>& error) {
     return error ? error->toString() : std::string("No advertisement was returned.");
+}
+
 }  // namespace
+
 AdsManager::AdsManager()
     : _adUnitId(Settings::current().banner_unit),
       _adUnitIdInterstitial(Settings::current().interstitial_unit),
       _adUnitIdReward(Settings::current().rewarded_unit) {}
+
 // A copy (a spawned template) carries the identifiers only: handles and the
 // report queue belong to the controller that made them.
 AdsManager::AdsManager(const AdsManager& other)
@@ -30,27 +36,17 @@ AdsManager::AdsManager(const AdsManager& other)
       _adUnitId(other._adUnitId),
       _adUnitIdInterstitial(other._adUnitIdInterstitial),
       _adUnitIdReward(other._adUnitIdReward) {}
+
+void AdsManager::awake() {
+    if (instance && instance.get() != this) {
         // The controller of an earlier scene lives on; this copy starts nothing.
         destroy(&object());
         return;
     }
     instance = this;
     object().keepAcrossLoads();
-}
-
-void AdsManager::ShowInterstitial() { Log::error("Interstitial ad is not ready yet."); }
-
-void AdsManager::ShowRewardedVideo() {
-    GameplayPlatform& platform = GameplayPlatform::get();
-    for (const char* flag : {"GiveDiamond", "WatchaddCoin", "GiveBullets", "SkipLevel"}) platform.setInt(flag, 0);
-    if (Engine::current().scenes().activeScene() == "GamePlay") Log::info("AdsNotAvailable");
-}
-
-void registerAdsManager() {
-    ComponentRegistry::add<AdsManager>("AdsManager")
-        .op("ShowInterstitial", &AdsManager::ShowInterstitial)
-        .op("ShowRewardedVideo", &AdsManager::ShowRewardedVideo);
     handoff_ = std::make_shared<economy::FrameThreadHandoff>();
+
     ads::AdService* s = service();
     if (!s) Log::error(kNoService);
     if (s) {
@@ -60,12 +56,18 @@ void registerAdsManager() {
     ads::AdRequest request;
     Log::info("Loading banner ad.");
     if (s) s->loadBanner(_bannerView, request);
+
     LoadRewardedAd();
     LoadLoadInterstitialAd();
+}
+
 void AdsManager::update() {
     if (handoff_) handoff_->drain();
+}
+
 void AdsManager::onDestroy() {
     // Only the controller holds anything; the copy that destroyed itself has no handles.
+    ads::AdService* s = service();
     if (!s) return;
     if (_bannerView) s->destroyBanner(_bannerView);
     if (_rewardedAd) s->destroy(_rewardedAd);
@@ -73,14 +75,20 @@ void AdsManager::onDestroy() {
     _bannerView = {};
     _rewardedAd = {};
     _interstitialAd = {};
+}
+
 void AdsManager::LoadRewardedAd() {
+    ads::AdService* s = service();
     if (_rewardedAd) {
         if (s) s->destroy(_rewardedAd);
         _rewardedAd = {};
+    }
     Log::info("Loading the rewarded ad.");
+    ads::AdRequest request;
     if (!s || !handoff_) {
         Log::error(std::string("Rewarded ad failed to load an ad with error : ") + kNoService);
         return;
+    }
     Ref<AdsManager> self(this);
     s->loadRewarded(_adUnitIdReward, request,
                     handoff_->wrap(ads::LoadCallback([self](std::optional<ads::AdHandle> ad,
@@ -98,13 +106,21 @@ void AdsManager::LoadRewardedAd() {
                         m->_rewardedAd = *ad;
                         Log::info("Rewarded ad loaded with response : " + (svc ? responseText(*svc, *ad) : ""));
                     })));
+}
+
 void AdsManager::LoadLoadInterstitialAd() {
+    ads::AdService* s = service();
     if (_interstitialAd) {
         if (s) s->destroy(_interstitialAd);
         _interstitialAd = {};
+    }
     Log::info("Loading the interstitial ad.");
     adRequest = ads::AdRequest{};
+    if (!s || !handoff_) {
         Log::error(std::string("interstitial ad failed to load an ad with error : ") + kNoService);
+        return;
+    }
+    Ref<AdsManager> self(this);
     s->loadInterstitial(_adUnitIdInterstitial, adRequest,
                         handoff_->wrap(ads::LoadCallback([self](std::optional<ads::AdHandle> ad,
                                                                 std::optional<ads::AdError> error) {
@@ -119,11 +135,20 @@ void AdsManager::LoadLoadInterstitialAd() {
                             m->_interstitialAd = *ad;
                             Log::info("Interstitial ad loaded with response : " + (svc ? responseText(*svc, *ad) : ""));
                         })));
+}
+
 void AdsManager::ShowInterstitial() {
+    ads::AdService* s = service();
     if (_interstitialAd && s && s->canShow(_interstitialAd)) {
         Log::info("Showing interstitial ad.");
         s->show(_interstitialAd);
+        return;
+    }
     Log::error("Interstitial ad is not ready yet.");
+}
+
+void AdsManager::ShowRewardedVideo() {
+    ads::AdService* s = service();
     if (_rewardedAd && s && s->canShow(_rewardedAd) && handoff_) {
         // One flag per showing, read and written on the frame thread only: a
         // service that reports the same reward twice pays once.
@@ -132,29 +157,54 @@ void AdsManager::ShowInterstitial() {
         s->showRewarded(_rewardedAd, handoff_->wrap(ads::RewardCallback([self, paidOnce](const ads::Reward& r) {
             rewarded(self, r, *paidOnce);
         })));
+        return;
+    }
     economy::noRewardedAdAvailable();
+}
+
 void AdsManager::rewarded(const Ref<AdsManager>& controller, const ads::Reward& reward, bool& paidOnce) {
     if (paidOnce) {
         Log::error("Rewarded ad reported its reward again for the same showing; it was paid once.");
+        return;
+    }
     paidOnce = true;
     Log::info(fmt::format("Rewarded ad rewarded the user. Type: {}, amount: {:.7g}.", reward.type, reward.amount));
     if (AdsManager* m = controller.get()) {
         m->CompleteMethod();
+        return;
+    }
     // The controller is gone (the end of a run): the flags are still paid, and
     // there is nobody to hold a new advertisement.
     economy::payPendingRewards();
+}
+
 void AdsManager::CompleteMethod() {
+    economy::payPendingRewards();
     ++rewardsPaid_;
+    LoadRewardedAd();
+}
+
 void AdsManager::ShowBanner() {
+    ads::AdRequest request;
+    Log::info("Loading banner ad.");
+    ads::AdService* s = service();
     if (_bannerView && s) s->loadBanner(_bannerView, request);
+}
+
 void AdsManager::CreateBannerView() {
     Log::info("Creating banner view");
+    ads::AdService* s = service();
+    if (!s) return;
     // A view still held would otherwise stay on screen with no handle left to hide it.
+    if (_bannerView) s->destroyBanner(_bannerView);
     _bannerView = s->createBanner(_adUnitId, ads::AdSize::standardBanner(), ads::AdPosition::Top);
+}
+
 void AdsManager::HideBanner() {
     if (!_bannerView) return;
     Log::info("Destroying banner view.");
     if (ads::AdService* s = service()) s->destroyBanner(_bannerView);
+    _bannerView = {};
 }
 
 }  // namespace kestrel

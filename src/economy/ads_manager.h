@@ -1,12 +1,4 @@
 #pragma once
-// The advertising controller, in its least form: the one instance that lives
-// across scene loads and answers the gameplay screens' requests. No service is
-// connected yet, so no advertisement is ever ready: a full-screen request logs
-// that, and a rewarded request takes the no-advertisement path (the pending
-// reward flags it can pay are cleared, the missile flag stays pending).
-
-#include "platform/core/core.h"
-
 // The one advertising controller of a run.
 //
 // Every scene holds an AdsManager object; the first one to wake becomes
@@ -15,31 +7,29 @@
 // at the top, one loaded interstitial (loaded at creation only: once shown, later
 // requests keep asking about the same advertisement and log that it is not
 // ready) and one loaded rewarded advertisement (reloaded after every reward).
+//
 // The service is ads::AdService::current(), looked up at each request; a run
 // without one behaves as a service that never fills (load failures logged, the
 // no-advertisement step for rewarded requests).
+//
 // Threading: every callback given to the service goes through a
 // FrameThreadHandoff, so a report made on another thread waits for this
 // component's next update before any step runs. A reward reported twice for one
 // showing pays once.
+
 #include "economy/frame_thread_handoff.h"
 #include "platform/ads/ad_service.h"
+#include "platform/core/core.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
+
 namespace kestrel {
 
 class AdsManager : public Component {
 public:
     static inline Ref<AdsManager> instance;
-
-    void awake() override;
-
-    void ShowInterstitial();
-    void ShowRewardedVideo();
-};
-
-void registerAdsManager();
 
     // Handles are empty (id 0) while none is held.
     ads::AdHandle _interstitialAd;
@@ -50,24 +40,35 @@ void registerAdsManager();
     ads::AdHandle _rewardedAd;
     ads::BannerHandle _bannerView;
     ads::AdRequest adRequest;
+
     AdsManager();
     AdsManager(const AdsManager& other);
+
+    void awake() override;
     void update() override;
     void onDestroy() override;
+
+    void ShowInterstitial();
+    void ShowRewardedVideo();
     void ShowBanner();
     void CreateBannerView();
     void HideBanner();
     void LoadRewardedAd();
     void LoadLoadInterstitialAd();
+
     // Showings of a rewarded advertisement whose reward has been paid (tests).
     int64_t rewardsPaid() const { return rewardsPaid_; }
     // Reports from other threads still waiting for the next update.
     size_t pendingReports() const { return handoff_ ? handoff_->pending() : 0; }
+
 private:
     // The reward step: pays every pending flag, then asks for a new rewarded ad.
     void CompleteMethod();
     // The reward callback of one showing; `paidOnce` belongs to that showing.
     static void rewarded(const Ref<AdsManager>& controller, const ads::Reward& reward, bool& paidOnce);
+
     std::shared_ptr<economy::FrameThreadHandoff> handoff_;  // made in awake, only by the instance
     int64_t rewardsPaid_ = 0;
+};
+
 }  // namespace kestrel
