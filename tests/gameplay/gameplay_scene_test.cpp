@@ -142,6 +142,22 @@ TEST(GameplayScene, ScriptedRunWinsLevelFiveAndUnlocksSix) {
     EXPECT_TRUE(w.shown("pnLevelComplete"));
 }
 
+// The set-up runs before the camera set looks for the player's jet, so the
+// camera follows the jet the level flies, whichever it is.
+TEST(GameplayScene, CameraFollowsTheJetTheLevelFlies) {
+    for (int level : {3, 12}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        SceneWorld w(level, level);
+        const char* jet = level == 3 ? "Jets/MissilePlayer" : "Jets/BulletPlayer";
+        const char* other = level == 3 ? "Jets/BulletPlayer" : "Jets/MissilePlayer";
+        EXPECT_TRUE(w.at(jet)->activeSelf());
+        EXPECT_FALSE(w.at(other)->activeSelf());
+        w.stepSeconds(2);
+        const float d = glm::length(w.at("ChaseCamera")->transform().position() - w.at(jet)->transform().position());
+        EXPECT_LT(d, 60.0f);
+    }
+}
+
 TEST(GameplayScene, LevelStagesItsCuesAndMarksItsTarget) {
     SceneWorld w(2, 2);
     EXPECT_TRUE(w.shown("pnGamePlay/GetReady"));
@@ -184,12 +200,12 @@ TEST(GameplayScene, ScreensAreLaidOutOnTheScreen) {
     Screen::setSize(1280, 720);
     Ui::layoutAll();
     const UiRect pause = w.screen("pnGamePlay/Pause")->getComponent<RectTransform>()->screenRect();
-    EXPECT_NEAR(pause.x + pause.width, 1265, 2);  // top-right corner, 15 px in
+    EXPECT_NEAR(pause.x + pause.width, 1045, 2);  // left of the radar's corner
     EXPECT_NEAR(pause.y + pause.height, 705, 2);
     const UiRect panel = w.screen("pnPause")->getComponent<RectTransform>()->screenRect();
     EXPECT_NEAR(panel.width, 1280, 1);
     EXPECT_NEAR(panel.height, 720, 1);
-    EXPECT_EQ(Ui::raycast({1230, 670}), w.screen("pnGamePlay/Pause"));
+    EXPECT_EQ(Ui::raycast({1010, 670}), w.screen("pnGamePlay/Pause"));
 }
 
 TEST(GameplayScene, PauseSettingsAndExitButtonsStopAndResumeTheGame) {
