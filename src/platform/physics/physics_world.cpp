@@ -201,10 +201,37 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<ColRec>> colliders;
     bool structureDirty = true;
 
-    // Ignored collider pairs (smaller pointer first) and how many each collider is in.
-    std::unordered_set<uint64_t> ignoredKeys;
-    std::vector<std::pair<const Collider*, const Collider*>> ignoredList;
-    std::unordered_map<const Collider*, int> ignoreCounts;
+    // Ignored collider pairs (smaller address first), and each collider's
+    // partners so that a destroyed collider drops its pairs in O(its pairs):
+    // every projectile spawned adds one pair with its shooter, so a busy
+    // shooter's list grows to hundreds and whole-list scans add up.
+    struct IgnoreKey {
+        const Collider* lo;
+        const Collider* hi;
+        bool operator==(const IgnoreKey&) const = default;
+    };
+    struct IgnoreHash {
+        size_t operator()(const IgnoreKey& k) const {
+            auto x = reinterpret_cast<uintptr_t>(k.lo), y = reinterpret_cast<uintptr_t>(k.hi);
+            return std::hash<uint64_t>()(static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(y));
+        }
+    };
+    static IgnoreKey ignoreKey(const Collider* a, const Collider* b) {
+        return std::less<const Collider*>()(a, b) ? IgnoreKey{a, b} : IgnoreKey{b, a};
+    }
+    std::unordered_set<IgnoreKey, IgnoreHash> ignoredPairs;
+    std::unordered_map<const Collider*, std::vector<const Collider*>> ignorePartners;
+    void unlinkPartner(const Collider* of, const Collider* partner) {
+        auto it = ignorePartners.find(of);
+        if (it == ignorePartners.end()) return;
+        auto& v = it->second;
+        auto at = std::find(v.begin(), v.end(), partner);
+        if (at != v.end()) {
+            *at = v.back();
+            v.pop_back();
+        }
+        if (v.empty()) ignorePartners.erase(it);
+    }
 
     // Collider pairs in contact after the last step.
     // Keyed by slot and generation, not address: a bullet spawned where a freed
@@ -340,7 +367,7 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>()), en
     previous_ = g_current;
     g_current = this;
     impl_->dispatcher.ignored = [this](const Side* a, const Side* b) {
-        auto has = [this](const Collider* c) { return impl_->ignoreCounts.count(c) != 0; };
+        auto has = [this](const Collider* c) { return impl_->ignorePartners.count(c) != 0; };
         auto each = [](const Side* s, auto&& fn) {
             if (s->col) return fn(s->col->c);
             for (ColRec* r : s->body->solids)
@@ -485,11 +512,15 @@ void PhysicsWorld::detach(Collider* c) {
 
 void PhysicsWorld::forget(Collider* c) {
     auto& im = *impl_;
-    if (!im.ignoreCounts.count(c)) return;
-    auto pairs = im.ignoredList;
-    for (auto& p : pairs)
-        if (p.first == c || p.second == c)
-            ignoreCollision(const_cast<Collider*>(p.first), const_cast<Collider*>(p.second), false);
+    auto it = im.ignorePartners.find(c);
+    if (it == im.ignorePartners.end()) return;
+    std::vector<const Collider*> partners = std::move(it->second);
+    im.ignorePartners.erase(it);
+    for (const Collider* other : partners) {
+        im.ignoredPairs.erase(Impl::ignoreKey(c, other));
+        im.unlinkPartner(other, c);
+    }
+    im.dispatcher.ignoredPairs = static_cast<int>(im.ignoredPairs.size());
 }
 
 Rigidbody* PhysicsWorld::ownerOf(const Collider* c) const {
@@ -499,44 +530,24 @@ Rigidbody* PhysicsWorld::ownerOf(const Collider* c) const {
 }
 
 
-namespace {
-uint64_t pairKey(const Collider* a, const Collider* b) {
-    auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
-    if (x > y) std::swap(x, y);
-    return static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(y);
-}
-}  // namespace
-
 void PhysicsWorld::ignoreCollision(Collider* a, Collider* b, bool ignore) {
     if (!a || !b || a == b) return;
     auto& im = *impl_;
-    const Collider* lo = std::min<const Collider*>(a, b);
-    const Collider* hi = std::max<const Collider*>(a, b);
-    auto it = std::find(im.ignoredList.begin(), im.ignoredList.end(), std::make_pair(lo, hi));
-    const bool present = it != im.ignoredList.end();
-    if (ignore == present) return;
+    const Impl::IgnoreKey key = Impl::ignoreKey(a, b);
     if (ignore) {
-        im.ignoredList.emplace_back(lo, hi);
-        im.ignoredKeys.insert(pairKey(lo, hi));
-        ++im.ignoreCounts[lo];
-        ++im.ignoreCounts[hi];
+        if (!im.ignoredPairs.insert(key).second) return;
+        im.ignorePartners[a].push_back(b);
+        im.ignorePartners[b].push_back(a);
     } else {
-        im.ignoredList.erase(it);
-        // Keys may collide in principle; rebuild the set from the list.
-        im.ignoredKeys.clear();
-        for (auto& p : im.ignoredList) im.ignoredKeys.insert(pairKey(p.first, p.second));
-        for (const Collider* c : {lo, hi})
-            if (--im.ignoreCounts[c] <= 0) im.ignoreCounts.erase(c);
+        if (!im.ignoredPairs.erase(key)) return;
+        im.unlinkPartner(a, b);
+        im.unlinkPartner(b, a);
     }
-    im.dispatcher.ignoredPairs = static_cast<int>(im.ignoredList.size());
+    im.dispatcher.ignoredPairs = static_cast<int>(im.ignoredPairs.size());
 }
 
 bool PhysicsWorld::collisionIgnored(const Collider* a, const Collider* b) const {
-    auto& im = *impl_;
-    if (!im.ignoredKeys.count(pairKey(a, b))) return false;
-    const Collider* lo = std::min(a, b);
-    const Collider* hi = std::max(a, b);
-    return std::find(im.ignoredList.begin(), im.ignoredList.end(), std::make_pair(lo, hi)) != im.ignoredList.end();
+    return impl_->ignoredPairs.count(Impl::ignoreKey(a, b)) != 0;
 }
 
 
