@@ -267,6 +267,42 @@ TEST_F(PhysicsTest, IgnoredPairsPassThroughEachOther) {
     EXPECT_FALSE(physics.collisionIgnored(g.getComponent<BoxCollider>(), other.getComponent<SphereCollider>()));
 }
 
+// A shooter ignores each of its rounds. Freeing rounds must drop only their own
+// pairs; freeing the shooter drops the rest, and whatever is spawned into the
+// freed memory starts with no pairs.
+TEST_F(PhysicsTest, DestroyedCollidersDropOnlyTheirOwnIgnorePairs) {
+    auto& shooter = staticBox("Shooter", {0, 0, 0}, {2, 2, 2});
+    auto* gun = shooter.getComponent<BoxCollider>();
+    auto& tpl = world.scene().createTemplate("Round");
+    tpl.addComponent<Rigidbody>().useGravity = false;
+    tpl.addComponent<SphereCollider>().radius = 0.1f;
+    std::vector<SphereCollider*> rounds;
+    for (int i = 0; i < 8; ++i) {
+        SceneObject* r = world.scene().spawn(tpl, {float(i) * 3.0f + 10.0f, 0, 0}, math::kIdentity);
+        rounds.push_back(r->getComponent<SphereCollider>());
+        physics.ignoreCollision(gun, rounds.back());
+        physics.ignoreCollision(rounds.back(), gun);  // twice is once
+    }
+    physics.ignoreCollision(rounds[0], rounds[1]);
+    world.step();
+    for (int i = 0; i < 8; i += 2) world.scene().destroy(&rounds[i]->object());
+    world.step();
+    for (int i = 1; i < 8; i += 2) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(physics.collisionIgnored(gun, rounds[i]));
+    }
+    physics.ignoreCollision(gun, rounds[3], false);
+    EXPECT_FALSE(physics.collisionIgnored(rounds[3], gun));
+    EXPECT_TRUE(physics.collisionIgnored(rounds[5], gun));
+
+    world.scene().destroy(&shooter);
+    world.step();
+    SceneObject* fresh = world.scene().spawn(tpl, {0, 0, 0}, math::kIdentity);
+    world.step();
+    for (int i = 1; i < 8; i += 2)
+        EXPECT_FALSE(physics.collisionIgnored(fresh->getComponent<SphereCollider>(), rounds[i]));
+}
+
 // Two ground pieces are hit in the same step; the ball destroys itself at its
 // first contact, so it must hear of no second one.
 TEST_F(PhysicsTest, ObjectDestroyedDuringContactsGetsNoMoreEvents) {
