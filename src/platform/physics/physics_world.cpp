@@ -249,6 +249,9 @@ struct PhysicsWorld::Impl {
         return (static_cast<uint64_t>(s.index) << 32) | s.generation;
     }
     std::unordered_set<PairKey, PairHash> touching;
+
+    // Ray walk stack, kept between casts (aiming rays run every step).
+    std::vector<std::pair<const btDbvtNode*, float>> rayStack;
 };
 
 namespace {
@@ -961,6 +964,85 @@ static void rebuildOwn(PhysicsWorld::Impl& im, ColRec& r) {
 }
 
 
+namespace {
+
+// Where the segment from + t·(to − from), t in [0, tMax], enters the box; false
+// when it misses. `inv` is 1 / (to − from) per axis (huge for a zero component).
+inline bool rayEntersBox(const btVector3& lo, const btVector3& hi, const btVector3& from, const btVector3& inv,
+                         float tMax, float& tIn) {
+    float t0 = 0.0f, t1 = tMax;
+    for (int i = 0; i < 3; ++i) {
+        float a = (lo[i] - from[i]) * inv[i];
+        float b = (hi[i] - from[i]) * inv[i];
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1) return false;
+    }
+    tIn = t0;
+    return true;
+}
+
+}  // namespace
+
+// The broadphase's own ray walk visits every box the whole ray crosses, in tree
+// order, and tests each object it meets. With a couple of thousand bullets in
+// the air that is most of an aiming ray's cost. This walk goes near child first
+// and drops any box that starts beyond the closest hit found so far, so a ray
+// that meets a jet or the ground stops looking past it. The hit is the same
+// closest one.
+static void walkRay(PhysicsWorld::Impl& im, const btVector3& from, const btVector3& to,
+                    btCollisionWorld::RayResultCallback& cb) {
+    const btVector3 d = to - from;
+    btVector3 inv;
+    for (int i = 0; i < 3; ++i) inv[i] = d[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / d[i];
+    btTransform fromT = btTransform::getIdentity(), toT = btTransform::getIdentity();
+    fromT.setOrigin(from);
+    toT.setOrigin(to);
+    auto& stack = im.rayStack;
+    for (const btDbvt& tree : im.broadphase.m_sets) {
+        if (!tree.m_root) continue;
+        float t;
+        if (!rayEntersBox(tree.m_root->volume.Mins(), tree.m_root->volume.Maxs(), from, inv, cb.m_closestHitFraction, t))
+            continue;
+        stack.clear();
+        stack.emplace_back(tree.m_root, t);
+        while (!stack.empty()) {
+            auto [node, tIn] = stack.back();
+            stack.pop_back();
+            const float best = cb.m_closestHitFraction;
+            if (tIn > best) continue;
+            if (node->isinternal()) {
+                float ta, tb;
+                const btDbvtNode* a = node->childs[0];
+                const btDbvtNode* b = node->childs[1];
+                const bool hitA = rayEntersBox(a->volume.Mins(), a->volume.Maxs(), from, inv, best, ta);
+                const bool hitB = rayEntersBox(b->volume.Mins(), b->volume.Maxs(), from, inv, best, tb);
+                if (hitA && hitB) {
+                    // Nearer one on top.
+                    if (ta <= tb) {
+                        stack.emplace_back(b, tb);
+                        stack.emplace_back(a, ta);
+                    } else {
+                        stack.emplace_back(a, ta);
+                        stack.emplace_back(b, tb);
+                    }
+                } else if (hitA) {
+                    stack.emplace_back(a, ta);
+                } else if (hitB) {
+                    stack.emplace_back(b, tb);
+                }
+                continue;
+            }
+            auto* proxy = static_cast<btBroadphaseProxy*>(node->data);
+            auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (!cb.needsCollision(proxy)) continue;
+            btCollisionWorld::rayTestSingle(fromT, toT, obj, obj->getCollisionShape(), obj->getWorldTransform(), cb);
+            if (cb.m_closestHitFraction <= 0.0f) return;
+        }
+    }
+}
+
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
                            QueryTriggers triggers) {
     Vec3 dir = math::normalize(direction);
@@ -994,7 +1076,7 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit
         }
     } cb;
     cb.hitTriggers = triggers == QueryTriggers::Collide;
-    impl_->world.rayTest(from, to, cb);
+    walkRay(*impl_, from, to, cb);
     if (!cb.collider) return false;
     hit.distance = cb.m_closestHitFraction * len;
     hit.point = origin + dir * hit.distance;
