@@ -201,10 +201,37 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<ColRec>> colliders;
     bool structureDirty = true;
 
-    // Ignored collider pairs (smaller pointer first) and how many each collider is in.
-    std::unordered_set<uint64_t> ignoredKeys;
-    std::vector<std::pair<const Collider*, const Collider*>> ignoredList;
-    std::unordered_map<const Collider*, int> ignoreCounts;
+    // Ignored collider pairs (smaller address first), and each collider's
+    // partners so that a destroyed collider drops its pairs in O(its pairs):
+    // every projectile spawned adds one pair with its shooter, so a busy
+    // shooter's list grows to hundreds and whole-list scans add up.
+    struct IgnoreKey {
+        const Collider* lo;
+        const Collider* hi;
+        bool operator==(const IgnoreKey&) const = default;
+    };
+    struct IgnoreHash {
+        size_t operator()(const IgnoreKey& k) const {
+            auto x = reinterpret_cast<uintptr_t>(k.lo), y = reinterpret_cast<uintptr_t>(k.hi);
+            return std::hash<uint64_t>()(static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(y));
+        }
+    };
+    static IgnoreKey ignoreKey(const Collider* a, const Collider* b) {
+        return std::less<const Collider*>()(a, b) ? IgnoreKey{a, b} : IgnoreKey{b, a};
+    }
+    std::unordered_set<IgnoreKey, IgnoreHash> ignoredPairs;
+    std::unordered_map<const Collider*, std::vector<const Collider*>> ignorePartners;
+    void unlinkPartner(const Collider* of, const Collider* partner) {
+        auto it = ignorePartners.find(of);
+        if (it == ignorePartners.end()) return;
+        auto& v = it->second;
+        auto at = std::find(v.begin(), v.end(), partner);
+        if (at != v.end()) {
+            *at = v.back();
+            v.pop_back();
+        }
+        if (v.empty()) ignorePartners.erase(it);
+    }
 
     // Collider pairs in contact after the last step.
     // Keyed by slot and generation, not address: a bullet spawned where a freed
@@ -222,6 +249,9 @@ struct PhysicsWorld::Impl {
         return (static_cast<uint64_t>(s.index) << 32) | s.generation;
     }
     std::unordered_set<PairKey, PairHash> touching;
+
+    // Ray walk stack, kept between casts (aiming rays run every step).
+    std::vector<std::pair<const btDbvtNode*, float>> rayStack;
 };
 
 namespace {
@@ -340,7 +370,7 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>()), en
     previous_ = g_current;
     g_current = this;
     impl_->dispatcher.ignored = [this](const Side* a, const Side* b) {
-        auto has = [this](const Collider* c) { return impl_->ignoreCounts.count(c) != 0; };
+        auto has = [this](const Collider* c) { return impl_->ignorePartners.count(c) != 0; };
         auto each = [](const Side* s, auto&& fn) {
             if (s->col) return fn(s->col->c);
             for (ColRec* r : s->body->solids)
@@ -485,11 +515,15 @@ void PhysicsWorld::detach(Collider* c) {
 
 void PhysicsWorld::forget(Collider* c) {
     auto& im = *impl_;
-    if (!im.ignoreCounts.count(c)) return;
-    auto pairs = im.ignoredList;
-    for (auto& p : pairs)
-        if (p.first == c || p.second == c)
-            ignoreCollision(const_cast<Collider*>(p.first), const_cast<Collider*>(p.second), false);
+    auto it = im.ignorePartners.find(c);
+    if (it == im.ignorePartners.end()) return;
+    std::vector<const Collider*> partners = std::move(it->second);
+    im.ignorePartners.erase(it);
+    for (const Collider* other : partners) {
+        im.ignoredPairs.erase(Impl::ignoreKey(c, other));
+        im.unlinkPartner(other, c);
+    }
+    im.dispatcher.ignoredPairs = static_cast<int>(im.ignoredPairs.size());
 }
 
 Rigidbody* PhysicsWorld::ownerOf(const Collider* c) const {
@@ -499,44 +533,24 @@ Rigidbody* PhysicsWorld::ownerOf(const Collider* c) const {
 }
 
 
-namespace {
-uint64_t pairKey(const Collider* a, const Collider* b) {
-    auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
-    if (x > y) std::swap(x, y);
-    return static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(y);
-}
-}  // namespace
-
 void PhysicsWorld::ignoreCollision(Collider* a, Collider* b, bool ignore) {
     if (!a || !b || a == b) return;
     auto& im = *impl_;
-    const Collider* lo = std::min<const Collider*>(a, b);
-    const Collider* hi = std::max<const Collider*>(a, b);
-    auto it = std::find(im.ignoredList.begin(), im.ignoredList.end(), std::make_pair(lo, hi));
-    const bool present = it != im.ignoredList.end();
-    if (ignore == present) return;
+    const Impl::IgnoreKey key = Impl::ignoreKey(a, b);
     if (ignore) {
-        im.ignoredList.emplace_back(lo, hi);
-        im.ignoredKeys.insert(pairKey(lo, hi));
-        ++im.ignoreCounts[lo];
-        ++im.ignoreCounts[hi];
+        if (!im.ignoredPairs.insert(key).second) return;
+        im.ignorePartners[a].push_back(b);
+        im.ignorePartners[b].push_back(a);
     } else {
-        im.ignoredList.erase(it);
-        // Keys may collide in principle; rebuild the set from the list.
-        im.ignoredKeys.clear();
-        for (auto& p : im.ignoredList) im.ignoredKeys.insert(pairKey(p.first, p.second));
-        for (const Collider* c : {lo, hi})
-            if (--im.ignoreCounts[c] <= 0) im.ignoreCounts.erase(c);
+        if (!im.ignoredPairs.erase(key)) return;
+        im.unlinkPartner(a, b);
+        im.unlinkPartner(b, a);
     }
-    im.dispatcher.ignoredPairs = static_cast<int>(im.ignoredList.size());
+    im.dispatcher.ignoredPairs = static_cast<int>(im.ignoredPairs.size());
 }
 
 bool PhysicsWorld::collisionIgnored(const Collider* a, const Collider* b) const {
-    auto& im = *impl_;
-    if (!im.ignoredKeys.count(pairKey(a, b))) return false;
-    const Collider* lo = std::min(a, b);
-    const Collider* hi = std::max(a, b);
-    return std::find(im.ignoredList.begin(), im.ignoredList.end(), std::make_pair(lo, hi)) != im.ignoredList.end();
+    return impl_->ignoredPairs.count(Impl::ignoreKey(a, b)) != 0;
 }
 
 
@@ -950,6 +964,85 @@ static void rebuildOwn(PhysicsWorld::Impl& im, ColRec& r) {
 }
 
 
+namespace {
+
+// Where the segment from + t·(to − from), t in [0, tMax], enters the box; false
+// when it misses. `inv` is 1 / (to − from) per axis (huge for a zero component).
+inline bool rayEntersBox(const btVector3& lo, const btVector3& hi, const btVector3& from, const btVector3& inv,
+                         float tMax, float& tIn) {
+    float t0 = 0.0f, t1 = tMax;
+    for (int i = 0; i < 3; ++i) {
+        float a = (lo[i] - from[i]) * inv[i];
+        float b = (hi[i] - from[i]) * inv[i];
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1) return false;
+    }
+    tIn = t0;
+    return true;
+}
+
+}  // namespace
+
+// The broadphase's own ray walk visits every box the whole ray crosses, in tree
+// order, and tests each object it meets. With a couple of thousand bullets in
+// the air that is most of an aiming ray's cost. This walk goes near child first
+// and drops any box that starts beyond the closest hit found so far, so a ray
+// that meets a jet or the ground stops looking past it. The hit is the same
+// closest one.
+static void walkRay(PhysicsWorld::Impl& im, const btVector3& from, const btVector3& to,
+                    btCollisionWorld::RayResultCallback& cb) {
+    const btVector3 d = to - from;
+    btVector3 inv;
+    for (int i = 0; i < 3; ++i) inv[i] = d[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / d[i];
+    btTransform fromT = btTransform::getIdentity(), toT = btTransform::getIdentity();
+    fromT.setOrigin(from);
+    toT.setOrigin(to);
+    auto& stack = im.rayStack;
+    for (const btDbvt& tree : im.broadphase.m_sets) {
+        if (!tree.m_root) continue;
+        float t;
+        if (!rayEntersBox(tree.m_root->volume.Mins(), tree.m_root->volume.Maxs(), from, inv, cb.m_closestHitFraction, t))
+            continue;
+        stack.clear();
+        stack.emplace_back(tree.m_root, t);
+        while (!stack.empty()) {
+            auto [node, tIn] = stack.back();
+            stack.pop_back();
+            const float best = cb.m_closestHitFraction;
+            if (tIn > best) continue;
+            if (node->isinternal()) {
+                float ta, tb;
+                const btDbvtNode* a = node->childs[0];
+                const btDbvtNode* b = node->childs[1];
+                const bool hitA = rayEntersBox(a->volume.Mins(), a->volume.Maxs(), from, inv, best, ta);
+                const bool hitB = rayEntersBox(b->volume.Mins(), b->volume.Maxs(), from, inv, best, tb);
+                if (hitA && hitB) {
+                    // Nearer one on top.
+                    if (ta <= tb) {
+                        stack.emplace_back(b, tb);
+                        stack.emplace_back(a, ta);
+                    } else {
+                        stack.emplace_back(a, ta);
+                        stack.emplace_back(b, tb);
+                    }
+                } else if (hitA) {
+                    stack.emplace_back(a, ta);
+                } else if (hitB) {
+                    stack.emplace_back(b, tb);
+                }
+                continue;
+            }
+            auto* proxy = static_cast<btBroadphaseProxy*>(node->data);
+            auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (!cb.needsCollision(proxy)) continue;
+            btCollisionWorld::rayTestSingle(fromT, toT, obj, obj->getCollisionShape(), obj->getWorldTransform(), cb);
+            if (cb.m_closestHitFraction <= 0.0f) return;
+        }
+    }
+}
+
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
                            QueryTriggers triggers) {
     Vec3 dir = math::normalize(direction);
@@ -983,7 +1076,7 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit
         }
     } cb;
     cb.hitTriggers = triggers == QueryTriggers::Collide;
-    impl_->world.rayTest(from, to, cb);
+    walkRay(*impl_, from, to, cb);
     if (!cb.collider) return false;
     hit.distance = cb.m_closestHitFraction * len;
     hit.point = origin + dir * hit.distance;

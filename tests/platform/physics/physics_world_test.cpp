@@ -172,6 +172,62 @@ TEST_F(PhysicsTest, RaycastReturnsTheFirstHit) {
     EXPECT_EQ(hit.object->name(), "Far");
 }
 
+// A crowd of spheres, static and moving, some rays starting inside one: every
+// ray must report the nearest sphere it crosses, worked out by hand, however
+// the broadphase happens to order them.
+TEST_F(PhysicsTest, RaysInACrowdReportTheNearestSphere) {
+    struct Ball {
+        Vec3 c;
+        float r;
+        SceneObject* o;
+    };
+    std::vector<Ball> balls;
+    Random::seed(5);
+    for (int i = 0; i < 300; ++i) {
+        Vec3 c{Random::range(-60.0f, 60.0f), Random::range(-20.0f, 20.0f), Random::range(-60.0f, 60.0f)};
+        float r = Random::range(0.2f, 3.0f);
+        auto& o = world.object("B" + std::to_string(i));
+        o.transform().setPosition(c);
+        if (i % 2) {
+            auto& rb = o.addComponent<Rigidbody>();
+            rb.useGravity = false;
+            rb.isKinematic = true;
+        }
+        o.addComponent<SphereCollider>().radius = r;
+        balls.push_back({c, r, &o});
+    }
+    world.step();
+    for (int k = 0; k < 200; ++k) {
+        SCOPED_TRACE(k);
+        Vec3 from{Random::range(-70.0f, 70.0f), Random::range(-25.0f, 25.0f), Random::range(-70.0f, 70.0f)};
+        Vec3 dir = math::normalize(Vec3{Random::range(-1.0f, 1.0f), Random::range(-1.0f, 1.0f), Random::range(-1.0f, 1.0f)});
+        float len = k % 3 ? 300.0f : 40.0f;
+        float best = len;
+        SceneObject* want = nullptr;
+        for (const Ball& b : balls) {
+            Vec3 m = from - b.c;
+            float bq = math::dot(m, dir), cq = math::dot(m, m) - b.r * b.r;
+            if (cq <= 0.0f) continue;  // starts inside: Bullet's rays leave spheres unseen
+            float disc = bq * bq - cq;
+            if (disc < 0.0f || bq > 0.0f) continue;
+            float t = -bq - std::sqrt(disc);
+            if (t < best) {
+                best = t;
+                want = b.o;
+            }
+        }
+        RaycastHit hit;
+        bool got = physics.raycast(from, dir, hit, len);
+        if (!want) {
+            EXPECT_FALSE(got) << hit.object->name();
+            continue;
+        }
+        ASSERT_TRUE(got);
+        EXPECT_EQ(hit.object, want) << hit.object->name() << " vs " << want->name();
+        EXPECT_NEAR(hit.distance, best, 0.05f);  // Bullet casts against the sphere with a small margin
+    }
+}
+
 TEST_F(PhysicsTest, OverlapSphereFindsEveryColliderInside) {
     auto& a = staticBox("A", {3, 0, 0}, {1, 1, 1});
     auto& body = ball("Body", {0, 0, -4}, 0.5f, false);
@@ -265,6 +321,42 @@ TEST_F(PhysicsTest, IgnoredPairsPassThroughEachOther) {
     world.scene().destroy(&b);
     world.step();
     EXPECT_FALSE(physics.collisionIgnored(g.getComponent<BoxCollider>(), other.getComponent<SphereCollider>()));
+}
+
+// A shooter ignores each of its rounds. Freeing rounds must drop only their own
+// pairs; freeing the shooter drops the rest, and whatever is spawned into the
+// freed memory starts with no pairs.
+TEST_F(PhysicsTest, DestroyedCollidersDropOnlyTheirOwnIgnorePairs) {
+    auto& shooter = staticBox("Shooter", {0, 0, 0}, {2, 2, 2});
+    auto* gun = shooter.getComponent<BoxCollider>();
+    auto& tpl = world.scene().createTemplate("Round");
+    tpl.addComponent<Rigidbody>().useGravity = false;
+    tpl.addComponent<SphereCollider>().radius = 0.1f;
+    std::vector<SphereCollider*> rounds;
+    for (int i = 0; i < 8; ++i) {
+        SceneObject* r = world.scene().spawn(tpl, {float(i) * 3.0f + 10.0f, 0, 0}, math::kIdentity);
+        rounds.push_back(r->getComponent<SphereCollider>());
+        physics.ignoreCollision(gun, rounds.back());
+        physics.ignoreCollision(rounds.back(), gun);  // twice is once
+    }
+    physics.ignoreCollision(rounds[0], rounds[1]);
+    world.step();
+    for (int i = 0; i < 8; i += 2) world.scene().destroy(&rounds[i]->object());
+    world.step();
+    for (int i = 1; i < 8; i += 2) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(physics.collisionIgnored(gun, rounds[i]));
+    }
+    physics.ignoreCollision(gun, rounds[3], false);
+    EXPECT_FALSE(physics.collisionIgnored(rounds[3], gun));
+    EXPECT_TRUE(physics.collisionIgnored(rounds[5], gun));
+
+    world.scene().destroy(&shooter);
+    world.step();
+    SceneObject* fresh = world.scene().spawn(tpl, {0, 0, 0}, math::kIdentity);
+    world.step();
+    for (int i = 1; i < 8; i += 2)
+        EXPECT_FALSE(physics.collisionIgnored(fresh->getComponent<SphereCollider>(), rounds[i]));
 }
 
 // Two ground pieces are hit in the same step; the ball destroys itself at its
