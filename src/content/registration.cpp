@@ -25,7 +25,6 @@ void registerAllComponents() {
     done = true;
     // Each subsystem's registration is called from here as it lands.
     registerSpawnComponents();
-    registerEconomyComponents();
     registerStoreComponents();
     registerRenderComponents();
     registerPhysicsComponents();
@@ -33,6 +32,7 @@ void registerAllComponents() {
     registerUiComponents(); registerTouchControls(); registerAudioComponents();
     registerFlightControlComponents();
     registerGameplayComponents();
+    registerEconomyComponents();
     registerWeaponComponents();
     // Content names the generated assets (the weapon templates' clips and pictures are
     // checked when they load), and tests that register components also load content.
