@@ -9,6 +9,7 @@
 #include "content/loader.h"
 #include "content/demo_scene.h"
 #include "content/registration.h"
+#include "gameplay/autoplay.h"
 #include "platform/ads/simulated_ad_service.h"
 #include "platform/app/application.h"
 #include "platform/app/services.h"
@@ -169,6 +170,12 @@ int play(const AppOptions& o) {
         player = std::make_unique<InputScriptPlayer>(std::move(script.events), *sink);
         engine.addSubsystem(player.get());
     }
+    // --autoplay: the bot plays after the input layer has read the frame's events.
+    std::unique_ptr<Autoplay> autoplay;
+    if (o.autoplay) {
+        autoplay = std::make_unique<Autoplay>();
+        engine.addSubsystem(autoplay.get());
+    }
     engine.addSubsystem(store.get());
 
     if (!engine.scenes().loadNow(engine.scene(), o.scene))
@@ -177,6 +184,7 @@ int play(const AppOptions& o) {
     int status = app.run();
     Log::info("Kestrel stopped");
     engine.removeSubsystem(store.get());
+    if (autoplay) engine.removeSubsystem(autoplay.get());
     if (player) engine.removeSubsystem(player.get());
     engine.removeSubsystem(&adService);
     engine.removeSubsystem(&signalQuit);
