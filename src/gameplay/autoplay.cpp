@@ -11,7 +11,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <cmath>
 #include <limits>
 
@@ -155,9 +154,6 @@ void Autoplay::fly() {
     // Fire: the gun when aligned and in range; a seeker only once it holds a lock,
     // and then one press at a time (a held trigger keeps its lock timer waiting).
     bool fire = false;
-    int dbgAmmo = -1;
-    if (auto* wc = pm->object().getComponentInChildren<WeaponController>())
-        if (auto* la = wc->GetCurrentWeapon()) dbgAmmo = la->Ammo;
     if (best && !pullingUp_) {
         WeaponLauncher* launcher = nullptr;
         if (auto* wc = pm->object().getComponentInChildren<WeaponController>()) {
@@ -170,10 +166,6 @@ void Autoplay::fly() {
             fire = l.z >= fireCosine && bestDistance <= fireDistance &&
                    bestDistance * std::sqrt(l.x * l.x + l.y * l.y) <= fireMiss;
     }
-    if (getenv("AP_DEBUG") && int(Time::time() * 50) % 50 == 0)
-        Log::info(fmt::format("AP ammo {} btn {} pos {:.0f},{:.0f},{:.0f} fwd {:.2f},{:.2f},{:.2f} tgt {} d {:.0f} l {:.2f},{:.2f},{:.2f} up {} fire {} ground {:.0f}",
-                              dbgAmmo, Input::getButton("Fire1"), pos.x, pos.y, pos.z, jet.forward().x, jet.forward().y, jet.forward().z,
-                              best ? best->path() : "-", bestDistance, l.x, l.y, l.z, pullingUp_, fire, ground));
     firing_ = fire;
     firedLastFrame_ = fire;
     Input::setSourceAxis(kSource, "Mouse X", x);
