@@ -3,6 +3,7 @@
 #include "flight/player_controller.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/renderer.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/ui_system.h"
 #include "weapons/target.h"
@@ -11,7 +12,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 namespace kestrel {
@@ -47,7 +51,64 @@ void Autoplay::sceneUnloading() {
     briefingSince_ = completeSince_ = overSince_ = -1;
 }
 
+namespace {
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The whole process: the software rasteriser's threads count too.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+float percentile(std::vector<float> v, double q) {
+    if (v.empty()) return 0;
+    size_t i = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(i), v.end());
+    return v[i];
+}
+
+}  // namespace
+
+void Autoplay::measure() {
+    if (reportEvery <= 0) return;
+    const double wall = wallSeconds(), cpu = cpuSeconds();
+    if (lastWall_ >= 0) {
+        wallMs_.push_back(static_cast<float>((wall - lastWall_) * 1000));
+        cpuMs_.push_back(static_cast<float>((cpu - lastCpu_) * 1000));
+    } else {
+        windowStartWall_ = wall;
+        windowStartGame_ = Time::unscaledTime();
+    }
+    lastWall_ = wall;
+    lastCpu_ = cpu;
+    if (Time::unscaledTime() - lastReport_ >= reportEvery) {
+        report();
+        lastReport_ = Time::unscaledTime();
+    }
+}
+
+void Autoplay::report() {
+    if (wallMs_.empty()) return;
+    const double wall = lastWall_ - windowStartWall_;
+    const double game = Time::unscaledTime() - windowStartGame_;
+    const Renderer* r = Renderer::current();
+    Log::info(fmt::format(
+        "Autoplay figures: {} frames, {:.1f} fps, wall ms median {:.3f} p99 {:.3f}, cpu ms median {:.3f} p99 {:.3f}, "
+        "draw calls {}, gui draw calls {}, game s per wall s {:.1f}",
+        wallMs_.size(), wall > 0 ? static_cast<double>(wallMs_.size()) / wall : 0.0, percentile(wallMs_, 0.5),
+        percentile(wallMs_, 0.99), percentile(cpuMs_, 0.5), percentile(cpuMs_, 0.99), r ? r->stats().drawCalls : 0,
+        r ? r->stats().guiDrawCalls : 0, wall > 0 ? game / wall : 0.0));
+    wallMs_.clear();
+    cpuMs_.clear();
+    windowStartWall_ = lastWall_;
+    windowStartGame_ = Time::unscaledTime();
+}
+
 void Autoplay::beginFrame() {
+    measure();
     pressButtons();
     fly();
 }

@@ -17,6 +17,7 @@
 #include "platform/core/core.h"
 
 #include <string>
+#include <vector>
 
 namespace kestrel {
 
@@ -35,6 +36,12 @@ public:
     bool clickNext = true;       // on the level-complete panel: the next level
     bool clickReplay = true;     // on the game-over panel: the same level again
 
+    // Every reportEvery seconds of real time the bot logs a line of figures for the soak
+    // runs and benchmarks: "Autoplay figures: ..." (frames per wall second, wall and CPU
+    // milliseconds per frame as median and 99th percentile, draw calls of the last frame,
+    // game seconds per wall second). 0: no figures.
+    double reportEvery = 10;
+
     void beginFrame() override;
     void sceneUnloading() override;
 
@@ -51,6 +58,8 @@ private:
     void fly();
     void selectWeapon(WeaponController& wc);
     void release();
+    void measure();
+    void report();
 
     Ref<SceneObject> target_;
     bool firing_ = false;
@@ -58,6 +67,8 @@ private:
     bool firedLastFrame_ = false;
     int clicks_ = 0;
     std::string lastClick_;
+    std::vector<float> wallMs_, cpuMs_;
+    double lastWall_ = -1, lastCpu_ = -1, windowStartWall_ = -1, windowStartGame_ = 0, lastReport_ = 0;
     double briefingSince_ = -1, completeSince_ = -1, overSince_ = -1;
 };
 
