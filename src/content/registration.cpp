@@ -26,6 +26,7 @@ void registerAllComponents() {
     done = true;
     // Each subsystem's registration is called from here as it lands.
     registerSpawnComponents();
+    registerEconomyComponents();
     registerStoreComponents();
     registerRenderComponents();
     registerPhysicsComponents();
@@ -33,7 +34,6 @@ void registerAllComponents() {
     registerUiComponents(); registerTouchControls(); registerAudioComponents();
     registerFlightControlComponents();
     registerGameplayComponents();
-    registerEconomyComponents();
     registerWeaponComponents();
     registerFrontendComponents();
     // Content names the generated assets (the weapon templates' clips and pictures are

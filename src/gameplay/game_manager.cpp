@@ -1,6 +1,7 @@
 #include "gameplay/game_manager.h"
 
 #include "economy/ads_manager.h"
+#include "economy/reward_payment.h"
 #include "gameplay/enemy_left.h"
 #include "gameplay/gameplay_platform.h"
 #include "gameplay/level_manager.h"
@@ -211,6 +212,13 @@ void GameManager::AdsNotAvai() {
 }
 
 void registerGameManager() {
+    // A watched level-skip advertisement completes the running level.
+    economy::RewardLinks::completeRunningLevel = [] {
+        GameManager* gm = GameManager::instance.get();
+        if (!gm) return false;
+        gm->LevelComplete();
+        return true;
+    };
     ComponentRegistry::add<GameManager>("GameManager")
         .field("gyroBtnOn", &GameManager::gyroBtnOn)
         .field("gyroBtnOff", &GameManager::gyroBtnOff)

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -181,6 +182,28 @@ TEST_F(FrontendContentTest, TheMenusPanelsSwitchesAndCarouselAnswerTheirButtons)
     run.click("Canvas/Missions1/Next");
     EXPECT_TRUE(run.find("Canvas/Missions2")->activeSelf());
     EXPECT_FALSE(run.find("Canvas/Missions1")->activeSelf());
+}
+
+TEST_F(FrontendContentTest, ASwipeOnTheMenuTurnsTheJetAndTheTurntableTurnsOnItsOwnOtherwise) {
+    GameRun run(storePath);
+    run.open("MainMenu");
+    SceneObject* table = run.find("Turntable");
+    auto* rotator = table->getComponent<CameraRotator>();
+    ASSERT_NE(rotator, nullptr);
+    const float before = table->transform().eulerAngles().y;
+    run.world.stepSeconds(1);
+    EXPECT_GT(table->transform().eulerAngles().y, before + 5);  // about 20 degrees a second
+    // A finger on the empty part of the menu, moving right over two frames.
+    Input::touchDown(1, {640, 200});
+    run.world.step();
+    Input::touchMove(1, {700, 200});
+    run.world.step();
+    Input::touchMove(1, {800, 200});
+    run.world.step();
+    EXPECT_NE(rotator->heading(), 0.0f);
+    EXPECT_NEAR(table->transform().eulerAngles().y, std::fmod(rotator->heading() + 360.0f, 360.0f), 0.01);
+    Input::touchUp(1, {800, 200});
+    run.world.step();
 }
 
 TEST_F(FrontendContentTest, ADraggedControlKeepsItsPlaceInTheNextRunUntilTheLayoutIsReset) {

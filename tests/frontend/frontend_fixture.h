@@ -4,6 +4,7 @@
 // screen asks for.
 
 #include "content/registration.h"
+#include "frontend/frontend_registration.h"
 #include "platform/app/services.h"
 #include "platform/core/core.h"
 #include "platform/store/pref_store.h"
@@ -19,6 +20,8 @@ class FrontendTest : public ::testing::Test {
 protected:
     FrontendTest() {
         registerAllComponents();
+        // Again: other suites' fixtures reset the reward payment's link to the menu.
+        registerFrontendComponents();
         for (const char* name : {"MainMenu", "LevelSelection", "LoadingScene", "GamePlay"})
             world.engine().scenes().add(name, [](Scene&) { return true; });
         Time::setTimeScale(1);

@@ -2,6 +2,7 @@
 #include "frontend/frontend_links.h"
 #include "frontend/main_menu.h"
 #include "economy/reward_payment.h"
+#include "gameplay/game_manager.h"
 #include "gameplay/preferences.h"
 #include "platform/app/settings.h"
 #include "platform/audio/audio.h"
@@ -172,6 +173,7 @@ TEST_F(MainMenuTest, StartResetsTheClockAudioPauseAndTiltFlag) {
     EXPECT_EQ(Time::timeScale(), 1.0f);
     EXPECT_FALSE(Audio::paused());
     EXPECT_FALSE(frontend::tiltSteering());
+    EXPECT_FALSE(GameManager::gyroSettings);  // the flag the player's control reads
 }
 
 TEST_F(MainMenuTest, PlayWaitsTwoSecondsThenOpensTheLevelMap) {
@@ -254,7 +256,7 @@ TEST_F(MainMenuTest, SwitchesTintTheirButtonsAndSetVolumeAndTilt) {
     EXPECT_EQ(m->musicBtnOn->color, MainMenuUI::kWhite);
 
     m->OnGyro();
-    EXPECT_TRUE(frontend::tiltSteering());
+    EXPECT_TRUE(GameManager::gyroSettings);
     EXPECT_EQ(m->gyroBtnOff->color, MainMenuUI::kGrey);
     EXPECT_EQ(m->gyroBtnOn->color, MainMenuUI::kWhite);
     m->OffGyro();

@@ -1,6 +1,7 @@
 #include "gameplay/game_manager.h"
 
 #include "economy/ads_manager.h"
+#include "economy/reward_payment.h"
 #include "gameplay/enemy_left.h"
 #include "gameplay/level_manager.h"
 #include "gameplay_world.h"
@@ -137,6 +138,19 @@ TEST(GameManager, SkippedLevelShowsNoAdvertisementAndConsumesTheFlag) {
     w.gm->LevelComplete();  // the reward payment's call after a watched advertisement
     EXPECT_EQ(w.platform.getInt("LevelCompleteAdsOff"), 0);
     EXPECT_FALSE(GameplayWorld::logged(kNotReady, LogLevel::Error));
+}
+
+TEST(GameManager, WatchedSkipAdvertisementCompletesTheLevelWithoutAnInterstitial) {
+    ManagerWorld w(7, 7);
+    w.gm->LevelSkip();
+    economy::payPendingRewards();  // the advertising controller's reward step
+    EXPECT_TRUE(w.gm->isLevelCompleteCalled());
+    EXPECT_TRUE(GameplayWorld::on(w.levelComplete));
+    EXPECT_EQ(w.platform.getInt("SkipLevel"), 0);
+    EXPECT_EQ(w.platform.getInt("LevelCompleteAdsOff"), 0);
+    EXPECT_EQ(w.platform.levelUnlock(), 8);
+    EXPECT_FALSE(GameplayWorld::logged(kNotReady, LogLevel::Error));
+    EXPECT_FALSE(GameplayWorld::logged("Showing interstitial ad."));
 }
 
 TEST(GameManager, LevelSkipOfflineStoresNothingAndShowsTheNotice) {

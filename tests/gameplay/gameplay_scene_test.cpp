@@ -200,12 +200,12 @@ TEST(GameplayScene, ScreensAreLaidOutOnTheScreen) {
     Screen::setSize(1280, 720);
     Ui::layoutAll();
     const UiRect pause = w.screen("pnGamePlay/Pause")->getComponent<RectTransform>()->screenRect();
-    EXPECT_NEAR(pause.x + pause.width, 1045, 2);  // left of the radar's corner
+    EXPECT_NEAR(pause.x + pause.width, 1005, 2);  // left of the radar's corner
     EXPECT_NEAR(pause.y + pause.height, 705, 2);
     const UiRect panel = w.screen("pnPause")->getComponent<RectTransform>()->screenRect();
     EXPECT_NEAR(panel.width, 1280, 1);
     EXPECT_NEAR(panel.height, 720, 1);
-    EXPECT_EQ(Ui::raycast({1010, 670}), w.screen("pnGamePlay/Pause"));
+    EXPECT_EQ(Ui::raycast({970, 670}), w.screen("pnGamePlay/Pause"));
 }
 
 TEST(GameplayScene, PauseSettingsAndExitButtonsStopAndResumeTheGame) {

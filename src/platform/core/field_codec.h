@@ -164,6 +164,10 @@ struct FieldCodec<Color> {
     static Json write(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
 };
 
+// The object a reference value names: null for null or "" (an empty reference),
+// else the object at that path; throws when the value is not a path or names nothing.
+SceneObject* readObjectPath(const Json& j, FieldContext& c);
+
 // A reference to a scene object is its path; null or "" leaves it empty.
 template <>
 struct FieldCodec<Ref<SceneObject>> {
@@ -177,16 +181,13 @@ struct FieldCodec<Ref<SceneObject>> {
 template <class T>
 struct FieldCodec<Ref<T>, std::enable_if_t<!std::is_same_v<T, SceneObject>>> {
     static void read(const Json& j, Ref<T>& out, FieldContext& c) {
-        if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
+        SceneObject* o = readObjectPath(j, c);
+        if (!o) {
             out.reset();
             return;
         }
-        if (!j.is_string()) throw FieldError("expected an object path, found " + jsonTypeName(j));
-        auto path = j.get<std::string>();
-        SceneObject* o = c.findObject(path);
-        if (!o) throw FieldError("no object \"" + path + "\"");
         T* found = o->getComponent<T>();
-        if (!found) throw FieldError("object \"" + path + "\" has no component of the field's type");
+        if (!found) throw FieldError("object \"" + j.get<std::string>() + "\" has no component of the field's type");
         out = Ref<T>(found);
     }
     static Json write(const Ref<T>& r);

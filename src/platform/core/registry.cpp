@@ -149,16 +149,17 @@ void FieldCodec<Color>::read(const Json& j, Color& out, FieldContext&) {
     out = Color(v[0], v[1], v[2], v[3]);
 }
 
-void FieldCodec<Ref<SceneObject>>::read(const Json& j, Ref<SceneObject>& out, FieldContext& c) {
-    if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
-        out.reset();
-        return;
-    }
+SceneObject* readObjectPath(const Json& j, FieldContext& c) {
+    if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) return nullptr;
     if (!j.is_string()) throw FieldError("expected an object path, found " + jsonTypeName(j));
     auto path = j.get<std::string>();
     SceneObject* o = c.findObject(path);
     if (!o) throw FieldError("no object \"" + path + "\"");
-    out = Ref<SceneObject>(o);
+    return o;
+}
+
+void FieldCodec<Ref<SceneObject>>::read(const Json& j, Ref<SceneObject>& out, FieldContext& c) {
+    out = Ref<SceneObject>(readObjectPath(j, c));
 }
 
 Json FieldCodec<Ref<SceneObject>>::write(const Ref<SceneObject>& r) {
