@@ -222,7 +222,7 @@ void Autoplay::fly() {
             launcher = wc->GetCurrentWeapon();
         }
         if (launcher && launcher->Seeker)
-            fire = launcher->lockedTarget() != nullptr && !firedLastFrame_;
+            fire = launcher->lockedTarget() != nullptr && !firedLastFrame_ && bestDistance >= missileMinDistance;
         else
             fire = l.z >= fireCosine && bestDistance <= fireDistance &&
                    bestDistance * std::sqrt(l.x * l.x + l.y * l.y) <= fireMiss;
