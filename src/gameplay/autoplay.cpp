@@ -189,6 +189,12 @@ void Autoplay::fly() {
         // Lead a moving target by the rounds' flight time (they fly about roundSpeed).
         if (Rigidbody* trb = best->getComponent<Rigidbody>()) aim += trb->velocity() * (bestDistance / roundSpeed);
     }
+    // The fire check looks along the line to the (led) target, whatever the steering does.
+    const Vec3 shotLine = math::normalize(jet.inverseTransformPoint(aim));
+    if (best && bestDistance < breakOffDistance) {
+        // Too close for a clean shot: pass beside it instead of into it.
+        aim = best->transform().position() + jet.right() * breakOffDistance;
+    }
     if (best) aim.y = std::max(aim.y, groundBelow(aim) + minHeight * 0.5f);
 
     Vec3 l = math::normalize(jet.inverseTransformPoint(aim));
@@ -224,8 +230,8 @@ void Autoplay::fly() {
         if (launcher && launcher->Seeker)
             fire = launcher->lockedTarget() != nullptr && !firedLastFrame_ && bestDistance >= missileMinDistance;
         else
-            fire = l.z >= fireCosine && bestDistance <= fireDistance &&
-                   bestDistance * std::sqrt(l.x * l.x + l.y * l.y) <= fireMiss;
+            fire = shotLine.z >= fireCosine && bestDistance <= fireDistance &&
+                   bestDistance * std::sqrt(shotLine.x * shotLine.x + shotLine.y * shotLine.y) <= fireMiss;
     }
     firing_ = fire;
     firedLastFrame_ = fire;

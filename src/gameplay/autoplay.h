@@ -32,6 +32,7 @@ public:
     float fireMiss = 6;          // world units the round would pass the (led) target by, at most
     float roundSpeed = 650;      // units per second, for leading a moving target
     float missileMinDistance = 150;  // no missile closer: its blast (14 units) and the wreck are near
+    float breakOffDistance = 80;  // closer than this the bot steers past the target, not into it
     float steerGain = 4;         // stick per unit of the target's off-nose direction
     float clickDelay = 1.0f;     // seconds a panel shows before the bot presses its button
     bool clickNext = true;       // on the level-complete panel: the next level

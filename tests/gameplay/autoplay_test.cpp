@@ -59,11 +59,11 @@ TEST(Autoplay, TurnsOntoTheNearestEnemyAndFiresOnlyOnAHittingLine) {
     far.transform().setPosition({-3000, 300, 0});
     SceneObject& near = w.object("Near");
     near.setTag("Enemy");
-    near.transform().setPosition({400, 320, 150});  // off to the right
+    near.transform().setPosition({900, 320, 300});  // off to the right
 
     float bestCos = -1;
     bool firedOffLine = false, fired = false;
-    for (int i = 0; i < 50 * 20; ++i) {
+    for (int i = 0; i < 50 * 30; ++i) {
         w.step(1);
         EXPECT_EQ(w.bot.target(), &near);
         Vec3 to = near.transform().position() - w.jet->transform().position();
