@@ -9,7 +9,7 @@
 #include "content/loader.h"
 #include "content/demo_scene.h"
 #include "content/registration.h"
-#include "flight/autoplay_bot.h"
+#include "gameplay/autoplay.h"
 #include "platform/ads/simulated_ad_service.h"
 #include "platform/app/application.h"
 #include "platform/app/services.h"
@@ -170,9 +170,12 @@ int play(const AppOptions& o) {
         player = std::make_unique<InputScriptPlayer>(std::move(script.events), *sink);
         engine.addSubsystem(player.get());
     }
-    // --autoplay: a bot flies and fights through the same input layer as a player.
-    AutoplayBot bot;
-    if (o.autoplay) engine.addSubsystem(&bot);
+    // --autoplay: the bot plays after the input layer has read the frame's events.
+    std::unique_ptr<Autoplay> autoplay;
+    if (o.autoplay) {
+        autoplay = std::make_unique<Autoplay>();
+        engine.addSubsystem(autoplay.get());
+    }
     engine.addSubsystem(store.get());
 
     if (!engine.scenes().loadNow(engine.scene(), o.scene))
@@ -181,8 +184,8 @@ int play(const AppOptions& o) {
     int status = app.run();
     Log::info("Kestrel stopped");
     engine.removeSubsystem(store.get());
+    if (autoplay) engine.removeSubsystem(autoplay.get());
     if (player) engine.removeSubsystem(player.get());
-    engine.removeSubsystem(&bot);
     engine.removeSubsystem(&adService);
     engine.removeSubsystem(&signalQuit);
     if (!store->save()) throw RunError{fmt::format("Cannot write the store \"{}\"", storePath)};

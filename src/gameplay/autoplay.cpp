@@ -1,0 +1,243 @@
+#include "gameplay/autoplay.h"
+
+#include "flight/player_controller.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/renderer.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/ui/ui_system.h"
+#include "weapons/target.h"
+#include "weapons/weapon_controller.h"
+#include "weapons/weapon_launcher.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+namespace kestrel {
+
+namespace {
+constexpr const char* kSource = "bot";
+constexpr const char* kScreens = "GameplayScreens/";
+
+bool alive(const SceneObject* o) { return o && !o->destroying() && o->activeInHierarchy(); }
+
+// Height of the ground (tag "Scene") under p, or -infinity when there is none
+// within 5 km (the bot then keeps its minimum height over 0).
+float groundBelow(const Vec3& p) {
+    RaycastHit hit;
+    if (physics::raycast(p, {0, -1, 0}, hit, 5000) && hit.object && hit.object->compareTag("Scene"))
+        return hit.point.y;
+    return 0;
+}
+}  // namespace
+
+void Autoplay::release() {
+    Input::setSourceAxis(kSource, "Mouse X", 0);
+    Input::setSourceAxis(kSource, "Mouse Y", 0);
+    Input::setSourceButton(kSource, "Fire1", false);
+    firing_ = false;
+    pullingUp_ = false;
+    firedLastFrame_ = false;
+}
+
+void Autoplay::sceneUnloading() {
+    release();
+    target_ = nullptr;
+    briefingSince_ = completeSince_ = overSince_ = -1;
+}
+
+namespace {
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The whole process: the software rasteriser's threads count too.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+float percentile(std::vector<float> v, double q) {
+    if (v.empty()) return 0;
+    size_t i = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(i), v.end());
+    return v[i];
+}
+
+}  // namespace
+
+void Autoplay::measure() {
+    if (reportEvery <= 0) return;
+    const double wall = wallSeconds(), cpu = cpuSeconds();
+    if (lastWall_ >= 0) {
+        wallMs_.push_back(static_cast<float>((wall - lastWall_) * 1000));
+        cpuMs_.push_back(static_cast<float>((cpu - lastCpu_) * 1000));
+    } else {
+        windowStartWall_ = wall;
+        windowStartGame_ = Time::unscaledTime();
+    }
+    lastWall_ = wall;
+    lastCpu_ = cpu;
+    if (Time::unscaledTime() - lastReport_ >= reportEvery) {
+        report();
+        lastReport_ = Time::unscaledTime();
+    }
+}
+
+void Autoplay::report() {
+    if (wallMs_.empty()) return;
+    const double wall = lastWall_ - windowStartWall_;
+    const double game = Time::unscaledTime() - windowStartGame_;
+    const Renderer* r = Renderer::current();
+    Log::info(fmt::format(
+        "Autoplay figures: {} frames, {:.1f} fps, wall ms median {:.3f} p99 {:.3f}, cpu ms median {:.3f} p99 {:.3f}, "
+        "draw calls {}, gui draw calls {}, game s per wall s {:.1f}",
+        wallMs_.size(), wall > 0 ? static_cast<double>(wallMs_.size()) / wall : 0.0, percentile(wallMs_, 0.5),
+        percentile(wallMs_, 0.99), percentile(cpuMs_, 0.5), percentile(cpuMs_, 0.99), r ? r->stats().drawCalls : 0,
+        r ? r->stats().guiDrawCalls : 0, wall > 0 ? game / wall : 0.0));
+    wallMs_.clear();
+    cpuMs_.clear();
+    windowStartWall_ = lastWall_;
+    windowStartGame_ = Time::unscaledTime();
+}
+
+void Autoplay::beginFrame() {
+    measure();
+    pressButtons();
+    fly();
+}
+
+bool Autoplay::pressWhenShown(const std::string& panel, const std::string& button, double& shownSince) {
+    SceneObject* p = Scene::current().find(kScreens + panel);
+    if (!p || !p->activeInHierarchy()) {
+        shownSince = -1;
+        return false;
+    }
+    const double now = Time::unscaledTime();
+    if (shownSince < 0) shownSince = now;
+    if (now - shownSince < clickDelay) return false;
+    const std::string path = kScreens + panel + "/" + button;
+    shownSince = now;  // a click that does not close the panel is tried again after the delay
+    if (!Ui::click(path)) return false;
+    ++clicks_;
+    lastClick_ = path;
+    Log::info(fmt::format("Autoplay pressed \"{}\"", path));
+    return true;
+}
+
+void Autoplay::pressButtons() {
+    pressWhenShown("Briefing", "Close", briefingSince_);
+    if (clickNext) pressWhenShown("pnLevelComplete", "Next", completeSince_);
+    if (clickReplay) pressWhenShown("pnGameOver", "Replay", overSince_);
+}
+
+void Autoplay::selectWeapon(WeaponController& wc) {
+    // Missiles while the rack has any (a lock at 900 units beats a gun duel), else the gun.
+    // The gameplay screen has no weapon-change control, so the bot selects as that control would.
+    int pick = -1, gun = -1;
+    for (size_t i = 0; i < wc.WeaponLists.size(); ++i) {
+        WeaponLauncher* l = wc.WeaponLists[i].get();
+        if (!l) continue;
+        const bool loaded = l->Ammo > 0 || l->AmmoMax > 0 || l->InfinityAmmo || l->Reloading;
+        if (l->Seeker && loaded && pick < 0) pick = static_cast<int>(i);
+        if (!l->Seeker && gun < 0) gun = static_cast<int>(i);
+    }
+    if (pick < 0) pick = gun;
+    if (pick >= 0 && pick != wc.CurrentWeapon) wc.CurrentWeapon = pick;
+}
+
+void Autoplay::fly() {
+    Scene& scene = Scene::current();
+    PlayerManager* pm = scene.findObjectOfType<PlayerManager>();
+    if (!pm || !pm->object().activeInHierarchy()) {
+        release();
+        return;
+    }
+    const Transform& jet = pm->transform();
+    const Vec3 pos = jet.position();
+
+    SceneObject* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::infinity();
+    auto consider = [&](SceneObject* o) {
+        if (!alive(o) || o == &pm->object()) return;
+        float d = math::distance(pos, o->transform().position());
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = o;
+        }
+    };
+    for (SceneObject* o : scene.findObjectsWithTag("Enemy")) consider(o);
+    if (!best) {
+        // No plane left: ground targets (a player's own Target stands for the jet).
+        for (SceneObject* o : scene.findObjectsWithTag("Target")) {
+            Target* t = o->getComponent<Target>();
+            if (!t || (!t->IsPlayer && !t->Death)) consider(o);
+        }
+    }
+    target_ = best;
+
+    // Where the nose should go: the target, but never below the safe height.
+    const float ground = groundBelow(pos);
+    Vec3 aim = best ? best->transform().position() : pos + jet.forward() * 500.0f;
+    if (best) {
+        // Lead a moving target by the rounds' flight time (they fly about roundSpeed).
+        if (Rigidbody* trb = best->getComponent<Rigidbody>()) aim += trb->velocity() * (bestDistance / roundSpeed);
+    }
+    // The fire check looks along the line to the (led) target, whatever the steering does.
+    const Vec3 shotLine = math::normalize(jet.inverseTransformPoint(aim));
+    if (best && bestDistance < breakOffDistance) {
+        // Too close for a clean shot: pass beside it instead of into it.
+        aim = best->transform().position() + jet.right() * breakOffDistance;
+    }
+    if (best) aim.y = std::max(aim.y, groundBelow(aim) + minHeight * 0.5f);
+
+    Vec3 l = math::normalize(jet.inverseTransformPoint(aim));
+    float x = math::clamp(steerGain * l.x, -1.0f, 1.0f);
+    float y = math::clamp(-steerGain * l.y, -1.0f, 1.0f);  // "Mouse Y" up pushes the nose down
+    if (l.z < 0) x = x < 0 ? -1.0f : 1.0f;            // behind: turn hard towards its side
+
+    // Terrain: too low, or the flight path meets the ground within lookAhead.
+    pullingUp_ = pos.y - ground < minHeight;
+    if (!pullingUp_) {
+        Vec3 v = jet.forward() * 150.0f;
+        if (Rigidbody* rb = pm->object().getComponent<Rigidbody>()) v = rb->velocity();
+        const float speed = math::length(v);
+        RaycastHit hit;
+        if (speed > 1 && physics::raycast(pos, v / speed, hit, speed * lookAhead) && hit.object &&
+            hit.object->compareTag("Scene"))
+            pullingUp_ = true;
+    }
+    if (pullingUp_) {
+        y = -1;
+        x = math::clamp(-jet.right().y * 2.0f, -1.0f, 1.0f);  // wings level so the pull goes up
+    }
+
+    // Fire: the gun when aligned and in range; a seeker only once it holds a lock,
+    // and then one press at a time (a held trigger keeps its lock timer waiting).
+    bool fire = false;
+    if (best && !pullingUp_) {
+        WeaponLauncher* launcher = nullptr;
+        if (auto* wc = pm->object().getComponentInChildren<WeaponController>()) {
+            selectWeapon(*wc);
+            launcher = wc->GetCurrentWeapon();
+        }
+        if (launcher && launcher->Seeker)
+            fire = launcher->lockedTarget() != nullptr && !firedLastFrame_ && bestDistance >= missileMinDistance;
+        else
+            fire = shotLine.z >= fireCosine && bestDistance <= fireDistance &&
+                   bestDistance * std::sqrt(shotLine.x * shotLine.x + shotLine.y * shotLine.y) <= fireMiss;
+    }
+    firing_ = fire;
+    firedLastFrame_ = fire;
+    Input::setSourceAxis(kSource, "Mouse X", x);
+    Input::setSourceAxis(kSource, "Mouse Y", y);
+    Input::setSourceButton(kSource, "Fire1", fire);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,77 @@
+#pragma once
+// The --autoplay player. It plays through the same layer a person does: the
+// virtual axes "Mouse X"/"Mouse Y" and the button "Fire1" (written as its own
+// input source "bot", so PlayerController, Sensitivity and any other source act
+// on it as on the stick), and clicks on the gameplay screens' buttons by path.
+//
+// Each frame it picks the nearest live enemy (objects tagged "Enemy", and
+// ground targets: live Target components that are not the player), steers the
+// nose at it, keeps clear of the ground (a ray down and one along the flight
+// path), fires the gun when the target sits within fireCosine of the nose and
+// fireDistance, and with a seeking launcher waits for its lock before pressing.
+// It closes the briefing, and on the result panels presses Next or Replay when
+// asked to, each after the panel has shown for clickDelay seconds of real time.
+//
+// Add it to the engine after the input system (main.cpp does with --autoplay).
+
+#include "platform/core/core.h"
+
+#include <string>
+#include <vector>
+
+namespace kestrel {
+
+class WeaponController;
+
+class Autoplay : public Subsystem {
+public:
+    float minHeight = 60;        // world units above the ground the bot keeps
+    float lookAhead = 2.5f;      // seconds of flight checked ahead for terrain
+    float fireCosine = 0.97f;    // about 14 degrees off the nose
+    float fireDistance = 600;    // world units; the gun's rounds lose their aim beyond
+    float fireMiss = 6;          // world units the round would pass the (led) target by, at most
+    float roundSpeed = 650;      // units per second, for leading a moving target
+    float missileMinDistance = 150;  // no missile closer: its blast (14 units) and the wreck are near
+    float breakOffDistance = 80;  // closer than this the bot steers past the target, not into it
+    float steerGain = 4;         // stick per unit of the target's off-nose direction
+    float clickDelay = 1.0f;     // seconds a panel shows before the bot presses its button
+    bool clickNext = true;       // on the level-complete panel: the next level
+    bool clickReplay = true;     // on the game-over panel: the same level again
+
+    // Every reportEvery seconds of real time the bot logs a line of figures for the soak
+    // runs and benchmarks: "Autoplay figures: ..." (frames per wall second, wall and CPU
+    // milliseconds per frame as median and 99th percentile, draw calls of the last frame,
+    // game seconds per wall second). 0: no figures.
+    double reportEvery = 10;
+
+    void beginFrame() override;
+    void sceneUnloading() override;
+
+    // Read-outs for tests and the soak runs.
+    SceneObject* target() const { return target_.get(); }
+    bool firing() const { return firing_; }
+    bool pullingUp() const { return pullingUp_; }
+    int clicks() const { return clicks_; }
+    const std::string& lastClick() const { return lastClick_; }
+
+private:
+    void pressButtons();
+    bool pressWhenShown(const std::string& panel, const std::string& button, double& shownSince);
+    void fly();
+    void selectWeapon(WeaponController& wc);
+    void release();
+    void measure();
+    void report();
+
+    Ref<SceneObject> target_;
+    bool firing_ = false;
+    bool pullingUp_ = false;
+    bool firedLastFrame_ = false;
+    int clicks_ = 0;
+    std::string lastClick_;
+    std::vector<float> wallMs_, cpuMs_;
+    double lastWall_ = -1, lastCpu_ = -1, windowStartWall_ = -1, windowStartGame_ = 0, lastReport_ = 0;
+    double briefingSince_ = -1, completeSince_ = -1, overSince_ = -1;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,108 @@
+// The --autoplay bot on the real physics and input layer: it turns onto the
+// nearest enemy and fires only when the round would hit, and near the ground it
+// pulls up instead of shooting.
+
+#include "content/registration.h"
+#include "flight/flight_control.h"
+#include "flight/flight_system.h"
+#include "flight/player_controller.h"
+#include "gameplay/autoplay.h"
+#include "platform/input/input.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
+#include "support/test_world.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrel;
+using kestrel::test::TestWorld;
+
+namespace {
+
+struct BotWorld : TestWorld {
+    PhysicsWorld physics{engine()};
+    InputSystem input;
+    Autoplay bot;
+    SceneObject* jet = nullptr;
+
+    BotWorld() : TestWorld(3) {
+        registerAllComponents();
+        installFlightEngineAdapter();
+        engine().addSubsystem(&input);
+        engine().addSubsystem(&bot);
+        Input::reset();
+        SceneObject& ground = object("Ground");
+        ground.setTag("Scene");
+        ground.transform().setPosition({0, -5, 0});
+        ground.addComponent<BoxCollider>().size = {20000, 10, 20000};
+        jet = &object("Jet");
+        jet->addComponent<Rigidbody>().useGravity = false;
+        jet->addComponent<FlightSystem>();
+        auto& pc = jet->addComponent<PlayerController>();
+        pc.Sensitivity = 1;
+        pc.SimpleControl = true;
+        jet->addComponent<PlayerManager>();
+    }
+    ~BotWorld() {
+        engine().removeSubsystem(&bot);
+        engine().removeSubsystem(&input);
+        Input::reset();
+    }
+};
+
+TEST(Autoplay, TurnsOntoTheNearestEnemyAndFiresOnlyOnAHittingLine) {
+    BotWorld w;
+    w.jet->transform().setPosition({0, 300, 0});
+    SceneObject& far = w.object("Far");
+    far.setTag("Enemy");
+    far.transform().setPosition({-3000, 300, 0});
+    SceneObject& near = w.object("Near");
+    near.setTag("Enemy");
+    near.transform().setPosition({900, 320, 300});  // off to the right
+
+    float bestCos = -1;
+    bool firedOffLine = false, fired = false;
+    for (int i = 0; i < 50 * 30; ++i) {
+        w.step(1);
+        EXPECT_EQ(w.bot.target(), &near);
+        Vec3 to = near.transform().position() - w.jet->transform().position();
+        float d = math::length(to);
+        float c = math::dot(to / d, w.jet->transform().forward());
+        bestCos = std::max(bestCos, c);
+        if (w.bot.firing()) {
+            fired = true;
+            // The bot aims at a still target here: its miss distance bounds the angle.
+            // One frame of turning lies between the bot's look and this one: allow
+            // twice the miss (firing on the cosine alone would pass 100 units wide here).
+            firedOffLine |= d * std::sqrt(std::max(0.0f, 1 - c * c)) > 2 * w.bot.fireMiss;
+        }
+        if (fired && bestCos > 0.999f) break;
+    }
+    EXPECT_GT(bestCos, 0.99f);
+    EXPECT_TRUE(fired);
+    EXPECT_FALSE(firedOffLine);
+
+    w.scene().destroy(w.jet);
+    w.step(2);  // no player: the bot lets go of everything
+    EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), 0.0f);
+    EXPECT_FALSE(Input::getButton("Fire1"));
+}
+
+TEST(Autoplay, NearTheGroundItPullsUpAndHoldsFire) {
+    // The same enemy dead ahead, once with room below and once 30 units over the ground.
+    struct Case { float height; bool pulls; };
+    for (Case c : {Case{300, false}, Case{30, true}}) {
+        BotWorld w;
+        w.jet->transform().setPosition({0, c.height, 0});
+        SceneObject& ahead = w.object("Ahead");
+        ahead.setTag("Enemy");
+        ahead.transform().setPosition({0, c.height, 300});
+        w.step(1);
+        EXPECT_EQ(w.bot.pullingUp(), c.pulls) << c.height;
+        EXPECT_EQ(w.bot.firing(), !c.pulls) << c.height;
+        if (c.pulls) EXPECT_FLOAT_EQ(Input::getAxis("Mouse Y"), -1.0f);  // full back stick
+    }
+}
+
+}  // namespace
