@@ -30,6 +30,8 @@ Application::Application(const AppOptions& options) : options_(options) {
     window_ = std::make_unique<Window>(w);
     if (!window_->open()) window_.reset();
     renderer_ = std::make_unique<Renderer>(window_.get());
+    // Headless, a frame is drawn only for a screenshot.
+    if (options_.headless) renderer_->setDrawUnseenFrames(false);
     if (window_) engine_->addSubsystem(window_.get());
     engine_->addSubsystem(renderer_.get());
 }

@@ -394,7 +394,8 @@ void Renderer::render() {
     const std::vector<Camera*> cams = Camera::byDepth();
     Camera::setCurrent(nullptr);
     stats_.cameras = static_cast<int>(cams.size());
-    if (hasGl()) {
+    const bool draw = drawsThisFrame();
+    if (draw) {
         glViewport(0, 0, Screen::width(), Screen::height());
         if (cams.empty()) {
             const RenderSettings* rs = RenderSettings::active();
@@ -406,7 +407,7 @@ void Renderer::render() {
     bool first = true;
     for (Camera* c : cams) {
         Camera::setCurrent(c);
-        if (hasGl()) renderCamera(*c, first);
+        if (draw) renderCamera(*c, first);
         first = false;
     }
 }
@@ -583,7 +584,7 @@ void Renderer::endFrame() {
         ImDrawData* dd = ImGui::GetDrawData();
         if (dd)
             for (int i = 0; i < dd->CmdListsCount; ++i) stats_.guiDrawCalls += dd->CmdLists[i]->CmdBuffer.Size;
-        if (imguiGl_ && hasGl() && dd) ImGui_ImplOpenGL3_RenderDrawData(dd);
+        if (imguiGl_ && drawsThisFrame() && dd) ImGui_ImplOpenGL3_RenderDrawData(dd);
     }
     if (captureNext_ || !screenshotPath_.empty()) {
         if (hasGl()) {

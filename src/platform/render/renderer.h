@@ -53,6 +53,8 @@ public:
     static Renderer* current();
 
     bool hasGl() const;
+    // This frame is rasterised: there is GL and someone will see the picture.
+    bool drawsThisFrame() const { return hasGl() && (drawUnseen_ || captureNext_ || !screenshotPath_.empty()); }
     // False when an ImGui context existed before this renderer (a test's); the
     // renderer then uses it as it is, fonts included.
     bool ownsGuiContext() const { return ownsImGui_; }
@@ -66,6 +68,10 @@ public:
     int screenshotsWritten() const { return screenshotsWritten_; }
     // Keeps a copy of the next frame's pixels (RGBA8, rows top-down) for tests.
     void captureNextFrame() { captureNext_ = true; }
+    // With this off, frames are drawn only when a screenshot or capture wants them: a
+    // headless run with nobody looking spends nothing on rasterising (llvmpipe's
+    // threads and buffers are most of such a run's time and memory otherwise).
+    void setDrawUnseenFrames(bool on) { drawUnseen_ = on; }
     const std::vector<uint8_t>& capturedPixels() const { return captured_; }
     int capturedWidth() const { return capturedW_; }
     int capturedHeight() const { return capturedH_; }
@@ -91,6 +97,7 @@ private:
     std::string screenshotPath_;
     int screenshotsWritten_ = 0;
     bool captureNext_ = false;
+    bool drawUnseen_ = true;
     std::vector<uint8_t> captured_;
     int capturedW_ = 0, capturedH_ = 0;
     int mouseListener_ = 0;

@@ -147,6 +147,20 @@ TEST_F(RendererTest, ManyRenderersOfOneMeshTakeOneDrawCall) {
     EXPECT_EQ(renderer->stats().drawCalls, 2);  // the sky and the boxes
 }
 
+TEST_F(RendererTest, UnseenFramesAreNotDrawnButACaptureIs) {
+    if (!gl()) GTEST_SKIP() << "no GL context";
+    camera({0, 0, -30});
+    box({0, 0, 0}, Color::white());
+    renderer->setDrawUnseenFrames(false);
+    world.step();
+    EXPECT_EQ(renderer->stats().drawCalls, 0);
+    EXPECT_EQ(Camera::current(), Camera::main());  // the cameras still run their pass
+    renderer->captureNextFrame();
+    world.step();
+    EXPECT_EQ(renderer->stats().drawCalls, 2);
+    renderer->setDrawUnseenFrames(true);
+}
+
 TEST_F(RendererTest, MeshesOutsideTheViewAreCulledAndDisabledOnesSkipped) {
     if (!gl()) GTEST_SKIP() << "no GL context";
     camera({0, 0, 0});
