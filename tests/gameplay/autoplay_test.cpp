@@ -101,7 +101,9 @@ TEST(Autoplay, NearTheGroundItPullsUpAndHoldsFire) {
         w.step(1);
         EXPECT_EQ(w.bot.pullingUp(), c.pulls) << c.height;
         EXPECT_EQ(w.bot.firing(), !c.pulls) << c.height;
-        if (c.pulls) EXPECT_FLOAT_EQ(Input::getAxis("Mouse Y"), -1.0f);  // full back stick
+        if (c.pulls) {
+            EXPECT_FLOAT_EQ(Input::getAxis("Mouse Y"), -1.0f);  // full back stick
+        }
     }
 }
 
