@@ -42,8 +42,9 @@ TEST(MoverBullet, FliesAtSpeedAndSpeedsUpToItsMaximum) {
     EXPECT_NEAR(body.velocity.x, 100, 0.21f);
     w.stepSeconds(1.0);
     EXPECT_NEAR(body.velocity.x, 100, 0.21f);  // no further
+    Ref<SceneObject> round(&b);
     w.stepSeconds(7.0);
-    EXPECT_TRUE(b.destroying() || w.roots("Round").empty());
+    EXPECT_TRUE(!round || round->destroying());  // its life is over
 }
 
 TEST(MoverBullet, APhysicsDrivenBulletTurnsAlongItsVelocity) {
@@ -104,8 +105,9 @@ TEST(MoverMissile, LosesATargetThatSlipsOutOfTheConeAndDetonatesHalfASecondEarly
     ASSERT_FALSE(w.m.destroying());
     w.stepSeconds(4.50 - 2.22);  // it started in the first frame, at 0.02 s
     EXPECT_FALSE(w.m.destroying());
+    Ref<Damage> dmg(&w.dmg);
     w.stepSeconds(0.02);
-    EXPECT_TRUE(w.dmg.detonated());  // 4.5 s into its 5
+    EXPECT_TRUE(!dmg || dmg->detonated());  // 4.5 s into its 5: detonated and gone
 }
 
 TEST(MoverMissile, HomingTurnsByDampingTimesTheFrameTime) {
@@ -243,7 +245,8 @@ TEST(Damage, ARandomTimerDetonatesBetweenHalfAndAllOfTimeActive) {
         EXPECT_GE(fuse, 2.0f);
         EXPECT_LE(fuse, 4.0f);
         double started = Time::time();
-        while (!d.detonated() && Time::time() < 10) w.step();
+        Ref<Damage> fuseOf(&d);  // the shell is freed at the end of the frame it detonates in
+        while (fuseOf && !fuseOf->detonated() && Time::time() < 10) w.step();
         EXPECT_NEAR(Time::time() - started, fuse, 0.021);
     }
 }
@@ -317,9 +320,10 @@ TEST(Effects, ExplosionPushesAddForceKicksFlashLightFadesDeadTimeExpires) {
     EXPECT_LE(std::abs(t.x), 5);
     EXPECT_FALSE(math::approxEqual(t, Vec3(5, 5, 5)));
     EXPECT_NEAR(light.intensity, 2 - 4 * 0.02f, 1e-5f);
-    w.stepSeconds(1.0);
+    w.stepSeconds(0.9);
     EXPECT_LT(light.intensity, 0);  // nothing stops it at zero
-    EXPECT_TRUE(w.roots("Fx").empty());
+    w.stepSeconds(0.12);
+    EXPECT_TRUE(w.roots("Fx").empty());  // DeadTime's second is up
 }
 
 }  // namespace

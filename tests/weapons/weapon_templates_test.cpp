@@ -150,11 +150,12 @@ TEST(WeaponTemplates, TheJetsGunAndMissilesKillAnEnemyThroughThePhysics) {
     controller->CurrentWeapon = 1;
     w.step(2);
     EXPECT_EQ(rack->lockedTarget(), &enemy);
-    for (int i = 0; i < 400 && dm.HP > 0; ++i) {
+    Ref<DamageManager> alive(&dm);  // freed with the enemy at the end of its last frame
+    for (int i = 0; i < 400 && alive && alive->HP > 0; ++i) {
         controller->LaunchWeapon(1);
         w.step();
     }
-    EXPECT_LE(dm.HP, 0);
+    EXPECT_TRUE(!alive || alive->HP <= 0);
     w.step();
     EXPECT_EQ(w.live("Bandit"), 0u);
     EXPECT_EQ(w.live("JetWreck"), 1u);
