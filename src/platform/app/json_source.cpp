@@ -26,6 +26,34 @@ JsonPos positionAt(const std::string& text, size_t offset) {
     return p;
 }
 
+// Deeper nesting than any content needs; the scan below and the readers of the tree
+// recurse once per level, so a hostile file of a million '[' must stop here.
+constexpr int kMaxDepth = 256;
+
+// The offset of the first bracket that opens level kMaxDepth + 1, or npos. Skips
+// strings and comments as the parser does; malformed text is left to the parser.
+size_t tooDeepAt(const std::string& t) {
+    int depth = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        char c = t[i];
+        if (c == '"') {
+            for (++i; i < t.size() && t[i] != '"'; ++i)
+                if (t[i] == '\\') ++i;
+        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '/') {
+            while (i < t.size() && t[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
+            size_t end = t.find("*/", i + 2);
+            if (end == std::string::npos) return std::string::npos;
+            i = end + 1;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::string::npos;
+}
+
 // Walks valid JSON text alongside its parsed tree.
 class Scanner {
 public:
@@ -133,8 +161,23 @@ private:
 JsonSource JsonSource::parse(const std::string& text, const std::string& file) {
     JsonSource s;
     s.file_ = file;
+    if (size_t at = tooDeepAt(text); at != std::string::npos) {
+        JsonPos p = positionAt(text, at);
+        throw JsonSourceError(
+            fmt::format("{}:{}:{}: nested deeper than {} levels", file, p.line, p.column, kMaxDepth));
+    }
     try {
         s.root_ = std::make_unique<Json>(Json::parse(text, nullptr, true, /*ignore_comments=*/true));
+    } catch (const Json::out_of_range& e) {
+        // A number too large for a double ("1e999"): the parser gives no offset, only the
+        // number's text, so the first place that text appears is the position.
+        std::string what = e.what();
+        size_t colon = what.find("] ");
+        if (colon != std::string::npos) what = what.substr(colon + 2);
+        size_t q1 = what.find('\''), q2 = what.rfind('\'');
+        size_t at = q1 != std::string::npos && q2 > q1 ? text.find(what.substr(q1 + 1, q2 - q1 - 1)) : 0;
+        JsonPos p = positionAt(text, at == std::string::npos ? 0 : at);
+        throw JsonSourceError(fmt::format("{}:{}:{}: {}", file, p.line, p.column, what));
     } catch (const Json::parse_error& e) {
         JsonPos p = positionAt(text, e.byte > 0 ? e.byte - 1 : 0);
         std::string what = e.what();

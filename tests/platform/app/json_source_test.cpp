@@ -1,0 +1,46 @@
+#include "platform/app/json_source.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace kestrel;
+
+namespace {
+
+std::string errorOf(const std::string& text) {
+    try {
+        JsonSource::parse(text, "f.json");
+    } catch (const JsonSourceError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::string nested(int depth, char open = '[', char close = ']') {
+    return std::string(static_cast<size_t>(depth), open) + std::string(static_cast<size_t>(depth), close);
+}
+
+// Inputs a fuzzer found or that would blow the stack: each must be a positioned error,
+// not an escaped exception or a crash.
+TEST(JsonSourceHostile, HostileTextIsAPositionedError) {
+    struct Case {
+        std::string text, error;
+    };
+    const Case cases[] = {
+        {"{\"a\": 1,\n \"b\": 8999e3999}", "f.json:2:7: number overflow parsing '8999e3999'"},
+        {"[-1e400]", "f.json:1:2: number overflow parsing '-1e400'"},
+        {nested(100000), "f.json:1:257: nested deeper than 256 levels"},
+        {"{\"x\":" + nested(300, '{', '}'), "f.json:1:261: nested deeper than 256 levels"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf(c.text), c.error) << c.text.substr(0, 60);
+}
+
+TEST(JsonSourceHostile, DeepButReasonableNestingAndBracketsInStringsAndCommentsParse) {
+    EXPECT_EQ(errorOf(nested(256)), "");
+    const std::string brackets(1000, '[');
+    EXPECT_EQ(errorOf("{\"s\": \"" + brackets + "\" // " + brackets + "\n /* " + brackets + " */ }"), "");
+    EXPECT_EQ(errorOf("[\"\\\"" + brackets + "\"]"), "");
+}
+
+}  // namespace
