@@ -161,6 +161,12 @@ private:
 JsonSource JsonSource::parse(const std::string& text, const std::string& file) {
     JsonSource s;
     s.file_ = file;
+    // The parser takes a NUL byte for the end of the text and would accept "2\0garbage";
+    // a text file has none.
+    if (size_t at = text.find('\0'); at != std::string::npos) {
+        JsonPos p = positionAt(text, at);
+        throw JsonSourceError(fmt::format("{}:{}:{}: a NUL byte: this is not a text file", file, p.line, p.column));
+    }
     if (size_t at = tooDeepAt(text); at != std::string::npos) {
         JsonPos p = positionAt(text, at);
         throw JsonSourceError(

@@ -30,6 +30,9 @@ TEST(JsonSourceHostile, HostileTextIsAPositionedError) {
     const Case cases[] = {
         {"{\"a\": 1,\n \"b\": 8999e3999}", "f.json:2:7: number overflow parsing '8999e3999'"},
         {"[-1e400]", "f.json:1:2: number overflow parsing '-1e400'"},
+        // The parser stops at a NUL byte: the text after it went unchecked, and the
+        // position scan then walked off the parsed tree.
+        {std::string("//c\n2\0{\"a\": [", 12), "f.json:2:2: a NUL byte: this is not a text file"},
         {nested(100000), "f.json:1:257: nested deeper than 256 levels"},
         {"{\"x\":" + nested(300, '{', '}'), "f.json:1:261: nested deeper than 256 levels"},
     };
