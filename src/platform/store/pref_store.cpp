@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -371,6 +372,12 @@ void PrefStore::markDirty(std::string_view key) {
 }
 
 void PrefStore::set(std::string_view key, PrefValue value) {
+    // SQLite keeps a NaN as NULL, which the value column refuses: the frame's whole
+    // commit would fail, and every one after it, so nothing would be saved again.
+    if (value.type == PrefType::Float && std::isnan(value.f)) {
+        Log::error(fmt::format("Store key \"{}\": a float that is not a number; stored 0 instead", key));
+        value.f = 0.0f;
+    }
     auto it = values_.find(key);
     if (it != values_.end()) {
         if (it->second == value) return;
