@@ -61,9 +61,12 @@ public:
             std::unordered_map<const Json*, JsonPos>& keys)
         : text_(text), file_(file), values_(values), keys_(keys) {}
 
-    void value(const Json& node) {
+    // `node` is the parsed value this text is; null where the text holds a value the
+    // tree does not: the first of two members with one key (the parser keeps the last).
+    // Such text is still walked, so the second key is found and reported.
+    void value(const Json* node) {
         skip();
-        values_[&node] = here();
+        if (node) values_[node] = here();
         char c = text_[i_];
         if (c == '{') {
             ++i_;
@@ -86,9 +89,11 @@ public:
                         fmt::format("{}:{}:{}: \"{}\" is given twice", file_, keyPos.line, keyPos.column, key));
                 skip();
                 ++i_;  // ':'
-                const Json& child = node.at(key);
+                const Json* child = nullptr;
+                if (node && node->is_object())
+                    if (auto it = node->find(key); it != node->end()) child = &*it;
                 value(child);
-                keys_[&child] = keyPos;
+                if (child) keys_[child] = keyPos;
                 skip();
                 if (text_[i_++] == '}') return;
             }
@@ -101,7 +106,7 @@ public:
                 return;
             }
             for (size_t k = 0;; ++k) {
-                value(node.at(k));
+                value(node && node->is_array() && k < node->size() ? &(*node)[k] : nullptr);
                 skip();
                 if (text_[i_++] == ']') return;
             }
@@ -192,7 +197,7 @@ JsonSource JsonSource::parse(const std::string& text, const std::string& file) {
         if (colon != std::string::npos) what = what.substr(colon + 2);
         throw JsonSourceError(fmt::format("{}:{}:{}: {}", file, p.line, p.column, what));
     }
-    Scanner(text, file, s.values_, s.keys_).value(*s.root_);
+    Scanner(text, file, s.values_, s.keys_).value(s.root_.get());
     return s;
 }
 

@@ -33,6 +33,10 @@ TEST(JsonSourceHostile, HostileTextIsAPositionedError) {
         // The parser stops at a NUL byte: the text after it went unchecked, and the
         // position scan then walked off the parsed tree.
         {std::string("//c\n2\0{\"a\": [", 12), "f.json:2:2: a NUL byte: this is not a text file"},
+        // The parser keeps the last of two members with one key; the position scan
+        // looked the first one's members up in it and threw out_of_range.
+        {"{\"l\": {\"a\": 1},\n \"l\": {\"b\": [1]}}", "f.json:2:2: \"l\" is given twice"},
+        {"[{\"l\": [[1, 2, {\"x\": 1}]], \"l\": []}]", "f.json:1:28: \"l\" is given twice"},
         {nested(100000), "f.json:1:257: nested deeper than 256 levels"},
         {"{\"x\":" + nested(300, '{', '}'), "f.json:1:261: nested deeper than 256 levels"},
     };
