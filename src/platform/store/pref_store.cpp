@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <limits>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrel {
@@ -192,6 +193,17 @@ Loaded openFile(const std::string& path, Map& out) {
     return r;
 }
 
+// SQLite would create the file 0644, and gives its write-ahead log the file's mode:
+// make it user-only before SQLite opens it (an existing file is narrowed too). Done
+// before SQLite holds any lock on it, so closing this descriptor drops none.
+void makeUserOnly(const std::string& path) {
+    if (int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+    ::chmod((path + "-wal").c_str(), 0600);  // one left by an older build; none is fine
+}
+
 // "<path>.corrupt-<n>" with the first n not taken, starting at 1.
 std::string asideName(const std::string& path) {
     for (int n = 1;; ++n) {
@@ -267,7 +279,11 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, std::string&
     std::error_code ec;
     fs::path parent = fs::path(path).parent_path();
     if (!parent.empty()) {
+        // The folder the store makes is the user's own (0700): the store holds the
+        // player's progress and the log beside it names their actions.
+        const bool made = !fs::exists(parent, ec);
         fs::create_directories(parent, ec);
+        if (!ec && made) fs::permissions(parent, fs::perms::owner_all, fs::perm_options::replace, ec);
         if (ec) {
             error = fmt::format("Cannot create the store folder \"{}\": {}", parent.string(), ec.message());
             return nullptr;
@@ -281,7 +297,7 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, std::string&
     // flock on a file of its own: closing any descriptor of the database itself would
     // drop SQLite's POSIX locks. The kernel releases it when the process dies.
     const std::string lockPath = path + ".lock";
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = fmt::format("Cannot open the store lock \"{}\": {}", lockPath, std::strerror(errno));
         return nullptr;
@@ -297,6 +313,7 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, std::string&
     std::unique_ptr<PrefStore> store(new PrefStore());
     store->path_ = path;
     store->lockFd_ = fd;
+    makeUserOnly(path);
     Loaded l = openFile(path, store->values_);
     if (l.outcome == OpenOutcome::Damaged) {
         const std::string aside = asideName(path);
@@ -312,6 +329,7 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, std::string&
         Log::error(fmt::format("Store \"{}\" is damaged ({}); moved it to \"{}\" and started with defaults", path,
                                l.reason, aside));
         store->values_.clear();
+        makeUserOnly(path);
         l = openFile(path, store->values_);
     }
     if (l.outcome != OpenOutcome::Ok) {
