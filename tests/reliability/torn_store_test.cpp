@@ -95,7 +95,9 @@ TEST_P(TornStore, AnyOffsetOpensOrIsMovedAside) {
             ++read;
             // What survived is what was written: no key holds another key's value.
             for (const auto& [key, v] : s->entries()) {
-                if (key.rfind("key", 0) == 0) EXPECT_EQ(v, PrefValue::ofInt(std::stoi(key.substr(3)))) << key;
+                if (key.rfind("key", 0) == 0) {
+                    EXPECT_EQ(v, PrefValue::ofInt(std::stoi(key.substr(3)))) << key;
+                }
             }
         }
         // And the store works on: a write reaches the file and reads back.
