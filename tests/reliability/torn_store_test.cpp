@@ -6,6 +6,7 @@
 #include "support/test_world.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,45 @@ struct Damaged {
     std::string db, wal;
 };
 
+// A store whose table has the right columns but refuses or undoes what the game writes.
+void makeStore(const std::string& path, const char* extra) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    std::string sql = std::string("CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL ") + extra +
+                      "; INSERT INTO prefs VALUES('score', 'text', 'kept')";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// Each would have opened, then failed or lost every commit: the player's progress
+// would silently stop saving. Found by the store fuzzer (a CHECK list altered).
+TEST(StoreThatRefusesWrites, IsMovedAsideAndTheNewOneSaves) {
+    const char* cases[] = {
+        "CHECK(type IN ('i','float','text')), value NOT NULL)",
+        "CHECK(type IN ('int','float','text')), value NOT NULL CHECK(value > 5))",
+        "CHECK(type IN ('int','float','text')), value NOT NULL); "
+        "CREATE TRIGGER undo AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END",
+    };
+    for (const char* extra : cases) {
+        TestWorld w;
+        TempDir d;
+        const std::string path = d.file("prefs.sqlite");
+        makeStore(path, extra);
+        std::string error;
+        auto s = PrefStore::open(path, error);
+        ASSERT_TRUE(s) << error;
+        EXPECT_TRUE(TestWorld::loggedError("moved it to")) << extra;
+        s->setInt("score", 40);
+        s->setFloat("volume", 0.5f);
+        ASSERT_TRUE(s->save()) << extra;
+        s.reset();
+        auto again = PrefStore::open(path, error);
+        ASSERT_TRUE(again) << error;
+        EXPECT_EQ(again->getInt("score"), 40) << extra;
+        EXPECT_EQ(again->getFloat("volume"), 0.5f) << extra;
+    }
+}
+
 class TornStore : public ::testing::TestWithParam<Fault> {
 protected:
     // A store of 200 keys (several pages), its last frames still in the write-ahead log.
@@ -52,10 +92,14 @@ protected:
         seed.db = readBytes(path);
         seed.wal = readBytes(path + "-wal");
         ASSERT_FALSE(seed.wal.empty());
+        // And as a clean close leaves it: every page in the file, no log.
+        s.reset();
+        closed.db = readBytes(path);
+        ASSERT_GT(closed.db.size(), 8192u);
     }
     TestWorld world;
     TempDir dir;
-    Damaged seed;
+    Damaged seed, closed;
 };
 
 TEST_P(TornStore, AnyOffsetOpensOrIsMovedAside) {
@@ -65,14 +109,16 @@ TEST_P(TornStore, AnyOffsetOpensOrIsMovedAside) {
         Log::clearEntries();
         TempDir d;
         const std::string path = d.file("prefs.sqlite");
-        Damaged bad = seed;
+        // Odd runs damage the file of a store that closed cleanly, even ones a file and
+        // log as a power cut leaves them.
+        Damaged bad = run % 2 && GetParam() != Fault::TruncateWal ? closed : seed;
         switch (GetParam()) {
             case Fault::Truncate:
                 bad.db.resize(std::uniform_int_distribution<size_t>(0, bad.db.size() - 1)(rng));
                 break;
             case Fault::TornPage: {
                 // A 512-byte sector of the file or the log left holding other bytes.
-                std::string& target = run % 2 ? bad.db : bad.wal;
+                std::string& target = run % 4 == 2 ? bad.wal : bad.db;
                 size_t at = std::uniform_int_distribution<size_t>(0, target.size() - 1)(rng) & ~size_t(511);
                 for (size_t i = at; i < std::min(target.size(), at + 512); ++i)
                     target[i] = static_cast<char>(rng());
@@ -83,7 +129,7 @@ TEST_P(TornStore, AnyOffsetOpensOrIsMovedAside) {
                 break;
         }
         writeBytes(path, bad.db);
-        writeBytes(path + "-wal", bad.wal);
+        if (!bad.wal.empty()) writeBytes(path + "-wal", bad.wal);
 
         std::string error;
         auto s = PrefStore::open(path, error);

@@ -174,6 +174,31 @@ Loaded openFile(const std::string& path, Map& out) {
         if (rc != SQLITE_DONE) return sqlFail(rc, "cannot read the keys");
         out = std::move(values);
     }
+    if (!fresh) {
+        // The columns match, but a table with other constraints (or a trigger) would
+        // refuse or undo every commit: nothing would be saved again. So each kind of
+        // value is written once and rolled back; a rolled-back change of a few rows
+        // leaves the file's bytes as they were.
+        sqlite3_stmt* st = nullptr;
+        rc = sqlite3_prepare_v2(r.db, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'", -1, &st, nullptr);
+        if (rc != SQLITE_OK) return sqlFail(rc, "cannot read the schema");
+        rc = sqlite3_step(st);
+        const int triggers = rc == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW) return sqlFail(rc, "cannot read the schema");
+        if (triggers > 0) return fail(OpenOutcome::Damaged, "the file holds triggers");
+        if ((rc = exec(r.db, "SAVEPOINT probe")) != SQLITE_OK) return sqlFail(rc, "cannot write");
+        rc = exec(r.db,
+                  "INSERT OR REPLACE INTO prefs(key, type, value) VALUES"
+                  "('kestrel.probe.int', 'int', 1), ('kestrel.probe.float', 'float', 0.5), "
+                  "('kestrel.probe.text', 'text', 'text')");
+        const std::string why = rc == SQLITE_OK ? "" : sqlite3_errmsg(r.db);
+        exec(r.db, "ROLLBACK TO probe");
+        exec(r.db, "RELEASE probe");
+        if (rc != SQLITE_OK)
+            return isDamageCode(rc) ? fail(OpenOutcome::Damaged, "the prefs table refuses the store's values: " + why)
+                                    : sqlFail(rc, "cannot write");
+    }
     {
         sqlite3_stmt* st = nullptr;
         rc = sqlite3_prepare_v2(r.db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
