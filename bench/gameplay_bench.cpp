@@ -1,6 +1,6 @@
-// The gameplay scene's logic per frame, without GL: the level set-up done, the
-// in-flight screen live (counters, countdown, marker, cue texts), a level being
-// played. Also the cost of loading and setting up the whole scene (24 levels,
+// The gameplay scene per frame, without GL: the level set-up done, the in-flight
+// screen live (counters, countdown, marker, cue texts), the jet, the enemy
+// pilots and physics running while a level is played (5: three enemies, 24: ten). Also the cost of loading and setting up the whole scene (24 levels,
 // both jets, three environments, every screen).
 
 #include "content/loader.h"

@@ -9,6 +9,7 @@
 #include "content/loader.h"
 #include "content/demo_scene.h"
 #include "content/registration.h"
+#include "flight/autoplay_bot.h"
 #include "platform/ads/simulated_ad_service.h"
 #include "platform/app/application.h"
 #include "platform/app/services.h"
@@ -169,6 +170,9 @@ int play(const AppOptions& o) {
         player = std::make_unique<InputScriptPlayer>(std::move(script.events), *sink);
         engine.addSubsystem(player.get());
     }
+    // --autoplay: a bot flies and fights through the same input layer as a player.
+    AutoplayBot bot;
+    if (o.autoplay) engine.addSubsystem(&bot);
     engine.addSubsystem(store.get());
 
     if (!engine.scenes().loadNow(engine.scene(), o.scene))
@@ -178,6 +182,7 @@ int play(const AppOptions& o) {
     Log::info("Kestrel stopped");
     engine.removeSubsystem(store.get());
     if (player) engine.removeSubsystem(player.get());
+    engine.removeSubsystem(&bot);
     engine.removeSubsystem(&adService);
     engine.removeSubsystem(&signalQuit);
     if (!store->save()) throw RunError{fmt::format("Cannot write the store \"{}\"", storePath)};

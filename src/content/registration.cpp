@@ -8,6 +8,7 @@
 #include "flight/enemy_spawner.h"
 #include "flight/flight_control.h"
 #include "flight/flight_registration.h"
+#include "frontend/frontend_registration.h"
 #include "gameplay/gameplay_registration.h"
 #include "platform/audio/audio.h"
 #include "platform/input/touch_controls.h"
@@ -34,6 +35,7 @@ void registerAllComponents() {
     registerFlightControlComponents();
     registerGameplayComponents();
     registerWeaponComponents();
+    registerFrontendComponents();
     // Content names the generated assets (the weapon templates' clips and pictures are
     // checked when they load), and tests that register components also load content.
     registerGeneratedAssets();

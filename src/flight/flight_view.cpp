@@ -16,6 +16,10 @@ void FlightView::findPlayer() {
         if (PlayerManager* pm = Scene::current().findObjectOfType<PlayerManager>()) Target = &pm->object();
 }
 
+void FlightView::followActivePlayer() {
+    if (PlayerManager* pm = Scene::current().findObjectOfType<PlayerManager>()) Target = &pm->object();
+}
+
 void FlightView::AddCamera(SceneObject* cam) { Cameras.emplace_back(cam); }
 
 void FlightView::SwitchCameras() {
@@ -37,9 +41,11 @@ void FlightView::SwitchCameras() {
 }
 
 void FlightView::fixedUpdate() {
-    // The level set-up may activate the player's jet after this camera started
-    // (and a new jet may replace a destroyed one): look again while there is none.
-    if (!Target) findPlayer();
+    // The level set-up picks the jet of the level after this camera started: it may
+    // deactivate the jet taken at start and activate the other, and a new jet may
+    // replace a destroyed one. While the target is gone or inactive, follow the
+    // active player's jet if there is one.
+    if (SceneObject* t = Target.get(); !t || !t->activeInHierarchy()) followActivePlayer();
     SceneObject* target = Target.get();
     if (!target) return;
     const float h = Time::deltaTime();
@@ -60,7 +66,8 @@ void FlightView::update() {
     if (fp.switchCameraPressed()) SwitchCameras();
     for (const Ref<SceneObject>& entry : Cameras)
         if (SceneObject* o = entry.get())
-            if (Component* c = fp.camera(*o); c && c->enabled()) return;
+            // A camera on an inactive object (the other jet's cockpit) renders nothing.
+            if (Component* c = fp.camera(*o); c && c->isActiveAndEnabled()) return;
     if (Component* own = fp.camera(object())) own->setEnabled(true);
     if (Component* l = fp.audioListener(object())) l->setEnabled(true);
 }

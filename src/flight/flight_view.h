@@ -37,6 +37,7 @@ public:
 
 private:
     void findPlayer();
+    void followActivePlayer();
 
     int indexCamera = 0;
     Vec3 positionTargetUp{0, 0, 0};  // smoothed offset direction from the target to the camera

@@ -38,7 +38,9 @@ Routine EnemyLeft::LevellCom() {
 
 void Timers::start() {
     instance = this;
-    startRoutine("LooseTime");
+    // By its registered name, so that the time-out can stop it by that name.
+    if (!startRoutine("LooseTime"))
+        Log::error("Timers on \"" + object().path() + "\": the routine LooseTime is not registered; no countdown");
 }
 
 Routine Timers::LooseTime() {

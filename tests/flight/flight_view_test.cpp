@@ -157,6 +157,27 @@ TEST(FlightView, FollowsThePlayerManagersJetWhenNoTargetIsSet) {
     w.step(2);
     EXPECT_EQ(v.Target.get(), &jet);
     EXPECT_NE(w.chase.transform().position(), Vec3(0, 0, 0));
+    // The set-up swaps jets: the camera moves on to the active one.
+    SceneObject& other = w.object("Other jet");
+    other.transform().setPosition({500, 0, 0});
+    other.addComponent<PlayerManager>();
+    jet.setActive(false);
+    w.step(1);
+    EXPECT_EQ(v.Target.get(), &other);
+}
+
+TEST(FlightView, CameraOnAnInactiveObjectDoesNotCountAsLive) {
+    ViewWorld w;
+    SceneObject& jet = w.object("Jet");
+    SceneObject& pit = w.object("Cockpit", &jet);
+    pit.addComponent<FakeCamera>();
+    auto& v = w.chase.addComponent<FlightView>();
+    v.AddCamera(&pit);
+    w.step(1);
+    v.SwitchCameras();  // the cockpit of a jet ...
+    jet.setActive(false);  // ... that the level does not fly
+    w.step(1);
+    EXPECT_TRUE(w.chaseCam.enabled());
 }
 
 TEST(CameraSway, FirstStepSeesTheWholeParentPoseAsMovement) {

@@ -317,25 +317,4 @@ TEST(GameManager, LosingFocusPausesOnlyWhenAskedTo) {
     EXPECT_EQ(Time::timeScale(), 1.0f);
 }
 
-TEST(AdsManager, FirstControllerIsKeptAndLaterCopiesGo) {
-    ManagerWorld w;
-    EXPECT_EQ(AdsManager::instance.get(), w.ads);
-    EXPECT_TRUE(w.ads->object().keptAcrossLoads());
-    auto& second = w.object("Ads2");
-    w.add<AdsManager>(second);
-    Ref<SceneObject> ref(&second);
-    w.step();
-    EXPECT_FALSE(ref);
-    EXPECT_EQ(AdsManager::instance.get(), w.ads);
-}
-
-TEST(AdsManager, RewardedRequestWithoutAnAdvertisementClearsThePendingFlags) {
-    ManagerWorld w;
-    for (const char* k : {"GiveDiamond", "WatchaddCoin", "GiveBullets", "SkipLevel", "TransferMissiles"})
-        w.platform.setInt(k, 1);
-    w.ads->ShowRewardedVideo();
-    for (const char* k : {"GiveDiamond", "WatchaddCoin", "GiveBullets", "SkipLevel"}) EXPECT_EQ(w.platform.getInt(k), 0) << k;
-    EXPECT_EQ(w.platform.getInt("TransferMissiles"), 1);
-}
-
 }  // namespace

@@ -10,7 +10,9 @@
 #include "platform/app/input_script.h"
 #include "platform/audio/audio.h"
 #include "platform/input/touch_controls.h"
+#include "platform/core/screen.h"
 #include "platform/store/pref_store.h"
+#include "platform/ui/ui_system.h"
 #include "platform/ui/widgets.h"
 #include "support/test_world.h"
 #include "weapons/damage_package.h"
@@ -140,6 +142,22 @@ TEST(GameplayScene, ScriptedRunWinsLevelFiveAndUnlocksSix) {
     EXPECT_TRUE(w.shown("pnLevelComplete"));
 }
 
+// The set-up runs before the camera set looks for the player's jet, so the
+// camera follows the jet the level flies, whichever it is.
+TEST(GameplayScene, CameraFollowsTheJetTheLevelFlies) {
+    for (int level : {3, 12}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        SceneWorld w(level, level);
+        const char* jet = level == 3 ? "Jets/MissilePlayer" : "Jets/BulletPlayer";
+        const char* other = level == 3 ? "Jets/BulletPlayer" : "Jets/MissilePlayer";
+        EXPECT_TRUE(w.at(jet)->activeSelf());
+        EXPECT_FALSE(w.at(other)->activeSelf());
+        w.stepSeconds(2);
+        const float d = glm::length(w.at("ChaseCamera")->transform().position() - w.at(jet)->transform().position());
+        EXPECT_LT(d, 60.0f);
+    }
+}
+
 TEST(GameplayScene, LevelStagesItsCuesAndMarksItsTarget) {
     SceneWorld w(2, 2);
     EXPECT_TRUE(w.shown("pnGamePlay/GetReady"));
@@ -177,6 +195,19 @@ TEST(GameplayScene, LastLevelShowsTheGameCompleteHeadlineWithoutNext) {
     EXPECT_EQ(w.store.getInt("levelUnlock"), 24);
 }
 
+TEST(GameplayScene, ScreensAreLaidOutOnTheScreen) {
+    SceneWorld w(1, 1);
+    Screen::setSize(1280, 720);
+    Ui::layoutAll();
+    const UiRect pause = w.screen("pnGamePlay/Pause")->getComponent<RectTransform>()->screenRect();
+    EXPECT_NEAR(pause.x + pause.width, 1045, 2);  // left of the radar's corner
+    EXPECT_NEAR(pause.y + pause.height, 705, 2);
+    const UiRect panel = w.screen("pnPause")->getComponent<RectTransform>()->screenRect();
+    EXPECT_NEAR(panel.width, 1280, 1);
+    EXPECT_NEAR(panel.height, 720, 1);
+    EXPECT_EQ(Ui::raycast({1010, 670}), w.screen("pnGamePlay/Pause"));
+}
+
 TEST(GameplayScene, PauseSettingsAndExitButtonsStopAndResumeTheGame) {
     SceneWorld w(1, 1);
     w.click("pnGamePlay/Pause");
@@ -190,8 +221,11 @@ TEST(GameplayScene, PauseSettingsAndExitButtonsStopAndResumeTheGame) {
     w.click("pnGamePlay/Settings");
     EXPECT_EQ(Time::timeScale(), 0.0f);
     EXPECT_TRUE(w.shown("Settings"));
+    ASSERT_TRUE(w.shown("Music"));
+    EXPECT_TRUE(w.screen("Music")->getComponent<AudioSource>()->isPlaying());
     w.click("Settings/MusicToggle/MusicOff");
     EXPECT_FALSE(w.shown("Music"));
+    EXPECT_FALSE(w.screen("Music")->getComponent<AudioSource>()->isPlaying());
     w.click("Settings/TiltToggle/TiltOff");
     EXPECT_FALSE(GameManager::gyroSettings);
     EXPECT_EQ(w.screen("Settings/TiltToggle/TiltOn")->getComponent<Image>()->color, GameManager::kDimmed);

@@ -3,6 +3,7 @@
 // a seeded random source and the log kept for reading. Shared by every test.
 
 #include "platform/core/core.h"
+#include "platform/core/screen.h"
 
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ public:
         Log::setConsole(false);
         Log::clearEntries();
         Random::seed(seed);
+        // Every world starts on the reference screen, whatever a window test left.
+        Screen::setSize(1280, 720);
+        Screen::setDpiScale(1.0f);
     }
     ~TestWorld() { Log::setConsole(true); }
 

@@ -1,0 +1,24 @@
+#include "frontend/frontend_registration.h"
+
+#include "controls/control_layout.h"
+#include "economy/reward_payment.h"
+#include "frontend/level_selection.h"
+#include "frontend/loading_screen.h"
+#include "frontend/main_menu.h"
+
+namespace kestrel {
+
+void registerFrontendComponents() {
+    registerMainMenuComponents();
+    registerLevelSelectionComponents();
+    registerLoadingComponents();
+    registerControlComponents();
+    economy::RewardLinks::showAdNotAvailable = [] {
+        MainMenuUI* menu = MainMenuUI::instance.get();
+        if (!menu) return false;
+        menu->adnotavailable();
+        return true;
+    };
+}
+
+}  // namespace kestrel

@@ -1,0 +1,243 @@
+// The front end's real scene files, driven as a player would: clicks and drags by
+// object path through the UI, the clock stepped in frames.
+
+#include "content/loader.h"
+#include "content/registration.h"
+#include "controls/control_layout.h"
+#include "frontend/level_selection.h"
+#include "frontend/main_menu.h"
+#include "platform/app/services.h"
+#include "platform/input/input.h"
+#include "platform/store/pref_store.h"
+#include "platform/ui/ui_system.h"
+#include "support/temp_dir.h"
+#include "support/test_world.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+using namespace kestrel;
+using kestrel::test::TempDir;
+using kestrel::test::TestWorld;
+
+namespace {
+
+// One run of the game over a store file: the content, the UI and input in the frame.
+class GameRun {
+public:
+    explicit GameRun(const std::string& storePath) : loader_(std::string(KESTREL_SOURCE_DIR) + "/assets") {
+        registerAllComponents();
+        registerGeneratedAssets();
+        std::string error;
+        store_ = PrefStore::open(storePath, error);
+        EXPECT_TRUE(store_) << error;
+        for (const auto& e : loader_.loadTemplates(world.scene())) ADD_FAILURE() << e;
+        loader_.registerScenes(world.engine().scenes());
+        // The gameplay scene is another screen's; an empty stand-in shows it was asked for.
+        if (!world.engine().scenes().has("GamePlay"))
+            world.engine().scenes().add("GamePlay", [](Scene&) { return true; });
+        world.engine().addSubsystem(&input_);
+        world.engine().addSubsystem(&ui_);
+        world.engine().addSubsystem(store_.get());
+        Time::setTimeScale(1);
+    }
+    ~GameRun() {
+        world.engine().removeSubsystem(store_.get());
+        world.engine().removeSubsystem(&ui_);
+        world.engine().removeSubsystem(&input_);
+        world.scene().clear();
+        Input::reset();
+        Time::setTimeScale(1);
+    }
+
+    void open(const std::string& scene) {
+        ASSERT_TRUE(world.engine().scenes().loadNow(world.scene(), scene));
+        world.step();
+    }
+    std::string scene() { return world.engine().scenes().activeScene(); }
+    bool click(const std::string& path) {
+        bool ok = Ui::click(path);
+        world.step();
+        return ok;
+    }
+    SceneObject* find(const std::string& path) { return world.scene().findIncludingInactive(path); }
+
+    TestWorld world;
+
+private:
+    ContentLoader loader_;
+    std::unique_ptr<PrefStore> store_;
+    InputSystem input_;
+    UiSystem ui_;
+};
+
+class FrontendContentTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string storePath = dir.file("prefs.sqlite");
+};
+
+TEST_F(FrontendContentTest, SplashToMenuToMapToLoadingToGameplayAndTheMapBackToTheMenu) {
+    GameRun run(storePath);
+    run.open("Splash");
+    EXPECT_TRUE(BusyIndicator::running());
+    run.world.stepSeconds(8.9);
+    EXPECT_EQ(run.scene(), "Splash");
+    run.world.stepSeconds(0.2);
+    ASSERT_EQ(run.scene(), "MainMenu");
+
+    ASSERT_TRUE(run.click("Canvas/MainMenuPanel/Play"));
+    run.world.stepSeconds(2.1);
+    ASSERT_EQ(run.scene(), "LevelSelection");
+
+    // Back to the menu and in again.
+    ASSERT_TRUE(run.click("Canvas/Map/Back"));
+    run.world.stepSeconds(1.1);
+    ASSERT_EQ(run.scene(), "MainMenu");
+    ASSERT_TRUE(run.click("Canvas/MainMenuPanel/Play"));
+    run.world.stepSeconds(2.1);
+    ASSERT_EQ(run.scene(), "LevelSelection");
+
+    // A fresh install: level 2 is locked and its click does nothing.
+    LevelSelection* map = LevelSelection::instance.get();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->unlocked(1));
+    EXPECT_FALSE(map->unlocked(2));
+    run.click("Canvas/Map/Buttons/Level2");
+    EXPECT_FALSE(run.find("Canvas/Map/StartMission")->activeSelf());
+
+    ASSERT_TRUE(run.click("Canvas/Map/Buttons/Level1"));
+    EXPECT_TRUE(run.find("Canvas/Map/StartMission")->activeSelf());
+    EXPECT_TRUE(run.find("Canvas/Map/Markers/Select1")->activeSelf());
+    EXPECT_EQ(PrefStore::GetInt("level"), 1);
+
+    ASSERT_TRUE(run.click("Canvas/Map/StartMission/Play"));
+    run.world.stepSeconds(2.1);
+    ASSERT_EQ(run.scene(), "LoadingScene");
+    run.world.stepSeconds(9.9);
+    EXPECT_EQ(run.scene(), "LoadingScene");
+    run.world.stepSeconds(0.2);
+    EXPECT_EQ(run.scene(), "GamePlay");
+    EXPECT_TRUE(TestWorld::logged("Agya"));
+}
+
+TEST_F(FrontendContentTest, AnUnlockedLaterLevelIsPlayableAndStored) {
+    {
+        GameRun run(storePath);
+        PrefStore::SetInt("levelUnlock", 5);
+        PrefStore::SetInt("level12", 1);
+        run.open("LevelSelection");
+        LevelSelection* map = LevelSelection::instance.get();
+        ASSERT_NE(map, nullptr);
+        for (int k = 1; k <= 24; ++k)
+            EXPECT_EQ(map->unlocked(k), k <= 5 || (k >= 9 && k <= 12)) << k;
+        ASSERT_TRUE(run.click("Canvas/Map/Buttons/Level11"));
+        EXPECT_EQ(PrefStore::GetInt("level"), 11);
+    }
+    GameRun again(storePath);
+    EXPECT_EQ(PrefStore::GetInt("level"), 11);
+}
+
+TEST_F(FrontendContentTest, TheMenusPanelsSwitchesAndCarouselAnswerTheirButtons) {
+    GameRun run(storePath);
+    MainMenuUI::numbers = 1;
+    run.open("MainMenu");
+    ASSERT_TRUE(run.click("Canvas/MainMenuPanel/Jets"));
+    EXPECT_TRUE(run.find("Canvas/JetSelection")->activeSelf());
+    EXPECT_TRUE(run.find("Canvas/JetSelection/PlayButton")->activeSelf());
+    run.click("Canvas/JetSelection/Next");
+    run.click("Canvas/JetSelection/Next");
+    EXPECT_TRUE(run.find("Turntable/Plane3")->activeSelf());
+    EXPECT_FALSE(run.find("Turntable/Plane1")->activeSelf());
+    EXPECT_TRUE(run.find("Canvas/JetSelection/InfoPanel3")->activeSelf());
+    run.click("Canvas/JetSelection/Back");
+    EXPECT_TRUE(run.find("Canvas/MainMenuPanel")->activeSelf());
+    EXPECT_FALSE(run.find("Canvas/JetSelection")->activeSelf());
+
+    run.click("Shop/WalletBar/OpenBulletsPanel");
+    EXPECT_TRUE(run.find("Shop/BulletsPanel")->activeSelf());
+    EXPECT_FALSE(run.find("Canvas/TrackPad")->activeSelf());
+    run.click("Shop/BulletsPanel/Close");
+    EXPECT_FALSE(run.find("Shop/BulletsPanel")->activeSelf());
+
+    run.click("Canvas/MainMenuPanel/Settings");
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    run.click("Canvas/settingPanel/Tilt/GyroOn");
+    run.click("Canvas/settingPanel/Music/MusicOff");
+    EXPECT_EQ(run.find("Canvas/settingPanel/Music/MusicOn")->getComponent<Image>()->color, MainMenuUI::kGrey);
+    run.click("Canvas/settingPanel/Back");
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_FALSE(run.find("Canvas/settingPanel")->activeSelf());
+
+    run.click("Canvas/MainMenuPanel/Exit");
+    EXPECT_TRUE(run.find("Canvas/ExitPanel")->activeSelf());
+    run.click("Canvas/ExitPanel/No");
+    EXPECT_FALSE(run.find("Canvas/ExitPanel")->activeSelf());
+
+    run.click("Canvas/MainMenuPanel/Missions");
+    EXPECT_TRUE(run.find("Canvas/Missions1")->activeSelf());
+    run.click("Canvas/Missions1/Next");
+    EXPECT_TRUE(run.find("Canvas/Missions2")->activeSelf());
+    EXPECT_FALSE(run.find("Canvas/Missions1")->activeSelf());
+}
+
+TEST_F(FrontendContentTest, ASwipeOnTheMenuTurnsTheJetAndTheTurntableTurnsOnItsOwnOtherwise) {
+    GameRun run(storePath);
+    run.open("MainMenu");
+    SceneObject* table = run.find("Turntable");
+    auto* rotator = table->getComponent<CameraRotator>();
+    ASSERT_NE(rotator, nullptr);
+    const float before = table->transform().eulerAngles().y;
+    run.world.stepSeconds(1);
+    EXPECT_GT(table->transform().eulerAngles().y, before + 5);  // about 20 degrees a second
+    // A finger on the empty part of the menu, moving right over two frames.
+    Input::touchDown(1, {640, 200});
+    run.world.step();
+    Input::touchMove(1, {700, 200});
+    run.world.step();
+    Input::touchMove(1, {800, 200});
+    run.world.step();
+    EXPECT_NE(rotator->heading(), 0.0f);
+    EXPECT_NEAR(table->transform().eulerAngles().y, std::fmod(rotator->heading() + 360.0f, 360.0f), 0.01);
+    Input::touchUp(1, {800, 200});
+    run.world.step();
+}
+
+TEST_F(FrontendContentTest, ADraggedControlKeepsItsPlaceInTheNextRunUntilTheLayoutIsReset) {
+    {
+        GameRun run(storePath);
+        run.open("MainMenu");
+        run.click("Canvas/MainMenuPanel/Settings");
+        ASSERT_TRUE(run.click("Canvas/settingPanel/Controls"));
+        ASSERT_TRUE(run.find("ControlLayout")->activeInHierarchy());
+        ASSERT_TRUE(Ui::drag("ControlLayout/Controls/Fire", 600, 200));
+        run.world.step(2);
+        EXPECT_EQ(PrefStore::GetString("Customized1"), "true");
+        EXPECT_NEAR(PrefStore::GetFloat("FireX"), 600, 0.5);
+        EXPECT_NEAR(PrefStore::GetFloat("FireY"), 200, 0.5);
+        EXPECT_FALSE(PrefStore::HasKey("Customized2"));
+    }
+    Vec3 scenePlace;
+    {
+        GameRun run(storePath);
+        run.open("MainMenu");
+        run.click("Canvas/MainMenuPanel/Settings");
+        run.click("Canvas/settingPanel/Controls");
+        run.world.step();
+        Vec3 p = run.find("ControlLayout/Controls/Fire")->transform().position();
+        EXPECT_NEAR(p.x, 600, 0.5);
+        EXPECT_NEAR(p.y, 200, 0.5);
+        ASSERT_TRUE(run.click("ControlLayout/ResetLayout"));
+        run.world.step();
+        EXPECT_FALSE(PrefStore::HasKey("Customized1"));
+        scenePlace = run.find("ControlLayout/Controls/Fire")->transform().position();
+        EXPECT_GT(std::abs(scenePlace.x - 600) + std::abs(scenePlace.y - 200), 10);
+        ASSERT_TRUE(run.click("ControlLayout/Done"));
+        EXPECT_FALSE(run.find("ControlLayout")->activeSelf());
+    }
+}
+
+}  // namespace
