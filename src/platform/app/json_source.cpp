@@ -40,7 +40,7 @@ size_t tooDeepAt(const std::string& t) {
             for (++i; i < t.size() && t[i] != '"'; ++i)
                 if (t[i] == '\\') ++i;
         } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '/') {
-            while (i < t.size() && t[i] != '\n') ++i;
+            while (i < t.size() && t[i] != '\n' && t[i] != '\r') ++i;
         } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
             size_t end = t.find("*/", i + 2);
             if (end == std::string::npos) return std::string::npos;
@@ -137,7 +137,8 @@ private:
             if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
                 ++i_;
             } else if (c == '/' && i_ + 1 < text_.size() && text_[i_ + 1] == '/') {
-                while (i_ < text_.size() && text_[i_] != '\n') ++i_;
+                // As the parser does, a line comment also ends at a lone carriage return.
+                while (i_ < text_.size() && text_[i_] != '\n' && text_[i_] != '\r') ++i_;
             } else if (c == '/' && i_ + 1 < text_.size() && text_[i_ + 1] == '*') {
                 size_t end = text_.find("*/", i_ + 2);
                 i_ = end == std::string::npos ? text_.size() : end + 2;

@@ -37,6 +37,9 @@ TEST(JsonSourceHostile, HostileTextIsAPositionedError) {
         // looked the first one's members up in it and threw out_of_range.
         {"{\"l\": {\"a\": 1},\n \"l\": {\"b\": [1]}}", "f.json:2:2: \"l\" is given twice"},
         {"[{\"l\": [[1, 2, {\"x\": 1}]], \"l\": []}]", "f.json:1:28: \"l\" is given twice"},
+        // The parser ends a line comment at a carriage return too; the position scan
+        // did not, lost step and read past the end of the text.
+        {"{ //\r\"a\": 1, \"a\": 2}", "f.json:1:14: \"a\" is given twice"},
         {nested(100000), "f.json:1:257: nested deeper than 256 levels"},
         {"{\"x\":" + nested(300, '{', '}'), "f.json:1:261: nested deeper than 256 levels"},
     };
