@@ -6,11 +6,21 @@
 #include "gameplay/gameplay_platform.h"
 #include "gameplay/level_manager.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace kestrel {
 
 namespace {
+
+// Balances are 32-bit; a sum past the range stops at its end instead of wrapping (a
+// wrapped coin balance turns negative and the wallet's clamp then wipes it).
+int32_t addSaturating(int32_t a, int64_t b) {
+    return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
 void setActive(const Ref<SceneObject>& o, bool on) {
     if (SceneObject* p = o.get()) p->setActive(on);
 }
@@ -183,12 +193,12 @@ void GameManager::ExitNo() {
 
 void GameManager::GiveCoin() {
     GameplayPlatform& platform = GameplayPlatform::get();
-    platform.setInt("score", platform.getInt("score") + 1000);
+    platform.setInt("score", addSaturating(platform.getInt("score"), 1000));
 }
 
 void GameManager::GiveBullets(int value2) {
     GameplayPlatform& platform = GameplayPlatform::get();
-    Bullets = platform.getInt("Bullets") + value2;
+    Bullets = addSaturating(platform.getInt("Bullets"), value2);
     platform.setInt("Bullets", Bullets);
 }
 

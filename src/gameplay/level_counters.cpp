@@ -2,9 +2,19 @@
 
 #include "weapons/weapons_platform.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace kestrel {
 
 namespace {
+// Balances are 32-bit; a sum past the range stops at its end instead of wrapping (a
+// wrapped coin balance turns negative and the wallet's clamp then wipes it).
+int32_t addSaturating(int32_t a, int64_t b) {
+    return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
 void show3(const Ref<SceneObject>& a, const Ref<SceneObject>& b, const Ref<SceneObject>& c, const std::string& text) {
     WeaponsPlatform& p = WeaponsPlatform::get();
     for (const Ref<SceneObject>* r : {&a, &b, &c})
@@ -27,7 +37,7 @@ void Statistics::CoinScore() {
 void Statistics::Diamondsadd() {
     WeaponsPlatform& p = WeaponsPlatform::get();
     int drawn = Random::range(500, 1500);
-    Dimaoondscore += drawn;
+    Dimaoondscore = addSaturating(Dimaoondscore, drawn);
     Diamonndcurrentscore = drawn;
     // Replaces the stored total rather than adding to it: every start of the
     // gameplay scene leaves 500 .. 1499 above the scene's base value.
@@ -91,7 +101,7 @@ void ScoreScript::NewRandomObject() {
 
 void ScoreScript::Coinsadd() {
     int drawn = Random::range(100, 200);
-    score += drawn;
+    score = addSaturating(score, drawn);
     currentscore = drawn;
     if (SceneObject* t = textScore.get()) WeaponsPlatform::get().setText(*t, numberText(score));
     WeaponsPlatform::get().setInt("score", score);

@@ -79,6 +79,26 @@ std::optional<long> lastCommitted(const fs::path& log) {
     return n;
 }
 
+// Microseconds from launch to the first logged commit (a run of its own, then killed);
+// the store it left is removed.
+int measureStartUs(const Options& o, const fs::path& dir) {
+    fs::remove(dir / "run.log");
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = launch(o, dir, {"--fixed-dt", "0.001"});
+    int us = 0;
+    for (;;) {
+        us = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
+        if (lastCommitted(dir / "run.log") || us > 20'000'000) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (const char* f : {"prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm", "run.log"}) fs::remove(dir / f);
+    return us;
+}
+
 struct StoreState {
     bool exists = false;
     std::string integrity;
@@ -153,7 +173,12 @@ int main(int argc, char** argv) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::mt19937_64 rng(o.seed);
-    std::uniform_int_distribution<int> delay(0, o.maxMs * 1000);
+    // Kills that all land before the first frame prove nothing, and on a busy machine
+    // the start alone can take longer than --max-ms: so the kill moments span from
+    // three quarters of the measured start to the start plus --max-ms.
+    const int startUs = measureStartUs(o, dir);
+    std::uniform_int_distribution<int> delay(startUs * 3 / 4, startUs + o.maxMs * 1000);
+    std::printf("kill loop: the game's first frame commits %d ms after launch\n", startUs / 1000);
 
     long previous = 0;
     int earlyKills = 0;

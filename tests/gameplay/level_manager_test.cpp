@@ -120,7 +120,7 @@ TEST(LevelManager, RespawnOffKeepsThePlaceTheSceneGives) {
 
 // A damaged or hand-edited store must not index past the level arrays.
 TEST(LevelManager, StoredLevelOutsideTheTablePlaysLevelOneAndSaysSo) {
-    for (int stored : {0, -3, 25, 99}) {
+    for (int stored : {0, -3, -5, 25, 99, 2147483647, -2147483647 - 1}) {
         SCOPED_TRACE("stored " + std::to_string(stored));
         LevelWorld w;
         w.platform.setLevel(stored);

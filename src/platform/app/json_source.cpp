@@ -26,6 +26,34 @@ JsonPos positionAt(const std::string& text, size_t offset) {
     return p;
 }
 
+// Deeper nesting than any content needs; the scan below and the readers of the tree
+// recurse once per level, so a hostile file of a million '[' must stop here.
+constexpr int kMaxDepth = 256;
+
+// The offset of the first bracket that opens level kMaxDepth + 1, or npos. Skips
+// strings and comments as the parser does; malformed text is left to the parser.
+size_t tooDeepAt(const std::string& t) {
+    int depth = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        char c = t[i];
+        if (c == '"') {
+            for (++i; i < t.size() && t[i] != '"'; ++i)
+                if (t[i] == '\\') ++i;
+        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '/') {
+            while (i < t.size() && t[i] != '\n' && t[i] != '\r') ++i;
+        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
+            size_t end = t.find("*/", i + 2);
+            if (end == std::string::npos) return std::string::npos;
+            i = end + 1;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::string::npos;
+}
+
 // Walks valid JSON text alongside its parsed tree.
 class Scanner {
 public:
@@ -33,9 +61,12 @@ public:
             std::unordered_map<const Json*, JsonPos>& keys)
         : text_(text), file_(file), values_(values), keys_(keys) {}
 
-    void value(const Json& node) {
+    // `node` is the parsed value this text is; null where the text holds a value the
+    // tree does not: the first of two members with one key (the parser keeps the last).
+    // Such text is still walked, so the second key is found and reported.
+    void value(const Json* node) {
         skip();
-        values_[&node] = here();
+        if (node) values_[node] = here();
         char c = text_[i_];
         if (c == '{') {
             ++i_;
@@ -58,9 +89,11 @@ public:
                         fmt::format("{}:{}:{}: \"{}\" is given twice", file_, keyPos.line, keyPos.column, key));
                 skip();
                 ++i_;  // ':'
-                const Json& child = node.at(key);
+                const Json* child = nullptr;
+                if (node && node->is_object())
+                    if (auto it = node->find(key); it != node->end()) child = &*it;
                 value(child);
-                keys_[&child] = keyPos;
+                if (child) keys_[child] = keyPos;
                 skip();
                 if (text_[i_++] == '}') return;
             }
@@ -73,7 +106,7 @@ public:
                 return;
             }
             for (size_t k = 0;; ++k) {
-                value(node.at(k));
+                value(node && node->is_array() && k < node->size() ? &(*node)[k] : nullptr);
                 skip();
                 if (text_[i_++] == ']') return;
             }
@@ -104,7 +137,8 @@ private:
             if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
                 ++i_;
             } else if (c == '/' && i_ + 1 < text_.size() && text_[i_ + 1] == '/') {
-                while (i_ < text_.size() && text_[i_] != '\n') ++i_;
+                // As the parser does, a line comment also ends at a lone carriage return.
+                while (i_ < text_.size() && text_[i_] != '\n' && text_[i_] != '\r') ++i_;
             } else if (c == '/' && i_ + 1 < text_.size() && text_[i_ + 1] == '*') {
                 size_t end = text_.find("*/", i_ + 2);
                 i_ = end == std::string::npos ? text_.size() : end + 2;
@@ -133,8 +167,29 @@ private:
 JsonSource JsonSource::parse(const std::string& text, const std::string& file) {
     JsonSource s;
     s.file_ = file;
+    // The parser takes a NUL byte for the end of the text and would accept "2\0garbage";
+    // a text file has none.
+    if (size_t at = text.find('\0'); at != std::string::npos) {
+        JsonPos p = positionAt(text, at);
+        throw JsonSourceError(fmt::format("{}:{}:{}: a NUL byte: this is not a text file", file, p.line, p.column));
+    }
+    if (size_t at = tooDeepAt(text); at != std::string::npos) {
+        JsonPos p = positionAt(text, at);
+        throw JsonSourceError(
+            fmt::format("{}:{}:{}: nested deeper than {} levels", file, p.line, p.column, kMaxDepth));
+    }
     try {
         s.root_ = std::make_unique<Json>(Json::parse(text, nullptr, true, /*ignore_comments=*/true));
+    } catch (const Json::out_of_range& e) {
+        // A number too large for a double ("1e999"): the parser gives no offset, only the
+        // number's text, so the first place that text appears is the position.
+        std::string what = e.what();
+        size_t colon = what.find("] ");
+        if (colon != std::string::npos) what = what.substr(colon + 2);
+        size_t q1 = what.find('\''), q2 = what.rfind('\'');
+        size_t at = q1 != std::string::npos && q2 > q1 ? text.find(what.substr(q1 + 1, q2 - q1 - 1)) : 0;
+        JsonPos p = positionAt(text, at == std::string::npos ? 0 : at);
+        throw JsonSourceError(fmt::format("{}:{}:{}: {}", file, p.line, p.column, what));
     } catch (const Json::parse_error& e) {
         JsonPos p = positionAt(text, e.byte > 0 ? e.byte - 1 : 0);
         std::string what = e.what();
@@ -143,7 +198,7 @@ JsonSource JsonSource::parse(const std::string& text, const std::string& file) {
         if (colon != std::string::npos) what = what.substr(colon + 2);
         throw JsonSourceError(fmt::format("{}:{}:{}: {}", file, p.line, p.column, what));
     }
-    Scanner(text, file, s.values_, s.keys_).value(*s.root_);
+    Scanner(text, file, s.values_, s.keys_).value(s.root_.get());
     return s;
 }
 

@@ -1,9 +1,14 @@
 #include "platform/core/log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrel {
 namespace {
@@ -12,6 +17,9 @@ struct LogState {
     std::mutex mutex;  // the advertising worker may log; everything else is the main thread
     bool console = true;
     FILE* file = nullptr;
+    std::string filePath;
+    uint64_t fileCap = Log::kDefaultFileCap;
+    uint64_t fileBytes = 0;  // written to the current file so far
     std::vector<std::shared_ptr<LogSink>> sinks;
     std::function<double()> clock;
     std::vector<LogEntry> entries;
@@ -21,6 +29,42 @@ struct LogState {
 LogState& state() {
     static LogState s;
     return s;
+}
+
+// Creates or truncates `path` for writing, user-only. A file that exists keeps its
+// mode on open, so it is narrowed too: the log may hold the player's store path.
+FILE* openUserOnly(const std::string& path, std::string& why) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return nullptr;
+    }
+    ::fchmod(fd, 0600);
+    FILE* f = ::fdopen(fd, "w");
+    if (!f) {
+        why = std::strerror(errno);
+        ::close(fd);
+    }
+    return f;
+}
+
+// Called with the lock held, before writing `lineBytes` more.
+void rotateIfFull(LogState& s, uint64_t lineBytes) {
+    if (!s.file || s.fileBytes == 0 || s.fileBytes + lineBytes <= s.fileCap) return;
+    std::fclose(s.file);
+    s.file = nullptr;
+    const std::string previous = s.filePath + ".1";
+    std::string why;
+    if (std::rename(s.filePath.c_str(), previous.c_str()) != 0) why = std::strerror(errno);
+    // Truncating anyway keeps the cap even when the rename failed: the old lines go.
+    std::string openWhy;
+    s.file = openUserOnly(s.filePath, openWhy);
+    s.fileBytes = 0;
+    if (s.console && !why.empty())
+        std::fprintf(stderr, "Cannot move the full log \"%s\" to \"%s\": %s\n", s.filePath.c_str(),
+                     previous.c_str(), why.c_str());
+    if (s.console && !s.file)
+        std::fprintf(stderr, "Cannot reopen the log \"%s\": %s\n", s.filePath.c_str(), openWhy.c_str());
 }
 
 }  // namespace
@@ -39,8 +83,12 @@ void Log::write(LogLevel level, std::string_view text) {
     std::string line = formatLine(e);
     if (s.console) std::fprintf(stderr, "%s\n", line.c_str());
     if (s.file) {
-        std::fprintf(s.file, "%s\n", line.c_str());
-        std::fflush(s.file);
+        rotateIfFull(s, line.size() + 1);
+        if (s.file) {
+            std::fprintf(s.file, "%s\n", line.c_str());
+            std::fflush(s.file);
+            s.fileBytes += line.size() + 1;
+        }
     }
     for (auto& sink : s.sinks) sink->write(e);
     if (s.entries.size() >= s.capacity && !s.entries.empty())
@@ -53,15 +101,19 @@ void Log::setConsole(bool on) {
     state().console = on;
 }
 
-bool Log::openFile(const std::string& path) {
+bool Log::openFile(const std::string& path, uint64_t capBytes) {
+    std::string why;
     {
         LogState& s = state();
         std::lock_guard lock(s.mutex);
         if (s.file) std::fclose(s.file);
-        s.file = std::fopen(path.c_str(), "w");
+        s.file = openUserOnly(path, why);
+        s.filePath = path;
+        s.fileCap = std::max<uint64_t>(capBytes, 1);
+        s.fileBytes = 0;
         if (s.file) return true;
     }
-    error(fmt::format("Cannot open log file \"{}\"", path));
+    error(fmt::format("Cannot open log file \"{}\": {}", path, why));
     return false;
 }
 

@@ -4,6 +4,7 @@
 // "<scaled time, 3 decimals>\t<info|error>\t<text>\n". Tests read the recorded
 // entries through Log::entries().
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,8 +35,13 @@ public:
 
     // Replaces the console sink's state: on by default, off in tests that want quiet.
     static void setConsole(bool on);
-    // Opens (truncating) a log file; returns false and logs an error when it cannot.
-    static bool openFile(const std::string& path);
+    // Opens (truncating) a log file, readable by the user only (0600); returns false
+    // and logs an error when it cannot. Some components log every frame, so the file
+    // is capped: a line that would take it past `capBytes` first moves it to
+    // "<path>.1" (replacing the one before) and starts the file afresh, so the log
+    // never holds more than about twice the cap on disk.
+    static constexpr uint64_t kDefaultFileCap = 20ull * 1024 * 1024;
+    static bool openFile(const std::string& path, uint64_t capBytes = kDefaultFileCap);
     static void closeFile();
     static void addSink(std::shared_ptr<LogSink> sink);
     static void removeSink(const std::shared_ptr<LogSink>& sink);

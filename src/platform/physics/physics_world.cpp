@@ -1013,7 +1013,7 @@ static void walkRay(PhysicsWorld::Impl& im, const btVector3& from, const btVecto
             const float best = cb.m_closestHitFraction;
             if (tIn > best) continue;
             if (node->isinternal()) {
-                float ta, tb;
+                float ta = 0, tb = 0;
                 const btDbvtNode* a = node->childs[0];
                 const btDbvtNode* b = node->childs[1];
                 const bool hitA = rayEntersBox(a->volume.Mins(), a->volume.Maxs(), from, inv, best, ta);

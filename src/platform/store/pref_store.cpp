@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrel {
@@ -172,6 +174,31 @@ Loaded openFile(const std::string& path, Map& out) {
         if (rc != SQLITE_DONE) return sqlFail(rc, "cannot read the keys");
         out = std::move(values);
     }
+    if (!fresh) {
+        // The columns match, but a table with other constraints (or a trigger) would
+        // refuse or undo every commit: nothing would be saved again. So each kind of
+        // value is written once and rolled back; a rolled-back change of a few rows
+        // leaves the file's bytes as they were.
+        sqlite3_stmt* st = nullptr;
+        rc = sqlite3_prepare_v2(r.db, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'", -1, &st, nullptr);
+        if (rc != SQLITE_OK) return sqlFail(rc, "cannot read the schema");
+        rc = sqlite3_step(st);
+        const int triggers = rc == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW) return sqlFail(rc, "cannot read the schema");
+        if (triggers > 0) return fail(OpenOutcome::Damaged, "the file holds triggers");
+        if ((rc = exec(r.db, "SAVEPOINT probe")) != SQLITE_OK) return sqlFail(rc, "cannot write");
+        rc = exec(r.db,
+                  "INSERT OR REPLACE INTO prefs(key, type, value) VALUES"
+                  "('kestrel.probe.int', 'int', 1), ('kestrel.probe.float', 'float', 0.5), "
+                  "('kestrel.probe.text', 'text', 'text')");
+        const std::string why = rc == SQLITE_OK ? "" : sqlite3_errmsg(r.db);
+        exec(r.db, "ROLLBACK TO probe");
+        exec(r.db, "RELEASE probe");
+        if (rc != SQLITE_OK)
+            return isDamageCode(rc) ? fail(OpenOutcome::Damaged, "the prefs table refuses the store's values: " + why)
+                                    : sqlFail(rc, "cannot write");
+    }
     {
         sqlite3_stmt* st = nullptr;
         rc = sqlite3_prepare_v2(r.db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
@@ -189,6 +216,17 @@ Loaded openFile(const std::string& path, Map& out) {
     exec(r.db, "PRAGMA synchronous=NORMAL");
     if (fresh && (rc = exec(r.db, kSchema)) != SQLITE_OK) return sqlFail(rc, "cannot create the table");
     return r;
+}
+
+// SQLite would create the file 0644, and gives its write-ahead log the file's mode:
+// make it user-only before SQLite opens it (an existing file is narrowed too). Done
+// before SQLite holds any lock on it, so closing this descriptor drops none.
+void makeUserOnly(const std::string& path) {
+    if (int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+    ::chmod((path + "-wal").c_str(), 0600);  // one left by an older build; none is fine
 }
 
 // "<path>.corrupt-<n>" with the first n not taken, starting at 1.
@@ -266,7 +304,11 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, std::string&
     std::error_code ec;
     fs::path parent = fs::path(path).parent_path();
     if (!parent.empty()) {
+        // The folder the store makes is the user's own (0700): the store holds the
+        // player's progress and the log beside it names their actions.
+        const bool made = !fs::exists(parent, ec);
         fs::create_directories(parent, ec);
+        if (!ec && made) fs::permissions(parent, fs::perms::owner_all, fs::perm_options::replace, ec);
         if (ec) {
             error = fmt::format("Cannot create the store folder \"{}\": {}", parent.string(), ec.message());
             return nullptr;
@@ -280,7 +322,7 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, std::string&
     // flock on a file of its own: closing any descriptor of the database itself would
     // drop SQLite's POSIX locks. The kernel releases it when the process dies.
     const std::string lockPath = path + ".lock";
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = fmt::format("Cannot open the store lock \"{}\": {}", lockPath, std::strerror(errno));
         return nullptr;
@@ -296,6 +338,7 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, std::string&
     std::unique_ptr<PrefStore> store(new PrefStore());
     store->path_ = path;
     store->lockFd_ = fd;
+    makeUserOnly(path);
     Loaded l = openFile(path, store->values_);
     if (l.outcome == OpenOutcome::Damaged) {
         const std::string aside = asideName(path);
@@ -311,6 +354,7 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, std::string&
         Log::error(fmt::format("Store \"{}\" is damaged ({}); moved it to \"{}\" and started with defaults", path,
                                l.reason, aside));
         store->values_.clear();
+        makeUserOnly(path);
         l = openFile(path, store->values_);
     }
     if (l.outcome != OpenOutcome::Ok) {
@@ -371,6 +415,12 @@ void PrefStore::markDirty(std::string_view key) {
 }
 
 void PrefStore::set(std::string_view key, PrefValue value) {
+    // SQLite keeps a NaN as NULL, which the value column refuses: the frame's whole
+    // commit would fail, and every one after it, so nothing would be saved again.
+    if (value.type == PrefType::Float && std::isnan(value.f)) {
+        Log::error(fmt::format("Store key \"{}\": a float that is not a number; stored 0 instead", key));
+        value.f = 0.0f;
+    }
     auto it = values_.find(key);
     if (it != values_.end()) {
         if (it->second == value) return;

@@ -1,0 +1,93 @@
+#include "platform/core/log.h"
+
+#include "support/temp_dir.h"
+#include "support/test_world.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace kestrel;
+using kestrel::test::TempDir;
+using kestrel::test::TestWorld;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+// A component that logs every frame must not fill the disk: past the cap the file
+// moves to ".1" once, and the file in use starts again.
+TEST(LogFileCap, RotatesOnceIntoDotOneAndStaysUnderTheCap) {
+    TestWorld w;
+    TempDir dir;
+    const std::string path = dir.file("kestrel.log");
+    const uint64_t cap = 4096;
+    ASSERT_TRUE(Log::openFile(path, cap));
+    // Each line is "0.000\tinfo\tline NNNNN" + newline: 22 bytes.
+    for (int i = 0; i < 1000; ++i) Log::info(fmt::format("line {:05}", i));
+    Log::closeFile();
+
+    ASSERT_TRUE(fs::exists(path + ".1"));
+    EXPECT_FALSE(fs::exists(path + ".2"));
+    EXPECT_LE(fs::file_size(path), cap);
+    EXPECT_LE(fs::file_size(path + ".1"), cap);
+    EXPECT_GT(fs::file_size(path + ".1"), cap - 22);
+    // Nothing is lost between the two: the last line of ".1" comes right before the first of the file.
+    const std::string current = readAll(path), previous = readAll(path + ".1");
+    const std::string lastPrev = previous.substr(previous.rfind("line ", previous.size() - 2) + 5, 5);
+    const std::string firstCur = current.substr(current.find("line ") + 5, 5);
+    EXPECT_EQ(std::stoi(firstCur), std::stoi(lastPrev) + 1);
+    EXPECT_NE(current.find("line 00999\n"), std::string::npos);
+}
+
+TEST(LogFileCap, ALineLongerThanTheCapIsStillWrittenWhole) {
+    TestWorld w;
+    TempDir dir;
+    const std::string path = dir.file("kestrel.log");
+    ASSERT_TRUE(Log::openFile(path, 64));
+    Log::info(std::string(200, 'x'));
+    Log::info("after");
+    Log::closeFile();
+    EXPECT_NE(readAll(path + ".1").find(std::string(200, 'x')), std::string::npos);
+    EXPECT_EQ(readAll(path), "0.000\tinfo\tafter\n");
+}
+
+// The log names the store's path and the player's actions: the user's eyes only,
+// also for a file left by an older build with wider permissions.
+TEST(LogFileCap, FilesAreUserOnly) {
+    TestWorld w;
+    TempDir dir;
+    const std::string path = dir.file("kestrel.log");
+    { std::ofstream(path) << "old"; }
+    ::chmod(path.c_str(), 0644);
+    ASSERT_TRUE(Log::openFile(path, 64));
+    EXPECT_EQ(modeOf(path), 0600u);
+    for (int i = 0; i < 10; ++i) Log::info("a line to rotate");
+    Log::closeFile();
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(modeOf(path + ".1"), 0600u);
+}
+
+TEST(LogFileCap, AFolderThatDoesNotExistIsAnErrorNamingThePath) {
+    TestWorld w;
+    TempDir dir;
+    const std::string path = dir.file("no/such/kestrel.log");
+    EXPECT_FALSE(Log::openFile(path));
+    EXPECT_TRUE(TestWorld::loggedError(path));
+}
+
+}  // namespace

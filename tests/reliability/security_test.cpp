@@ -1,0 +1,67 @@
+// What the player's files reveal: the store and the log are the user's alone.
+#include "platform/core/log.h"
+#include "platform/store/pref_store.h"
+#include "support/temp_dir.h"
+#include "support/test_world.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace kestrel;
+using kestrel::test::TempDir;
+using kestrel::test::TestWorld;
+
+namespace {
+
+unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 07777;
+    return st.st_mode & 0777;
+}
+
+TEST(StorePermissions, TheFolderItMakesAndEveryFileAreUserOnly) {
+    TestWorld w;
+    TempDir dir;
+    const std::string folder = dir.file("share/kestrel");
+    const std::string path = folder + "/prefs.sqlite";
+    std::string error;
+    auto s = PrefStore::open(path, error);
+    ASSERT_TRUE(s) << error;
+    s->setInt("score", 10);
+    ASSERT_TRUE(s->save());
+    EXPECT_EQ(modeOf(folder), 0700u);
+    for (const std::string& f : {path, path + "-wal", path + ".lock"}) EXPECT_EQ(modeOf(f), 0600u) << f;
+}
+
+TEST(StorePermissions, AnOlderWiderFileIsNarrowedAndADamagedOneIsReplacedUserOnly) {
+    TestWorld w;
+    TempDir dir;
+    const std::string path = dir.file("prefs.sqlite");
+    {
+        std::string error;
+        auto s = PrefStore::open(path, error);
+        ASSERT_TRUE(s) << error;
+        s->setInt("score", 10);
+    }
+    ::chmod(path.c_str(), 0644);
+    {
+        std::string error;
+        auto s = PrefStore::open(path, error);
+        ASSERT_TRUE(s) << error;
+        EXPECT_EQ(s->getInt("score"), 10);
+        EXPECT_EQ(modeOf(path), 0600u);
+    }
+    std::filesystem::remove(path + "-wal");
+    { std::ofstream(path, std::ios::trunc) << "not a store at all, but long enough to be read as one......"; }
+    ::chmod(path.c_str(), 0644);
+    std::string error;
+    auto s = PrefStore::open(path, error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_TRUE(TestWorld::loggedError("moved it to"));
+    EXPECT_EQ(modeOf(path), 0600u);
+}
+
+}  // namespace
