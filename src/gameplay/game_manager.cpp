@@ -56,9 +56,18 @@ void GameManager::start() {
 }
 
 void GameManager::update() {
-    const bool focus = GameplayPlatform::get().hasFocus();
+    GameplayPlatform& platform = GameplayPlatform::get();
+    const bool focus = platform.hasFocus();
     if (pauseOnFocusLoss && hadFocus && !focus && !isOver && !isCompleted && Time::timeScale() > 0) btn_pause();
     hadFocus = focus;
+    // Esc on a desktop does what the pause button and the pause panel's resume do.
+    if (platform.keyDown(KeyCode::Escape) && !isOver && !isCompleted) {
+        SceneObject* pause = pnPause.get();
+        if (pause && pause->activeSelf())
+            btn_resume();
+        else if (Time::timeScale() > 0)
+            btn_pause();
+    }
 }
 
 int GameManager::levelCount() const {

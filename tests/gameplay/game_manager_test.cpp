@@ -234,6 +234,23 @@ TEST(GameManager, ReplayLoadsTheLoadingSceneAtOnceAndMenuAfterHalfASecond) {
     EXPECT_EQ(m.engine().scenes().activeScene(), "MainMenu");
 }
 
+TEST(GameManager, EscapePausesAndResumesButNotAfterTheOutcome) {
+    ManagerWorld w;
+    w.step();
+    w.platform.keysDown = {KeyCode::Escape};
+    w.step();
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    EXPECT_TRUE(GameplayWorld::on(w.pause));
+    w.step();  // still down in the fake: pressed again
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_FALSE(GameplayWorld::on(w.pause));
+    w.platform.keysDown = {};
+    w.gm->GameOver();
+    w.platform.keysDown = {KeyCode::Escape};
+    w.step();
+    EXPECT_EQ(Time::timeScale(), 1.0f);  // the game-over panel is not paused over
+}
+
 TEST(GameManager, PauseSettingsAndExitStopTheGameAndClosingResumes) {
     ManagerWorld w;
     w.gm->btn_pause();
