@@ -14,17 +14,13 @@
 #include <string>
 
 using namespace kestrel;
+using kestrel::test::readFile;
 using kestrel::test::TempDir;
 using kestrel::test::TestWorld;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -89,12 +85,12 @@ protected:
         ASSERT_TRUE(s->save());
         // A closing SQLite folds the log into the file; copy both while it is open, as
         // a power cut would find them.
-        seed.db = readBytes(path);
-        seed.wal = readBytes(path + "-wal");
+        seed.db = readFile(path);
+        seed.wal = readFile(path + "-wal");
         ASSERT_FALSE(seed.wal.empty());
         // And as a clean close leaves it: every page in the file, no log.
         s.reset();
-        closed.db = readBytes(path);
+        closed.db = readFile(path);
         ASSERT_GT(closed.db.size(), 8192u);
     }
     TestWorld world;

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -30,5 +32,11 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The whole of a file, as bytes; empty when it cannot be read.
+inline std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
 
 }  // namespace kestrel::test

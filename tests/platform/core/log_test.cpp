@@ -11,17 +11,13 @@
 #include <sys/stat.h>
 
 using namespace kestrel;
+using kestrel::test::readFile;
 using kestrel::test::TempDir;
 using kestrel::test::TestWorld;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 unsigned modeOf(const std::string& path) {
     struct stat st {};
@@ -47,7 +43,7 @@ TEST(LogFileCap, RotatesOnceIntoDotOneAndStaysUnderTheCap) {
     EXPECT_LE(fs::file_size(path + ".1"), cap);
     EXPECT_GT(fs::file_size(path + ".1"), cap - 22);
     // Nothing is lost between the two: the last line of ".1" comes right before the first of the file.
-    const std::string current = readAll(path), previous = readAll(path + ".1");
+    const std::string current = readFile(path), previous = readFile(path + ".1");
     const std::string lastPrev = previous.substr(previous.rfind("line ", previous.size() - 2) + 5, 5);
     const std::string firstCur = current.substr(current.find("line ") + 5, 5);
     EXPECT_EQ(std::stoi(firstCur), std::stoi(lastPrev) + 1);
@@ -62,8 +58,8 @@ TEST(LogFileCap, ALineLongerThanTheCapIsStillWrittenWhole) {
     Log::info(std::string(200, 'x'));
     Log::info("after");
     Log::closeFile();
-    EXPECT_NE(readAll(path + ".1").find(std::string(200, 'x')), std::string::npos);
-    EXPECT_EQ(readAll(path), "0.000\tinfo\tafter\n");
+    EXPECT_NE(readFile(path + ".1").find(std::string(200, 'x')), std::string::npos);
+    EXPECT_EQ(readFile(path), "0.000\tinfo\tafter\n");
 }
 
 // The log names the store's path and the player's actions: the user's eyes only,
