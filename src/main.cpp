@@ -212,7 +212,6 @@ int main(int argc, char** argv) {
     if (!o.logPath.empty() && !Log::openFile(o.logPath)) return 1;
     if (o.seed) Random::seed(*o.seed);
     registerAllComponents();
-    registerGeneratedAssets();
     try {
         return o.validate ? validate(o) : play(o);
     } catch (const RunError& e) {
