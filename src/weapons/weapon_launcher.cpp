@@ -18,10 +18,19 @@ constexpr const char* kLogFair = " fair  bbbbbaaddddd";
 
 float now() { return static_cast<float>(Time::time()); }
 
-SceneObject& rootOf(SceneObject& o) {
+// The aircraft a launcher belongs to: the outermost object above it that has a rigid
+// body, or the root of its hierarchy when none has. The level scene keeps its jets
+// under a plain "Jets" folder, and a folder is no aircraft: taken as the owner, the
+// jet's own missiles would not be told to ignore the jet and would burst on its rails.
+SceneObject& aircraftOf(SceneObject& o) {
+    WeaponsPlatform& p = WeaponsPlatform::get();
     SceneObject* r = &o;
-    while (r->parent()) r = r->parent();
-    return *r;
+    SceneObject* body = p.rigidbody(o) ? &o : nullptr;
+    while (r->parent()) {
+        r = r->parent();
+        if (p.rigidbody(*r)) body = r;
+    }
+    return body ? *body : *r;
 }
 
 // Unit vector from `from` to `to`, zero when they (nearly) coincide.
@@ -43,7 +52,7 @@ void WeaponLauncher::setAmmoText() {
 
 void WeaponLauncher::start() {
     WeaponsPlatform& p = WeaponsPlatform::get();
-    if (!Owner) Owner = &rootOf(object());
+    if (!Owner) Owner = &aircraftOf(object());
     if (!audioSource) audioSource = p.audioSource(object(), true);
     TemporaryAmmo = Ammo;
     if (Minigun) {

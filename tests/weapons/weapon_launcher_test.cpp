@@ -126,6 +126,24 @@ TEST(WeaponLauncher, ProjectilesCarryOwnerTargetTagsAndThePushAlongTheSpreadDire
     }
 }
 
+// Levels keep their jets in a plain folder object ("Jets/MissilePlayer"): the owner is still
+// the jet, the body that fired, so its own missiles ignore it and kills are credited to it.
+TEST(WeaponLauncher, AJetKeptInAFolderOwnsItsShots) {
+    WeaponsWorld w;
+    SceneObject& round = w.bulletTemplate();
+    SceneObject& folder = w.object("Jets");
+    SceneObject& plane = w.jet();
+    plane.setParent(&folder, false);
+    SceneObject& rack = w.object("Rack", &plane);
+    WeaponLauncher& gun = w.launcher(rack, "Rail", &round);
+    w.step(10);
+    gun.Shoot();
+    auto rounds = w.roots("Round");
+    ASSERT_EQ(rounds.size(), 1u);
+    EXPECT_EQ(gun.Owner.get(), &plane);
+    EXPECT_EQ(rounds[0]->getComponent<Damage>()->Owner.get(), &plane);
+}
+
 TEST(WeaponLauncher, MuzzleFlashMovesToTheNextOutletAndDiesAfterItsLifeTime) {
     GunWorld w;
     SceneObject& flash = w.scene().createTemplate("Flash");
