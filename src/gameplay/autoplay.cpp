@@ -164,10 +164,19 @@ void Autoplay::fly() {
 
     SceneObject* best = nullptr;
     float bestDistance = std::numeric_limits<float>::infinity();
+    // The target: the nearest, counting one ahead of the nose as nearer than one beside or
+    // behind (a turn costs more than a straight run); the current one a little nearer still
+    // so the bot does not dither between two.
+    float bestScore = std::numeric_limits<float>::infinity();
     auto consider = [&](SceneObject* o) {
         if (!alive(o) || o == &pm->object()) return;
-        float d = math::distance(pos, o->transform().position());
-        if (d < bestDistance) {
+        const Vec3 to = o->transform().position() - pos;
+        float d = math::length(to);
+        float c = d > 0 ? math::dot(to / d, jet.forward()) : 1.0f;
+        float score = d * (1.0f + offNoseWeight * (1.0f - c));
+        if (o == target_.get()) score *= 0.8f;
+        if (score < bestScore) {
+            bestScore = score;
             bestDistance = d;
             best = o;
         }
@@ -198,8 +207,16 @@ void Autoplay::fly() {
     if (best) aim.y = std::max(aim.y, groundBelow(aim) + minHeight * 0.5f);
 
     Vec3 l = math::normalize(jet.inverseTransformPoint(aim));
-    float x = math::clamp(steerGain * l.x, -1.0f, 1.0f);
-    float y = math::clamp(-steerGain * l.y, -1.0f, 1.0f);  // "Mouse Y" up pushes the nose down
+    // The jet answers the stick through a lag of about a second (the rates ease towards the
+    // stick), so a plain proportional pull overshoots and circles: damp it with the rate at
+    // which the aim point drifts across the nose.
+    Vec2 drift{0, 0};
+    const float dt = static_cast<float>(Time::deltaTime());
+    if (hasLastAim_ && dt > 0) drift = Vec2(l.x - lastAim_.x, l.y - lastAim_.y) / dt;
+    lastAim_ = Vec2(l.x, l.y);
+    hasLastAim_ = true;
+    float x = math::clamp(steerGain * l.x + steerDamping * drift.x, -1.0f, 1.0f);
+    float y = math::clamp(-(steerGain * l.y + steerDamping * drift.y), -1.0f, 1.0f);  // "Mouse Y" up pushes the nose down
     if (l.z < 0) x = x < 0 ? -1.0f : 1.0f;            // behind: turn hard towards its side
 
     // Terrain: too low, or the flight path meets the ground within lookAhead.
@@ -229,9 +246,10 @@ void Autoplay::fly() {
         }
         if (launcher && launcher->Seeker)
             fire = launcher->lockedTarget() != nullptr && !firedLastFrame_ && bestDistance >= missileMinDistance;
-        else
+        else {
             fire = shotLine.z >= fireCosine && bestDistance <= fireDistance &&
                    bestDistance * std::sqrt(shotLine.x * shotLine.x + shotLine.y * shotLine.y) <= fireMiss;
+        }
     }
     firing_ = fire;
     firedLastFrame_ = fire;
