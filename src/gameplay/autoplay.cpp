@@ -26,12 +26,17 @@ constexpr const char* kScreens = "GameplayScreens/";
 
 bool alive(const SceneObject* o) { return o && !o->destroying() && o->activeInHierarchy(); }
 
-// Height of the ground (tag "Scene") under p, or -infinity when there is none
-// within 5 km (the bot then keeps its minimum height over 0).
+// Height of the ground (tag "Scene", or an airport's "Airport") under p, looking through a
+// few other objects on the way down (a ground target's own body, a hangar); 0 when there is
+// none within 5 km.
 float groundBelow(const Vec3& p) {
-    RaycastHit hit;
-    if (physics::raycast(p, {0, -1, 0}, hit, 5000) && hit.object && hit.object->compareTag("Scene"))
-        return hit.point.y;
+    Vec3 from = p;
+    for (int i = 0; i < 4; ++i) {
+        RaycastHit hit;
+        if (!physics::raycast(from, {0, -1, 0}, hit, 5000)) break;
+        if (hit.object && (hit.object->compareTag("Scene") || hit.object->compareTag("Airport"))) return hit.point.y;
+        from = hit.point + Vec3(0, -0.05f, 0);
+    }
     return 0;
 }
 }  // namespace
@@ -204,7 +209,14 @@ void Autoplay::fly() {
         // Too close for a clean shot: pass beside it instead of into it.
         aim = best->transform().position() + jet.right() * breakOffDistance;
     }
-    if (best) aim.y = std::max(aim.y, groundBelow(aim) + minHeight * 0.5f);
+    // A target on the ground (a gun post, a depot) is dived at: the nose goes onto it and the
+    // terrain check below pulls out in time. A plane low over the ground is not followed down.
+    bool onGround = false;
+    if (best) {
+        const Vec3 tp = best->transform().position();
+        onGround = tp.y - groundBelow(tp) < groundTargetHeight;
+    }
+    if (best && !onGround) aim.y = std::max(aim.y, groundBelow(aim) + minHeight * 0.5f);
 
     Vec3 l = math::normalize(jet.inverseTransformPoint(aim));
     // The jet answers the stick through a lag of about a second (the rates ease towards the

@@ -26,6 +26,7 @@ class WeaponController;
 class Autoplay : public Subsystem {
 public:
     float minHeight = 60;        // world units above the ground the bot keeps
+    float groundTargetHeight = 25;  // a target this close to the ground is dived at
     float lookAhead = 2.5f;      // seconds of flight checked ahead for terrain
     float fireCosine = 0.97f;    // about 14 degrees off the nose
     float fireDistance = 600;    // world units; the gun's rounds lose their aim beyond
