@@ -8,7 +8,7 @@
 #    time (median, p99), draw calls;
 # LEVELS="1 9" limits part 1; HEAVY_LEVEL picks the level of parts 2 and 3 (default 24).
 # 4. cold start to the first splash frame (a screenshot at 0 s, under Xvfb), best of 5.
-# The bot plays the one level (--autoplay-once) and the run then idles on its result panel.
+# The bot plays the one level (--autoplay-once); the run ends 2 s after its result.
 # The frame figures are the bot's own "Autoplay figures" log lines (medians of its 10 s windows).
 set -u
 build=${1:-build} secs=${2:-200} heavy=${HEAVY_LEVEL:-24}

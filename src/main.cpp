@@ -175,6 +175,7 @@ int play(const AppOptions& o) {
     if (o.autoplay || o.autoplayOnce) {
         autoplay = std::make_unique<Autoplay>();
         autoplay->clickNext = autoplay->clickReplay = !o.autoplayOnce;
+        if (o.autoplayOnce) autoplay->quitAfterResult = 2;
         engine.addSubsystem(autoplay.get());
     }
     engine.addSubsystem(store.get());

@@ -140,6 +140,22 @@ void Autoplay::pressButtons() {
     pressWhenShown("Briefing", "Close", briefingSince_);
     if (clickNext) pressWhenShown("pnLevelComplete", "Next", completeSince_);
     if (clickReplay) pressWhenShown("pnGameOver", "Replay", overSince_);
+    if (quitAfterResult >= 0 && !clickNext && !clickReplay) {
+        const double now = Time::unscaledTime();
+        for (const char* panel : {"pnLevelComplete", "pnGameOver"}) {
+            SceneObject* p = Scene::current().find(std::string(kScreens) + panel);
+            double& since = panel[2] == 'L' ? completeSince_ : overSince_;
+            if (!p || !p->activeInHierarchy()) {
+                since = -1;
+                continue;
+            }
+            if (since < 0) since = now;
+            if (now - since >= quitAfterResult) {
+                Log::info(fmt::format("Autoplay: the level is over, quitting"));
+                Engine::current().requestQuit();
+            }
+        }
+    }
 }
 
 void Autoplay::selectWeapon(WeaponController& wc) {

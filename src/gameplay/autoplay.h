@@ -40,6 +40,9 @@ public:
     float clickDelay = 1.0f;     // seconds a panel shows before the bot presses its button
     bool clickNext = true;       // on the level-complete panel: the next level
     bool clickReplay = true;     // on the game-over panel: the same level again
+    // With neither Next nor Replay to press: quit the game once a result panel has shown for
+    // this many seconds of real time (a negative value: stay on it).
+    double quitAfterResult = -1;
 
     // Every reportEvery seconds of real time the bot logs a line of figures for the soak
     // runs and benchmarks: "Autoplay figures: ..." (frames per wall second, wall and CPU

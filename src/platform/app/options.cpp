@@ -66,7 +66,7 @@ std::string optionsHelp() {
            "  --frames N          stop after N frames\n"
            "  --input FILE        play a script of timed input events\n"
            "  --autoplay          a bot flies, aims and fires\n"
-           "  --autoplay-once     the bot plays one level and stays on its result panel\n"
+           "  --autoplay-once     the bot plays one level; the game ends 2 s after its result\n"
            "  --offline           the network counts as unreachable\n"
            "  --log PATH          also write the log to PATH\n"
            "  --screenshot PATH   save a PNG of the window at --at S seconds (default 0)\n"
