@@ -2,6 +2,7 @@
 
 #include "flight/player_controller.h"
 #include "platform/input/input.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/renderer.h"
 #include "platform/physics/rigidbody.h"
@@ -217,9 +218,19 @@ void Autoplay::fly() {
     // Where the nose should go: the target, but never below the safe height.
     const float ground = groundBelow(pos);
     Vec3 aim = best ? best->transform().position() : pos + jet.forward() * 500.0f;
+    bool onGround = false;
+    float targetGround = 0;
     if (best) {
         // Lead a moving target by the rounds' flight time (they fly about roundSpeed).
         if (Rigidbody* trb = best->getComponent<Rigidbody>()) aim += trb->velocity() * (bestDistance / roundSpeed);
+        targetGround = groundBelow(aim);
+        onGround = aim.y - targetGround < groundTargetHeight;
+        // A thing on the ground stands on its pivot: aim at its body's middle, and never at
+        // the ground itself, or the rounds strike the slope in front of it.
+        if (onGround) {
+            if (Collider* c = best->getComponent<Collider>()) aim = best->transform().transformPoint(c->center);
+            aim.y = std::max(aim.y, targetGround + 1.5f);
+        }
     }
     // The fire check looks along the line to the (led) target, whatever the steering does.
     const Vec3 shotLine = math::normalize(jet.inverseTransformPoint(aim));
@@ -232,10 +243,8 @@ void Autoplay::fly() {
     // below pulls out in time; then the bot flies out again to turn in for the next run
     // (circling close over it, the nose never comes down onto it). A plane low over the
     // ground is not followed down.
-    bool onGround = false;
     if (best) {
         const Vec3 tp = best->transform().position();
-        onGround = tp.y - groundBelow(tp) < groundTargetHeight;
         if (onGround) {
             Vec3 flat = pos - tp;
             flat.y = 0;
@@ -243,7 +252,13 @@ void Autoplay::fly() {
             if (!extending_ && across < runDistance * 0.6f && shotLine.z < 0.95f) extending_ = true;
             if (extending_ && across > runDistance) extending_ = false;
             if (extending_) {
-                const Vec3 away = across > 1 ? flat / across : Vec3(jet.forward().x, 0, jet.forward().z);
+                Vec3 away = across > 1 ? flat / across : Vec3(jet.forward().x, 0, jet.forward().z);
+                // Fly out on the side of the world's middle: the terrain ends at the edge of the
+                // map and a run that starts beyond it comes back in over a cliff.
+                Vec3 home{-pos.x, 0, -pos.z};
+                const float fromMiddle = math::length(home);
+                if (fromMiddle > 1)
+                    away = math::normalize(away + home / fromMiddle * math::clamp(fromMiddle / playRadius, 0.0f, 2.0f));
                 aim = pos + away * 400.0f;
                 aim.y = std::max(tp.y, groundBelow(aim)) + runHeight;
             }
@@ -319,7 +334,8 @@ void Autoplay::fly() {
             fire = launcher->lockedTarget() != nullptr && !firedLastFrame_ && bestDistance >= missileMinDistance;
         else {
             fire = shotLine.z >= fireCosine && bestDistance <= fireDistance &&
-                   bestDistance * std::sqrt(shotLine.x * shotLine.x + shotLine.y * shotLine.y) <= fireMiss;
+                   bestDistance * std::sqrt(shotLine.x * shotLine.x + shotLine.y * shotLine.y) <=
+                       (onGround ? groundFireMiss : fireMiss);
         }
     }
     firing_ = fire;
