@@ -13,6 +13,7 @@ library only.
 
 import argparse
 import json
+import re
 import sys
 import tomllib
 from pathlib import Path
@@ -57,6 +58,25 @@ def template(name, where):
     if not (TEMPLATES / f"{name}.json").is_file():
         raise LevelError(f"{where}: no template \"{name}\" in assets/templates")
     return name
+
+
+def template_has(name, component):
+    """True when the template, or one it is made from, has a component of that class."""
+    seen = set()
+    while name and name not in seen:
+        seen.add(name)
+        text = (TEMPLATES / f"{name}.json").read_text()
+        if re.search(r'"type"\s*:\s*"' + component + '"', text):
+            return True
+        m = re.search(r'^\s*"template"\s*:\s*"([^"]+)"', text, re.M)
+        name = m.group(1) if m else None
+    return False
+
+
+# Every fighter of a level dies when it flies into the hills: it counts as a kill, and
+# no jet is left pinned under the terrain where it could never be shot.
+CRASH = {"type": "FlightOnHit", "fields": {"Tag": ["Scene"], "AirportTag": "Airport", "Damage": 100000,
+                                           "SoundOnHit": ["hit"]}}
 
 
 def transform(pos, yaw=None):
@@ -149,7 +169,7 @@ def level_object(n, lv, defaults, worlds):
             raise LevelError(f"{where}: jets[{i - 1}]: expected [template, x, y, z], found {j!r}")
         pos = vec(j[1:], 3, f"{where}: jets[{i - 1}]")
         children.append({"template": template(j[0], f"{where}: jets[{i - 1}]"), "name": f"Enemy{i}",
-                         "transform": transform(pos, 180)})
+                         "transform": transform(pos, 180), "components": [CRASH]})
         counted.append(f"{base}/Enemy{i}")
         marker = marker or pos
 
@@ -182,6 +202,9 @@ def level_object(n, lv, defaults, worlds):
         tpls = [template(t, sw) for t in need(s, "templates", sw)]
         if not tpls:
             raise LevelError(f"{sw}: templates is empty")
+        for t in tpls:
+            if not template_has(t, "FlightOnHit"):
+                raise LevelError(f"{sw}: template \"{t}\" has no FlightOnHit: its copies would survive crashes")
         children.append({"template": "EnemySpawner", "name": "Reinforcements",
                          "transform": transform(vec(need(s, "at", sw), 3, sw + ".at")),
                          "components": [{"type": "EnemySpawner", "fields": {

@@ -7,6 +7,7 @@
 #include "content/terrain_shape.h"
 #include "flight/enemy_spawner.h"
 #include "gameplay/enemy_left.h"
+#include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
@@ -121,8 +122,8 @@ TEST(GameplayLevels, EveryLevelCountsWhatItCanDestroyAndSitsOnItsWorld) {
     }
 }
 
-// A jet that comes down on the runway keeps its hit points; one that comes down
-// on the hills loses them, in each of the three worlds.
+// A jet that comes down on the runway keeps its hit points; one that flies into
+// the hills is lost with the game, in each of the three worlds.
 TEST(GameplayLevels, HillsHurtAndTheRunwayDoesNot) {
     for (int n : {1, 9, 17}) {
         SCOPED_TRACE("level " + std::to_string(n));
@@ -159,8 +160,11 @@ TEST(GameplayLevels, HillsHurtAndTheRunwayDoesNot) {
         };
         setDown(0, runway, 100);
         EXPECT_EQ(dm->HP, hp);
+        EXPECT_FALSE(GameManager::instance->isGameOverCalled());
+        Ref<SceneObject> alive = jet;
         setDown(hill.x, hillY, hill.y);
-        EXPECT_EQ(dm->HP, hp - 100);
+        EXPECT_EQ(alive.get(), nullptr);
+        EXPECT_TRUE(GameManager::instance->isGameOverCalled());
     }
 }
 
