@@ -135,7 +135,8 @@ int play(const AppOptions& o) {
     PhysicsWorld physics(engine);
     PlatformLayer platform(engine, o.headless, /*pollEvents=*/app.window() == nullptr);
     ads::SimulatedAdService adService(adConfig(settings, o));
-    adService.onFullScreen = [](bool on) { Audio::setFocusPaused(on); };
+    // Its own pause: a focus change while the advertisement shows must not bring the game's sound back.
+    adService.onFullScreen = [](bool on) { Audio::setOverlayPaused(on); };
     engine.addSubsystem(&adService);
     if (Window* w = app.window()) {
         w->addEventListener([](const SDL_Event& e) {
@@ -172,8 +173,10 @@ int play(const AppOptions& o) {
     }
     // --autoplay: the bot plays after the input layer has read the frame's events.
     std::unique_ptr<Autoplay> autoplay;
-    if (o.autoplay) {
+    if (o.autoplay || o.autoplayOnce) {
         autoplay = std::make_unique<Autoplay>();
+        autoplay->clickNext = autoplay->clickReplay = !o.autoplayOnce;
+        if (o.autoplayOnce) autoplay->quitAfterResult = 2;
         engine.addSubsystem(autoplay.get());
     }
     engine.addSubsystem(store.get());
