@@ -64,11 +64,20 @@ struct LevelWorld : TestWorld {
     }
 };
 
+// The ground under (x, z): the first scenery or airfield a ray from high above meets,
+// through any jet that happens to fly there. -1e9 for none.
 float rayDown(float x, float z, SceneObject** hit = nullptr) {
-    RaycastHit h;
-    if (!physics::raycast({x, 3000, z}, {0, -1, 0}, h, 6000)) return -1e9f;
-    if (hit) *hit = h.object;
-    return h.point.y;
+    Vec3 from{x, 3000, z};
+    for (int i = 0; i < 8; ++i) {
+        RaycastHit h;
+        if (!physics::raycast(from, {0, -1, 0}, h, 6000)) break;
+        if (h.object && (h.object->compareTag("Scene") || h.object->compareTag("Airport"))) {
+            if (hit) *hit = h.object;
+            return h.point.y;
+        }
+        from = h.point + Vec3(0, -0.05f, 0);
+    }
+    return -1e9f;
 }
 
 TEST(GameplayLevels, EveryLevelCountsWhatItCanDestroyAndSitsOnItsWorld) {
