@@ -55,6 +55,7 @@ void Autoplay::release() {
 void Autoplay::sceneUnloading() {
     release();
     target_ = nullptr;
+    lastTarget_ = nullptr;
     extending_ = false;
     briefingSince_ = completeSince_ = overSince_ = -1;
 }
@@ -198,7 +199,10 @@ void Autoplay::fly() {
         float d = math::length(to);
         float c = d > 0 ? math::dot(to / d, jet.forward()) : 1.0f;
         float score = d * (1.0f + offNoseWeight * (1.0f - c));
-        if (o == target_.get()) score *= 0.8f;
+        // A ground target is kept through the fly-out and turn-in of its runs, when another
+        // one comes ahead of the nose: switching there wastes the run (the bot turned from
+        // one gun post to the other for minutes).
+        if (o == target_.get()) score *= extending_ || runningIn_ ? 0.2f : 0.8f;
         if (score < bestScore) {
             bestScore = score;
             bestDistance = d;
@@ -213,6 +217,7 @@ void Autoplay::fly() {
             if (!t || (!t->IsPlayer && !t->Death)) consider(o);
         }
     }
+    if (best != target_.get()) runningIn_ = false;
     target_ = best;
 
     // Where the nose should go: the target, but never below the safe height.
@@ -221,8 +226,17 @@ void Autoplay::fly() {
     bool onGround = false;
     float targetGround = 0;
     if (best) {
-        // Lead a moving target by the rounds' flight time (they fly about roundSpeed).
-        if (Rigidbody* trb = best->getComponent<Rigidbody>()) aim += trb->velocity() * (bestDistance / roundSpeed);
+        // Lead a moving target by the rounds' flight time (they fly about roundSpeed), and a
+        // turning one by its acceleration as well (measured from its last frame's velocity).
+        if (Rigidbody* trb = best->getComponent<Rigidbody>()) {
+            const Vec3 tv = trb->velocity();
+            const float t = bestDistance / roundSpeed;
+            aim += tv * t;
+            const float dtFrame = static_cast<float>(Time::deltaTime());
+            if (best == lastTarget_.get() && dtFrame > 0) aim += (tv - lastTargetVelocity_) / dtFrame * (0.5f * t * t);
+            lastTarget_ = best;
+            lastTargetVelocity_ = tv;
+        }
         targetGround = groundBelow(aim);
         onGround = aim.y - targetGround < groundTargetHeight;
         // A thing on the ground stands on its pivot: aim at its body's middle, and never at
@@ -249,8 +263,15 @@ void Autoplay::fly() {
             Vec3 flat = pos - tp;
             flat.y = 0;
             const float across = math::length(flat);
-            if (!extending_ && across < runDistance * 0.6f && shotLine.z < 0.95f) extending_ = true;
-            if (extending_ && across > runDistance) extending_ = false;
+            // A run is given up only when it cannot come to anything: too close to bring the
+            // nose down, or well inside with the target still far off the nose. (Giving up on
+            // any run not yet lined up made the bot turn in and out for minutes.)
+            if (!extending_ && (across < runTooClose || (across < runDistance * 0.6f && shotLine.z < 0.85f)))
+                extending_ = true;
+            if (extending_ && across > runDistance) {
+                extending_ = false;
+                runningIn_ = true;
+            }
             if (extending_) {
                 Vec3 away = across > 1 ? flat / across : Vec3(jet.forward().x, 0, jet.forward().z);
                 // Fly out on the side of the world's middle: the terrain ends at the edge of the

@@ -29,6 +29,7 @@ public:
     float groundTargetHeight = 25;  // a target this close to the ground is dived at
     float runDistance = 800;     // a run on a ground target starts this far out (horizontally)
     float runHeight = 220;       // and this high over it
+    float runTooClose = 250;     // a run is given up this close (horizontally) to the target
     float playRadius = 1000;     // runs start on the side of the world's middle, the more so beyond this
     float lookAhead = 2.5f;      // seconds of flight checked ahead for terrain
     float climbMargin = 0.1f;    // the ground ahead may ask this much more climb than the jet has
@@ -77,7 +78,10 @@ private:
 
     Ref<SceneObject> target_;
     Vec2 lastAim_{0, 0};
+    Ref<SceneObject> lastTarget_;
+    Vec3 lastTargetVelocity_{0, 0, 0};
     bool extending_ = false;  // flying out from a ground target to turn in for a run
+    bool runningIn_ = false;  // turned in on a run at the current ground target
     bool hasLastAim_ = false;
     bool firing_ = false;
     bool pullingUp_ = false;
