@@ -154,7 +154,7 @@ std::vector<Graphic*> Ui::graphicsInDrawOrder() {
 }
 
 void Ui::drawAll() {
-    if (!draw::active()) return;
+    if (!draw::active() || !draw::seen()) return;
     for (Graphic* g : graphicsInDrawOrder()) g->draw();
 }
 
