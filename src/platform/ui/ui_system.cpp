@@ -263,6 +263,9 @@ void UiSystem::beginFrame() {
 }
 
 void UiSystem::render() {
+    // Again for the picture, after this frame's updates moved things; a frame
+    // nobody sees keeps the layout of its start (the next frame's start redoes it).
+    if (!draw::seen()) return;
     Ui::layoutAll();
     Ui::drawAll();
 }

@@ -161,7 +161,11 @@ Vec2 Canvas::size() const {
 namespace {
 // `ps`, `pm`: the size and rect minimum of o's parent, in the parent's local units
 // (what RectTransform::parentSize / parentMin would find by looking up).
+// Inactive subtrees (closed panels, most of a game screen's widgets) are skipped:
+// nothing draws them or takes the pointer there, and they are laid out by the
+// first pass after they open, before they are drawn.
 void layoutTree(SceneObject& o, Vec2 ps, Vec2 pm) {
+    if (!o.activeSelf()) return;
     Vec2 childSize{float(Screen::width()), float(Screen::height())};
     Vec2 childMin{0, 0};
     Canvas* canvas = nullptr;

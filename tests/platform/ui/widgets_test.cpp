@@ -181,6 +181,29 @@ TEST_F(UiTest, NestedWidgetsSitInTheirParentsRectangleWhicheverWayTheyAreLaidOut
     EXPECT_EQ(leafRect.anchoredPosition, (Vec2{0, 0}));
 }
 
+// A closed panel is not laid out; it opens where the screen of the moment puts it.
+TEST_F(UiTest, APanelClosedDuringAResizeOpensInItsPlaceOnTheNewScreen) {
+    SceneObject& panel = world.object("Panel", canvasObj);
+    auto& pr = panel.addComponent<RectTransform>();
+    pr.anchorMin = {0, 0};
+    pr.anchorMax = {1, 1};
+    pr.sizeDelta = {0, 0};
+    SceneObject& o = world.object("TopRight", &panel);
+    auto& r = o.addComponent<RectTransform>();
+    r.anchorMin = r.anchorMax = {1, 1};
+    r.sizeDelta = {100, 40};
+    r.anchoredPosition = {-60, -30};
+    Ui::layoutAll();
+    panel.setActive(false);
+    Screen::setSize(2560, 1440);
+    Ui::layoutAll();
+    panel.setActive(true);
+    Ui::layoutAll();
+    EXPECT_NEAR(o.transform().position().x, 2560 - 120, 1e-3);
+    EXPECT_NEAR(o.transform().position().y, 1440 - 60, 1e-3);
+    EXPECT_EQ(r.anchoredPosition, (Vec2{-60, -30}));
+}
+
 TEST_F(UiTest, MovingTheTransformMovesTheWidgetAndLayoutKeepsIt) {
     Screen::setSize(1080, 1920);  // portrait phone: scale 0.84375
     Image& img = image("Fire", {100, 100}, {80, 80});
