@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -28,12 +29,23 @@ struct LogState {
     std::string consoleHeld;  // console lines not yet written, each with its newline
     std::string line;         // the line being written, reused
 
+    std::chrono::steady_clock::time_point consoleWritten{};
+
     ~LogState() { writeHeld(); }
-    // With the lock held (or at exit).
-    void writeHeld() {
+    // With the lock held (or at exit). The file gets everything; with `consoleToo`
+    // off the console gets its lines only every kConsoleEvery or past kConsoleHeld:
+    // nobody reads a console faster, and a headless run makes thousands of frames a
+    // second (the file keeps the frame-exact record).
+    static constexpr auto kConsoleEvery = std::chrono::milliseconds(50);
+    static constexpr size_t kConsoleHeld = 16 * 1024;
+    void writeHeld(bool consoleToo = true) {
         if (!consoleHeld.empty()) {
-            std::fwrite(consoleHeld.data(), 1, consoleHeld.size(), stderr);
-            consoleHeld.clear();
+            const auto now = std::chrono::steady_clock::now();
+            if (consoleToo || consoleHeld.size() >= kConsoleHeld || now - consoleWritten >= kConsoleEvery) {
+                std::fwrite(consoleHeld.data(), 1, consoleHeld.size(), stderr);
+                consoleHeld.clear();
+                consoleWritten = now;
+            }
         }
         if (file) std::fflush(file);
     }
@@ -155,12 +167,12 @@ void Log::endBatch() {
     std::lock_guard lock(state().mutex);
     LogState& s = state();
     if (s.batchDepth > 0) --s.batchDepth;
-    if (s.batchDepth == 0) s.writeHeld();
+    if (s.batchDepth == 0) s.writeHeld(false);
 }
 
 void Log::flush() {
     std::lock_guard lock(state().mutex);
-    state().writeHeld();
+    state().writeHeld(false);
 }
 
 void Log::addSink(std::shared_ptr<LogSink> sink) {

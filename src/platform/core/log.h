@@ -52,11 +52,13 @@ public:
     // Between beginBatch and endBatch (the engine brackets each frame with them) the
     // console and file lines of ordinary entries are held in memory and written
     // together at endBatch: a few lines a frame, each its own write, cost more than
-    // the rest of a headless frame. An error entry writes everything held, then
-    // itself, at once. Outside a batch every line is written as it comes.
+    // the rest of a headless frame. The console's lines go out at most every 50 ms
+    // from there (the file has every frame's lines at its end). An error entry
+    // writes everything held, then itself, at once. Outside a batch every line is
+    // written as it comes; closing the file and exiting write what is held.
     static void beginBatch();
     static void endBatch();
-    // Writes what is held now (the batch goes on).
+    // Writes the file's held lines now (the batch goes on).
     static void flush();
 
     // Entries kept in memory (bounded: the oldest go first past `capacity`).
