@@ -28,6 +28,10 @@ struct LogState {
     int batchDepth = 0;
     std::string consoleHeld;  // console lines not yet written, each with its newline
     std::string line;         // the line being written, reused
+    // The stamp of the last line: a frame's lines share one, and formatting a
+    // double to three places costs more than the rest of the line.
+    double stampTime = -1;
+    std::string stamp;
 
     std::chrono::steady_clock::time_point consoleWritten{};
 
@@ -108,10 +112,15 @@ void Log::write(LogLevel level, std::string_view text) {
     LogState& s = state();
     std::lock_guard lock(s.mutex);
     LogEntry e{s.clock ? s.clock() : 0.0, level, std::string(text)};
+    if (e.time != s.stampTime || s.stamp.empty()) {
+        s.stamp = fmt::format("{:.3f}", e.time);
+        s.stampTime = e.time;
+    }
     std::string& line = s.line;
-    line.clear();
-    fmt::format_to(std::back_inserter(line), "{:.3f}\t{}\t{}\n", e.time, level == LogLevel::Error ? "error" : "info",
-                   e.text);
+    line.assign(s.stamp);
+    line += level == LogLevel::Error ? "\terror\t" : "\tinfo\t";
+    line += e.text;
+    line += '\n';
     const bool hold = s.batchDepth > 0 && level == LogLevel::Info;
     if (s.console) s.consoleHeld += line;
     if (s.file) {
