@@ -63,6 +63,7 @@ Color mixc(const Color& a, const Color& b, float t) { return math::lerp(a, b, t)
 
 constexpr float kTerrainSize = 3000.0f;
 constexpr int kTerrainCells = 120;
+constexpr int kTerrainPartCells = 15;  // 64 parts of 375 m, 450 triangles each
 
 // The airport's strip: flat, at this height, in the rectangle |x| < 70, |z| < 420
 // around the origin, blending into the land over 220 m.
@@ -387,18 +388,25 @@ std::shared_ptr<Mesh> makeTerrain(World w) {
     auto P = [&](int ix, int iz) {
         return Vec3(-f.size * 0.5f + ix * cell, f.sample(ix, iz), -f.size * 0.5f + iz * cell);
     };
-    for (int iz = 0; iz < f.cells; ++iz)
-        for (int ix = 0; ix < f.cells; ++ix) {
-            const Vec3 p00 = P(ix, iz), p10 = P(ix + 1, iz), p01 = P(ix, iz + 1), p11 = P(ix + 1, iz + 1);
-            for (int t = 0; t < 2; ++t) {
-                const Vec3 a = p00, c = p11, m = t == 0 ? p10 : p01;
-                const Vec3 centre = (a + m + c) / 3.0f;
-                const Vec3 n = glm::normalize(glm::cross(m - a, c - a));
-                const float up = std::abs(n.y);
-                const float variation = hash01(ix * 2 + t, iz, 97 + static_cast<uint32_t>(w));
-                const Color col = terrainColour(w, centre.y, up, variation);
-                b.triangleFacingAway(a, m, c, centre - Vec3(0, 10, 0), col);
-            }
+    auto addCell = [&](int ix, int iz) {
+        const Vec3 p00 = P(ix, iz), p10 = P(ix + 1, iz), p01 = P(ix, iz + 1), p11 = P(ix + 1, iz + 1);
+        for (int t = 0; t < 2; ++t) {
+            const Vec3 a = p00, c = p11, m = t == 0 ? p10 : p01;
+            const Vec3 centre = (a + m + c) / 3.0f;
+            const Vec3 n = glm::normalize(glm::cross(m - a, c - a));
+            const float up = std::abs(n.y);
+            const float variation = hash01(ix * 2 + t, iz, 97 + static_cast<uint32_t>(w));
+            const Color col = terrainColour(w, centre.y, up, variation);
+            b.triangleFacingAway(a, m, c, centre - Vec3(0, 10, 0), col);
+        }
+    };
+    // Square parts of kTerrainPartCells cells: the renderer culls and orders them
+    // (a 3 km field is mostly outside the view or behind the near hills).
+    for (int pz = 0; pz < f.cells; pz += kTerrainPartCells)
+        for (int px = 0; px < f.cells; px += kTerrainPartCells) {
+            b.startPart();
+            for (int iz = pz; iz < std::min(pz + kTerrainPartCells, f.cells); ++iz)
+                for (int ix = px; ix < std::min(px + kTerrainPartCells, f.cells); ++ix) addCell(ix, iz);
         }
     return b.build();
 }

@@ -9,7 +9,9 @@
 //
 // Pacing: with a window the buffer swap waits for the display (vsync) and frames
 // last as long as they take; without vsync (or minimised, or headless) frames are
-// held to 60 per second of wall time. With fixedDt > 0 every frame lasts exactly
+// held to options.maxFps per second of wall time (60 by default; 0: no cap and no
+// vsync, to measure what the machine draws). Under Xvfb there is no vsync: the
+// cap is what holds the loop there. With fixedDt > 0 every frame lasts exactly
 // fixedDt of game time and the loop runs as fast as it can, so a seeded run
 // repeats frame for frame. The loop ends at --frames, at --seconds of unscaled
 // game time, or on quit (the window closed, Engine::requestQuit).

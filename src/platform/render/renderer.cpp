@@ -7,13 +7,14 @@
 #include "platform/core/transform.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl.h"
+#include "platform/render/gui_cull.h"
+#include "platform/render/gui_draw.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/window.h"
 
 #include <imgui.h>
-#include <imgui/backends/imgui_impl_opengl3.h>
 #include <stb_image_write.h>
 
 #include <fmt/format.h>
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <unordered_map>
 
 namespace kestrel {
@@ -78,17 +80,25 @@ void main() { fragColor = vColor; }
 )";
 
 const char* kSkyVs = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInvViewProj;  // rotation only: directions, not points
+out vec3 vDir;
 void main() {
     vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
-    vNdc = p;
-    gl_Position = vec4(p, 0.9999, 1.0);
+    // The far plane's w is the same over the whole screen, so the view direction
+    // is linear across it: worked out at the three corners, interpolated for free.
+    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+    vDir = far.xyz / far.w;
+    // Depth exactly 1: only pixels still at the cleared depth pass LEQUAL, however
+    // far the meshes in front reach.
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
+// Drawn after the opaque meshes, with the depth test, so only the pixels no mesh
+// covers pay for it. Sun terms below 1/1000 are skipped (the glow is 0.0005 at the
+// cut-off): most of the sky never computes them.
 const char* kSkyFs = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;  // rotation only: directions, not points
+in vec3 vDir;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -97,13 +107,15 @@ uniform vec3 uSunColor;
 uniform float uSun;
 out vec4 fragColor;
 void main() {
-    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w);
+    vec3 dir = normalize(vDir);
     float up = dir.y;
     vec3 c = up >= 0.0 ? mix(uHorizon, uTop, pow(clamp(up * 2.5, 0.0, 1.0), 0.7))
                        : mix(uHorizon, uGround, clamp(-up * 6.0, 0.0, 1.0));
-    float s = max(dot(dir, uSunDir), 0.0);
-    c += uSun * uSunColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.25);
+    float s = max(dot(dir, uSunDir), 0.0) * uSun;
+    if (s > 0.6) {
+        float s2 = s * s, s4 = s2 * s2, s12 = s4 * s4 * s4;
+        c += uSunColor * (pow(s, 900.0) * 2.0 + s12 * 0.25);
+    }
     fragColor = vec4(c, 1.0);
 }
 )";
@@ -154,7 +166,9 @@ GLuint compile(GLenum kind, const char* src) {
     return s;
 }
 
-GLuint link(const char* vs, const char* fs) {
+}  // namespace
+
+GLuint gl::linkProgram(const char* vs, const char* fs) {
     GLuint p = glCreateProgram();
     GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
     glAttachShader(p, v);
@@ -166,11 +180,17 @@ GLuint link(const char* vs, const char* fs) {
         char info[2048];
         glGetProgramInfoLog(p, sizeof info, nullptr, info);
         Log::error(fmt::format("Shader did not link: {}", info));
+        glDeleteShader(v);
+        glDeleteShader(f);
+        glDeleteProgram(p);
+        return 0;
     }
     glDeleteShader(v);
     glDeleteShader(f);
     return p;
 }
+
+namespace {
 
 struct Instance {
     float model[16];
@@ -211,9 +231,14 @@ struct Frustum {
 
 struct Renderer::Gpu {
     GLuint meshProgram = 0, skyProgram = 0, particleProgram = 0;
-    GLuint instanceVbo = 0;
     GLuint emptyVao = 0;
-    GLuint quadVao = 0, quadVbo = 0, particleVbo = 0;
+    GLuint quadVao = 0, quadVbo = 0;
+    // Buffers for the data a frame streams (instances, particles), each filled once
+    // per frame. Refilling one that an earlier draw of the same frame reads makes
+    // Mesa's software rasteriser finish everything queued so far first (it keeps no
+    // second copy): that stall, once per batch, cost more than the drawing.
+    std::vector<GLuint> streams;
+    size_t streamsUsed = 0;
     // Uniform locations.
     GLint mViewProj = -1, mCamPos = -1, mLightDir = -1, mLightColor = -1, mAmbSky = -1, mAmbGround = -1,
           mFogColor = -1, mFog = -1;
@@ -223,15 +248,25 @@ struct Renderer::Gpu {
     struct Batch {
         const Mesh* mesh = nullptr;
         std::vector<Instance> opaque, blended;
+        float nearOpaque = 0, farBlended = 0;  // for the draw order
     };
     std::unordered_map<const Mesh*, Batch> batches;
-    std::vector<ParticleInstance> alphaParticles, addParticles;
+    // One draw: a vertex range of a mesh for a run of instances.
+    struct Draw {
+        const Mesh* mesh;
+        uint32_t first, count;
+        uint32_t instance, instances;  // into `instances`
+        float key;                     // opaque: nearest first; blended: farthest first
+    };
+    std::vector<Instance> instances;
+    std::vector<Draw> opaqueDraws, blendedDraws;
+    std::vector<ParticleInstance> particles;  // the blended ones, then the additive ones
     uint64_t generation = 0;
 
     void init() {
-        meshProgram = link(kMeshVs, kColorFs);
-        skyProgram = link(kSkyVs, kSkyFs);
-        particleProgram = link(kParticleVs, kParticleFs);
+        meshProgram = gl::linkProgram(kMeshVs, kColorFs);
+        skyProgram = gl::linkProgram(kSkyVs, kSkyFs);
+        particleProgram = gl::linkProgram(kParticleVs, kParticleFs);
         mViewProj = glGetUniformLocation(meshProgram, "uViewProj");
         mCamPos = glGetUniformLocation(meshProgram, "uCamPos");
         mLightDir = glGetUniformLocation(meshProgram, "uLightDir");
@@ -251,29 +286,20 @@ struct Renderer::Gpu {
         pRight = glGetUniformLocation(particleProgram, "uRight");
         pUp = glGetUniformLocation(particleProgram, "uUp");
 
-        glGenBuffers(1, &instanceVbo);
         glGenVertexArrays(1, &emptyVao);
 
         const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
         glGenVertexArrays(1, &quadVao);
         glGenBuffers(1, &quadVbo);
-        glGenBuffers(1, &particleVbo);
         glBindVertexArray(quadVao);
         glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
         glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-        const GLsizei ps = sizeof(ParticleInstance);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(offsetof(ParticleInstance, posSize)));
-        glVertexAttribDivisor(1, 1);
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(offsetof(ParticleInstance, color)));
-        glVertexAttribDivisor(2, 1);
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(offsetof(ParticleInstance, spin)));
-        glVertexAttribDivisor(3, 1);
+        for (int a = 1; a <= 3; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
         glBindVertexArray(0);
         generation = gl::contextGeneration();
     }
@@ -283,32 +309,56 @@ struct Renderer::Gpu {
         glDeleteProgram(meshProgram);
         glDeleteProgram(skyProgram);
         glDeleteProgram(particleProgram);
-        glDeleteBuffers(1, &instanceVbo);
         glDeleteBuffers(1, &quadVbo);
-        glDeleteBuffers(1, &particleVbo);
+        if (!streams.empty()) glDeleteBuffers(static_cast<GLsizei>(streams.size()), streams.data());
         glDeleteVertexArrays(1, &emptyVao);
         glDeleteVertexArrays(1, &quadVao);
     }
 
-    // Points the instance attributes of a mesh's vertex array at the shared buffer.
-    // Set on every draw: a vertex array name freed with its mesh may come back for another.
-    void wire(GLuint vao) {
+    // A buffer not yet read this frame, holding `bytes` of `data`.
+    GLuint stream(const void* data, size_t bytes) {
+        if (streamsUsed == streams.size()) {
+            GLuint b = 0;
+            glGenBuffers(1, &b);
+            streams.push_back(b);
+        }
+        const GLuint b = streams[streamsUsed++];
+        glBindBuffer(GL_ARRAY_BUFFER, b);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
+        return b;
+    }
+
+    // Points the instance attributes of a mesh's vertex array at `buffer` from the
+    // `first` instance on. Set on every draw: a vertex array name freed with its mesh
+    // may come back for another.
+    void wire(GLuint vao, GLuint buffer, size_t first) {
         glBindVertexArray(vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
         const GLsizei s = sizeof(Instance);
+        const size_t base = first * sizeof(Instance);
+        auto at = [base](size_t floats) { return reinterpret_cast<void*>(base + sizeof(float) * floats); };
         for (int i = 0; i < 4; ++i) {
             glEnableVertexAttribArray(3 + i);
-            glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(sizeof(float) * 4 * i));
+            glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, s, at(4 * i));
             glVertexAttribDivisor(3 + i, 1);
         }
         for (int i = 0; i < 3; ++i) {
             glEnableVertexAttribArray(7 + i);
-            glVertexAttribPointer(7 + i, 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(sizeof(float) * (16 + 3 * i)));
+            glVertexAttribPointer(7 + i, 3, GL_FLOAT, GL_FALSE, s, at(16 + 3 * i));
             glVertexAttribDivisor(7 + i, 1);
         }
         glEnableVertexAttribArray(10);
-        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(sizeof(float) * 25));
+        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, s, at(25));
         glVertexAttribDivisor(10, 1);
+    }
+
+    void wireParticles(GLuint buffer, size_t first) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        const GLsizei ps = sizeof(ParticleInstance);
+        const size_t base = first * sizeof(ParticleInstance);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(base + offsetof(ParticleInstance, posSize)));
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(base + offsetof(ParticleInstance, color)));
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(base + offsetof(ParticleInstance, spin)));
     }
 };
 
@@ -343,8 +393,11 @@ Renderer::Renderer(Window* window) : window_(window), previous_(g_renderer) {
     if (hasGl()) {
         gpu_ = std::make_unique<Gpu>();
         gpu_->init();
-        imguiGl_ = ImGui_ImplOpenGL3_Init("#version 330 core");
-        if (!imguiGl_) Log::error("The GUI's OpenGL backend did not start; the GUI is not drawn");
+        gui_ = std::make_unique<GuiDraw>();
+        if (!gui_->init()) {
+            Log::error("The GUI's shaders did not build; the GUI is not drawn");
+            gui_.reset();
+        }
     }
     if (window_) {
         mouseListener_ = window_->addEventListener([](const SDL_Event& e) {
@@ -361,7 +414,7 @@ Renderer::Renderer(Window* window) : window_(window), previous_(g_renderer) {
 Renderer::~Renderer() {
     if (window_ && mouseListener_) window_->removeListener(mouseListener_);
     if (inImGuiFrame_) ImGui::EndFrame();
-    if (imguiGl_) ImGui_ImplOpenGL3_Shutdown();
+    if (gui_) gui_->release();
     if (gpu_) gpu_->release();
     if (ownsImGui_) ImGui::DestroyContext();
     if (g_renderer == this) g_renderer = previous_;
@@ -385,7 +438,6 @@ void Renderer::beginFrame() {
     io.DisplaySize = ImVec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
     io.DisplayFramebufferScale = ImVec2(1, 1);
     io.DeltaTime = std::max(Time::unscaledDeltaTime(), 1e-4f);
-    if (imguiGl_) ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
     inImGuiFrame_ = true;
 }
@@ -440,7 +492,110 @@ void Renderer::renderCamera(Camera& cam, bool first) {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
 
-    // Sky, behind everything (drawn at the far plane, so terrain covers it).
+    // Gather instances by mesh, culled against the view. A mesh cut into parts (a
+    // terrain) is culled part by part, and each visible part is a draw of its own.
+    const Frustum frustum(viewProj);
+    g.batches.clear();
+    g.instances.clear();
+    g.opaqueDraws.clear();
+    g.blendedDraws.clear();
+    for (MeshRenderer* r : MeshRenderer::all()) {
+        const Mesh* mesh = r->mesh.get();
+        if (!mesh || mesh->vertices().empty() || !r->isActiveAndEnabled() || r->colour.a <= 0.0f) continue;
+        const Transform& t = r->transform();
+        const Mat4 model = t.localToWorldMatrix();
+        const Vec3 centre = Vec3(model * Vec4(mesh->boundsCenter(), 1.0f));
+        const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+        const float radius = mesh->boundingRadius() * scale;
+        if (!frustum.sphereVisible(centre, radius)) {
+            ++stats_.culled;
+            continue;
+        }
+        Instance in;
+        std::memcpy(in.model, glm::value_ptr(model), sizeof in.model);
+        const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
+        std::memcpy(in.normal, glm::value_ptr(nm), sizeof in.normal);
+        in.tint[0] = r->colour.r, in.tint[1] = r->colour.g, in.tint[2] = r->colour.b, in.tint[3] = r->colour.a;
+        const bool opaque = r->colour.a >= 1.0f;
+        if (opaque && !mesh->parts().empty()) {
+            const auto index = static_cast<uint32_t>(g.instances.size());
+            bool any = false;
+            for (const MeshPart& part : mesh->parts()) {
+                const Vec3 c = Vec3(model * Vec4(part.center, 1.0f));
+                const float pr = part.radius * scale;
+                if (!frustum.sphereVisible(c, pr)) continue;
+                g.opaqueDraws.push_back({mesh, part.first, part.count, index, 1, glm::length(c - camPos) - pr});
+                stats_.triangles += part.count / 3;
+                any = true;
+            }
+            if (!any) {
+                ++stats_.culled;
+                continue;
+            }
+            g.instances.push_back(in);
+            ++stats_.instances;
+            continue;
+        }
+        const float distance = glm::length(centre - camPos);
+        auto& b = g.batches[mesh];
+        if (!b.mesh) {
+            b.mesh = mesh;
+            b.nearOpaque = std::numeric_limits<float>::max();
+            b.farBlended = -std::numeric_limits<float>::max();
+        }
+        if (opaque) {
+            b.opaque.push_back(in);
+            b.nearOpaque = std::min(b.nearOpaque, distance - radius);
+        } else {
+            b.blended.push_back(in);
+            b.farBlended = std::max(b.farBlended, distance);
+        }
+        ++stats_.instances;
+        stats_.triangles += static_cast<int64_t>(mesh->triangleCount());
+    }
+    for (auto& [m, b] : g.batches) {
+        const auto count = static_cast<uint32_t>(b.mesh->vertices().size());
+        auto add = [&](std::vector<Instance>& items, std::vector<Gpu::Draw>& to, float key) {
+            if (items.empty()) return;
+            to.push_back({b.mesh, 0, count, static_cast<uint32_t>(g.instances.size()), static_cast<uint32_t>(items.size()), key});
+            g.instances.insert(g.instances.end(), items.begin(), items.end());
+        };
+        add(b.opaque, g.opaqueDraws, b.nearOpaque);
+        add(b.blended, g.blendedDraws, b.farBlended);
+    }
+    // Opaque nearest first, so the depth test rejects what they hide before it is
+    // shaded; blended farthest first, so they mix in the right order.
+    std::sort(g.opaqueDraws.begin(), g.opaqueDraws.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    std::sort(g.blendedDraws.begin(), g.blendedDraws.end(), [](const auto& a, const auto& b) { return a.key > b.key; });
+
+    glUseProgram(g.meshProgram);
+    glUniformMatrix4fv(g.mViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(g.mCamPos, 1, glm::value_ptr(camPos));
+    glUniform3fv(g.mLightDir, 1, glm::value_ptr(glm::normalize(lightDir)));
+    glUniform3fv(g.mLightColor, 1, glm::value_ptr(lightColor));
+    glUniform3fv(g.mAmbSky, 1, glm::value_ptr(rgb(rs.ambient)));
+    glUniform3fv(g.mAmbGround, 1, glm::value_ptr(rgb(rs.ambient) * 0.75f));
+    glUniform3fv(g.mFogColor, 1, glm::value_ptr(rgb(rs.fogColour)));
+    const float fogSpan = std::max(rs.fogEnd - rs.fogStart, 1e-3f);
+    glUniform2f(g.mFog, rs.fogStart, 1.0f / fogSpan);
+
+    // Every instance of this camera in one buffer, filled once.
+    const GLuint instanceBuffer =
+        g.instances.empty() ? 0 : g.stream(g.instances.data(), g.instances.size() * sizeof(Instance));
+    auto drawAll = [&](const std::vector<Gpu::Draw>& draws) {
+        for (const Gpu::Draw& d : draws) {
+            const GLuint vao = d.mesh->gpuVertexArray();
+            if (!vao) continue;
+            g.wire(vao, instanceBuffer, d.instance);
+            glDrawArraysInstanced(GL_TRIANGLES, static_cast<GLint>(d.first), static_cast<GLsizei>(d.count),
+                                  static_cast<GLsizei>(d.instances));
+            ++stats_.drawCalls;
+        }
+    };
+    drawAll(g.opaqueDraws);
+
+    // Sky at the far plane, behind the opaque meshes: the depth test leaves it only
+    // the pixels they did not cover.
     if (first) {
         Mat4 rotOnly = view;
         rotOnly[3] = Vec4(0, 0, 0, 1);
@@ -460,81 +615,29 @@ void Renderer::renderCamera(Camera& cam, bool first) {
         glEnable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);
         ++stats_.drawCalls;
+        glUseProgram(g.meshProgram);
     }
-
-    // Gather instances by mesh, culled against the view.
-    const Frustum frustum(viewProj);
-    g.batches.clear();
-    for (MeshRenderer* r : MeshRenderer::all()) {
-        const Mesh* mesh = r->mesh.get();
-        if (!mesh || mesh->vertices().empty() || !r->isActiveAndEnabled() || r->colour.a <= 0.0f) continue;
-        const Transform& t = r->transform();
-        const Mat4 model = t.localToWorldMatrix();
-        const Vec3 centre = Vec3(model * Vec4(mesh->boundsCenter(), 1.0f));
-        const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-        if (!frustum.sphereVisible(centre, mesh->boundingRadius() * scale)) {
-            ++stats_.culled;
-            continue;
-        }
-        Instance in;
-        std::memcpy(in.model, glm::value_ptr(model), sizeof in.model);
-        const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
-        std::memcpy(in.normal, glm::value_ptr(nm), sizeof in.normal);
-        in.tint[0] = r->colour.r, in.tint[1] = r->colour.g, in.tint[2] = r->colour.b, in.tint[3] = r->colour.a;
-        auto& b = g.batches[mesh];
-        b.mesh = mesh;
-        (r->colour.a < 1.0f ? b.blended : b.opaque).push_back(in);
-        ++stats_.instances;
-        stats_.triangles += static_cast<int64_t>(mesh->triangleCount());
-    }
-
-    glUseProgram(g.meshProgram);
-    glUniformMatrix4fv(g.mViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3fv(g.mCamPos, 1, glm::value_ptr(camPos));
-    glUniform3fv(g.mLightDir, 1, glm::value_ptr(glm::normalize(lightDir)));
-    glUniform3fv(g.mLightColor, 1, glm::value_ptr(lightColor));
-    glUniform3fv(g.mAmbSky, 1, glm::value_ptr(rgb(rs.ambient)));
-    glUniform3fv(g.mAmbGround, 1, glm::value_ptr(rgb(rs.ambient) * 0.75f));
-    glUniform3fv(g.mFogColor, 1, glm::value_ptr(rgb(rs.fogColour)));
-    const float fogSpan = std::max(rs.fogEnd - rs.fogStart, 1e-3f);
-    glUniform2f(g.mFog, rs.fogStart, 1.0f / fogSpan);
-
-    auto drawBatch = [&](const Mesh& mesh, const std::vector<Instance>& items) {
-        if (items.empty()) return;
-        GLuint vao = mesh.gpuVertexArray();
-        if (!vao) return;
-        glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(items.size() * sizeof(Instance)), items.data(),
-                     GL_STREAM_DRAW);
-        g.wire(vao);
-        glDrawArraysInstanced(GL_TRIANGLES, 0, static_cast<GLsizei>(mesh.vertices().size()),
-                              static_cast<GLsizei>(items.size()));
-        ++stats_.drawCalls;
-    };
-    for (auto& [m, b] : g.batches)
-        if (!b.opaque.empty()) drawBatch(*b.mesh, b.opaque);
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (auto& [m, b] : g.batches)
-        if (!b.blended.empty()) drawBatch(*b.mesh, b.blended);
+    drawAll(g.blendedDraws);
 
-    // Particles: blended ones, then the glowing ones on top.
-    g.alphaParticles.clear();
-    g.addParticles.clear();
-    for (ParticleSystem* ps : ParticleSystem::all()) {
-        if (!ps->isActiveAndEnabled()) continue;
-        auto& out = ps->additive ? g.addParticles : g.alphaParticles;
-        for (const auto& p : ps->particles()) {
-            const Color c = ps->colourOf(p);
-            if (c.a <= 0.003f) continue;
-            ParticleInstance pi{{p.position.x, p.position.y, p.position.z, ps->sizeOf(p)}, {c.r, c.g, c.b, c.a}, p.spin};
-            out.push_back(pi);
+    // Particles: blended ones, then the glowing ones on top, from one buffer.
+    g.particles.clear();
+    size_t alphaCount = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (ParticleSystem* ps : ParticleSystem::all()) {
+            if (!ps->isActiveAndEnabled() || ps->additive != (pass == 1)) continue;
+            for (const auto& p : ps->particles()) {
+                const Color c = ps->colourOf(p);
+                if (c.a <= 0.003f) continue;
+                g.particles.push_back({{p.position.x, p.position.y, p.position.z, ps->sizeOf(p)}, {c.r, c.g, c.b, c.a}, p.spin});
+            }
+            if (pass == 0) alphaCount = g.particles.size();
         }
-    }
-    stats_.particles += static_cast<int>(g.alphaParticles.size() + g.addParticles.size());
-    if (!g.alphaParticles.empty() || !g.addParticles.empty()) {
+    stats_.particles += static_cast<int>(g.particles.size());
+    if (!g.particles.empty()) {
         const Quat q = cam.transform().rotation();
         glUseProgram(g.particleProgram);
         glUniformMatrix4fv(g.pViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -542,18 +645,17 @@ void Renderer::renderCamera(Camera& cam, bool first) {
         glUniform3fv(g.pUp, 1, glm::value_ptr(q * math::kUp));
         glDisable(GL_CULL_FACE);
         glBindVertexArray(g.quadVao);
-        auto drawParticles = [&](const std::vector<ParticleInstance>& v) {
-            if (v.empty()) return;
-            glBindBuffer(GL_ARRAY_BUFFER, g.particleVbo);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(ParticleInstance)), v.data(),
-                         GL_STREAM_DRAW);
-            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(v.size()));
+        const GLuint buffer = g.stream(g.particles.data(), g.particles.size() * sizeof(ParticleInstance));
+        auto drawParticles = [&](size_t from, size_t count) {
+            if (count == 0) return;
+            g.wireParticles(buffer, from);
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(count));
             ++stats_.drawCalls;
         };
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        drawParticles(g.alphaParticles);
+        drawParticles(0, alphaCount);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        drawParticles(g.addParticles);
+        drawParticles(alphaCount, g.particles.size() - alphaCount);
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -582,9 +684,8 @@ void Renderer::endFrame() {
         ImGui::Render();
         inImGuiFrame_ = false;
         ImDrawData* dd = ImGui::GetDrawData();
-        if (dd)
-            for (int i = 0; i < dd->CmdListsCount; ++i) stats_.guiDrawCalls += dd->CmdLists[i]->CmdBuffer.Size;
-        if (imguiGl_ && drawsThisFrame() && dd) ImGui_ImplOpenGL3_RenderDrawData(dd);
+        if (dd) stats_.guiDrawCalls = cullInvisibleGui(*dd).commandsLeft;
+        if (gui_ && drawsThisFrame() && dd) gui_->render(*dd, Screen::width(), Screen::height());
     }
     if (captureNext_ || !screenshotPath_.empty()) {
         if (hasGl()) {
@@ -608,6 +709,7 @@ void Renderer::endFrame() {
     }
     last_ = stats_;
     if (window_) window_->swap();
+    if (gpu_) gpu_->streamsUsed = 0;
 }
 
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {

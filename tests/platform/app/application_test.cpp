@@ -1,4 +1,5 @@
 #include "platform/app/application.h"
+#include "platform/app/start_clock.h"
 
 #include "platform/core/core.h"
 #include "platform/render/camera.h"
@@ -61,6 +62,27 @@ TEST_F(ApplicationTest, StopsAfterTheFramesOrSecondsAsked) {
         EXPECT_EQ(app.run(), 0);
         EXPECT_EQ(app.framesRun(), 10);
     }
+}
+
+TEST_F(ApplicationTest, TheFirstFrameIsLoggedOnceWithTheTimeSinceTheProcessStarted) {
+    AppOptions o = headless();
+    o.frames = 3;
+    Application app(o);
+    addSkyScene(app);
+    ASSERT_EQ(app.run(), 0);
+    int lines = 0;
+    for (const LogEntry& e : Log::entries()) {
+        const std::string prefix = "First frame after ";
+        if (e.text.rfind(prefix, 0) != 0) continue;
+        ++lines;
+        // Whole milliseconds, counted from the process start up to before now.
+        const std::string rest = e.text.substr(prefix.size());
+        ASSERT_EQ(rest.substr(rest.size() - 3), " ms") << e.text;
+        const double ms = std::stod(rest);
+        EXPECT_GT(ms, 0.0);
+        EXPECT_LE(ms, msSinceProcessStart() + 1);
+    }
+    EXPECT_EQ(lines, 1);
 }
 
 TEST_F(ApplicationTest, QuitRequestEndsTheLoop) {
