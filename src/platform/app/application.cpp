@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace kestrel {
 
@@ -69,6 +70,7 @@ int Application::run() {
 
     auto last = Clock::now();
     frames_ = 0;
+    bool failed = false;
     while (!e.quitRequested()) {
         if (options_.frames >= 0 && frames_ >= options_.frames) break;
         if (options_.seconds >= 0 && Time::unscaledTime() >= options_.seconds - 1e-9) break;
@@ -95,6 +97,10 @@ int Application::run() {
         e.frame(dt);
         if (frames_ == 0) Log::info(fmt::format("First frame after {:.0f} ms", msSinceProcessStart()));
         ++frames_;
+        if (frames_ == 1 && afterFirstFrame_) {
+            failed = !std::exchange(afterFirstFrame_, nullptr)();
+            if (failed) break;
+        }
 
         const bool vsynced = window_ && window_->vsyncActive() && !window_->minimised();
         if (options_.fixedDt <= 0 && !vsynced && options_.maxFps > 0) {
@@ -103,6 +109,8 @@ int Application::run() {
             std::this_thread::sleep_until(due);
         }
     }
+    // A run that ended before its first frame still does the work.
+    if (afterFirstFrame_ && !std::exchange(afterFirstFrame_, nullptr)()) failed = true;
     if (shotRequested && !renderer_->screenshotPending())
         shotFailed = renderer_->screenshotsWritten() == shotsBefore;
     if (wantShot && !shotRequested) {
@@ -110,7 +118,7 @@ int Application::run() {
                                options_.screenshotAt));
         shotFailed = true;
     }
-    return shotFailed ? 1 : 0;
+    return failed || shotFailed ? 1 : 0;
 }
 
 }  // namespace kestrel

@@ -23,6 +23,7 @@
 #include "platform/app/options.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace kestrel {
@@ -48,6 +49,10 @@ public:
     // scene could not be loaded or a requested screenshot was not written.
     int run();
     int64_t framesRun() const { return frames_; }
+    // Runs once, right after the first frame is on screen: start-up work that the
+    // first picture need not wait for (checking the content the first scene does not
+    // use). Returning false ends the run with status 1.
+    void afterFirstFrame(std::function<bool()> f) { afterFirstFrame_ = std::move(f); }
 
 private:
     AppOptions options_;
@@ -55,6 +60,7 @@ private:
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;
     int64_t frames_ = 0;
+    std::function<bool()> afterFirstFrame_;
 };
 
 }  // namespace kestrel

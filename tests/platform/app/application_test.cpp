@@ -85,6 +85,33 @@ TEST_F(ApplicationTest, TheFirstFrameIsLoggedOnceWithTheTimeSinceTheProcessStart
     EXPECT_EQ(lines, 1);
 }
 
+TEST_F(ApplicationTest, WorkAfterTheFirstFrameRunsOnceAndCanEndTheRun) {
+    for (bool ok : {true, false}) {
+        AppOptions o = headless();
+        o.frames = 5;
+        Application app(o);
+        addSkyScene(app);
+        int calls = 0;
+        int64_t framesBefore = -1;
+        app.afterFirstFrame([&] {
+            ++calls;
+            framesBefore = app.framesRun();
+            return ok;
+        });
+        EXPECT_EQ(app.run(), ok ? 0 : 1);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(framesBefore, 1);  // the first frame is already on screen
+        EXPECT_EQ(app.framesRun(), ok ? 5 : 1);
+    }
+    // A run of no frames still does it (a broken content file must still fail it).
+    AppOptions o = headless();
+    o.frames = 0;
+    Application app(o);
+    addSkyScene(app);
+    app.afterFirstFrame([] { return false; });
+    EXPECT_EQ(app.run(), 1);
+}
+
 TEST_F(ApplicationTest, QuitRequestEndsTheLoop) {
     AppOptions o = headless();
     Application app(o);
