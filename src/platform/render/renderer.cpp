@@ -79,46 +79,88 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
+// The sky is a dome of directions around the camera, its colour worked out per
+// vertex: the gradient and the sun's glow are smooth, and a per-pixel sky cost a
+// software rasteriser twice what the terrain did for the same pixels. Drawn after
+// the opaque meshes, at kSkyRadius of the far plane, so only the pixels they leave
+// pay for it at all (everything that far is fog-coloured anyway).
 const char* kSkyVs = R"(#version 330 core
-uniform mat4 uInvViewProj;  // rotation only: directions, not points
-out vec3 vDir;
-void main() {
-    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
-    // The far plane's w is the same over the whole screen, so the view direction
-    // is linear across it: worked out at the three corners, interpolated for free.
-    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
-    vDir = far.xyz / far.w;
-    // Depth exactly 1: only pixels still at the cleared depth pass LEQUAL, however
-    // far the meshes in front reach.
-    gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-// Drawn after the opaque meshes, with the depth test, so only the pixels no mesh
-// covers pay for it. Sun terms below 1/1000 are skipped (the glow is 0.0005 at the
-// cut-off): most of the sky never computes them.
-const char* kSkyFs = R"(#version 330 core
-in vec3 vDir;
+layout(location = 0) in vec3 aDir;   // unit
+uniform mat4 uViewProj;     // rotation only: directions, not points
+uniform float uRadius;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uSunDir;       // toward the sun, unit
 uniform vec3 uSunColor;
 uniform float uSun;
-out vec4 fragColor;
+out vec3 vColor;
 void main() {
-    vec3 dir = normalize(vDir);
-    float up = dir.y;
+    float up = aDir.y;
     vec3 c = up >= 0.0 ? mix(uHorizon, uTop, pow(clamp(up * 2.5, 0.0, 1.0), 0.7))
                        : mix(uHorizon, uGround, clamp(-up * 6.0, 0.0, 1.0));
-    float s = max(dot(dir, uSunDir), 0.0) * uSun;
-    if (s > 0.6) {
-        float s2 = s * s, s4 = s2 * s2, s12 = s4 * s4 * s4;
-        c += uSunColor * (pow(s, 900.0) * 2.0 + s12 * 0.25);
-    }
-    fragColor = vec4(c, 1.0);
+    float s = max(dot(aDir, uSunDir), 0.0);
+    vColor = c + uSun * uSunColor * (pow(s, 12.0) * 0.25);
+    gl_Position = uViewProj * vec4(aDir * uRadius, 1.0);
 }
 )";
+
+const char* kSkyFs = R"(#version 330 core
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
+)";
+
+// The sun's disc: a small square around the sun's direction, added on the dome.
+const char* kSunVs = R"(#version 330 core
+layout(location = 0) in vec2 aCorner;
+uniform mat4 uViewProj;     // rotation only
+uniform float uRadius;
+uniform vec3 uSunDir;
+uniform vec3 uSunRight;     // across the disc, kSunHalfSize long
+uniform vec3 uSunUp;
+out vec3 vDir;
+void main() {
+    vDir = uSunDir + uSunRight * aCorner.x + uSunUp * aCorner.y;
+    gl_Position = uViewProj * vec4(normalize(vDir) * uRadius, 1.0);
+}
+)";
+
+const char* kSunFs = R"(#version 330 core
+in vec3 vDir;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+out vec4 fragColor;
+void main() {
+    float s = max(dot(normalize(vDir), uSunDir), 0.0);
+    fragColor = vec4(uSunColor * (pow(s, 900.0) * 2.0), 1.0);
+}
+)";
+
+constexpr float kSkyRadius = 0.98f;  // of the far plane: inside it at every corner of the view
+// pow(s, 900) * 2 is under 1/510 beyond 6.7 degrees from the sun's centre.
+constexpr float kSunHalfSize = 0.125f;  // tan(7.1 degrees)
+
+// Unit directions, three per triangle: rings bunched where the gradient bends
+// (at the horizon, and up to 24 degrees where it saturates), 48 around.
+std::vector<Vec3> skyDome() {
+    static const float ringsDeg[] = {-90, -40, -20, -12, -9.6f, -7, -5, -3, -1.5f, 0, 0.5f, 1, 2, 3.5f, 5.5f,
+                                     8,   11,  15,  19.5f, 23.6f, 30, 40, 55, 72, 90};
+    constexpr int kAround = 48;
+    auto dir = [](float elevDeg, int k) {
+        const float e = elevDeg * math::kDeg2Rad, a = 2 * math::kPi * static_cast<float>(k) / kAround;
+        return Vec3(std::cos(e) * std::sin(a), std::sin(e), std::cos(e) * std::cos(a));
+    };
+    std::vector<Vec3> out;
+    const int rings = static_cast<int>(std::size(ringsDeg));
+    for (int r = 0; r + 1 < rings; ++r)
+        for (int k = 0; k < kAround; ++k) {
+            const Vec3 a = dir(ringsDeg[r], k), b = dir(ringsDeg[r], k + 1);
+            const Vec3 c = dir(ringsDeg[r + 1], k), d = dir(ringsDeg[r + 1], k + 1);
+            out.insert(out.end(), {a, b, d, a, d, c});
+        }
+    return out;
+}
 
 const char* kParticleVs = R"(#version 330 core
 layout(location = 0) in vec2 aCorner;
@@ -230,8 +272,9 @@ struct Frustum {
 }  // namespace
 
 struct Renderer::Gpu {
-    GLuint meshProgram = 0, skyProgram = 0, particleProgram = 0;
-    GLuint emptyVao = 0;
+    GLuint meshProgram = 0, skyProgram = 0, sunProgram = 0, particleProgram = 0;
+    GLuint skyVao = 0, skyVbo = 0, sunVao = 0;
+    GLsizei skyVertices = 0;
     GLuint quadVao = 0, quadVbo = 0;
     // Buffers for the data a frame streams (instances, particles), each filled once
     // per frame. Refilling one that an earlier draw of the same frame reads makes
@@ -242,7 +285,8 @@ struct Renderer::Gpu {
     // Uniform locations.
     GLint mViewProj = -1, mCamPos = -1, mLightDir = -1, mLightColor = -1, mAmbSky = -1, mAmbGround = -1,
           mFogColor = -1, mFog = -1;
-    GLint sInvViewProj = -1, sTop = -1, sHorizon = -1, sGround = -1, sSunDir = -1, sSunColor = -1, sSun = -1;
+    GLint sViewProj = -1, sRadius = -1, sTop = -1, sHorizon = -1, sGround = -1, sSunDir = -1, sSunColor = -1, sSun = -1;
+    GLint uViewProj = -1, uRadius = -1, uSunDir = -1, uSunRight = -1, uSunUp = -1, uSunColor = -1;
     GLint pViewProj = -1, pRight = -1, pUp = -1;
     // Instances by mesh for the camera being drawn.
     struct Batch {
@@ -275,7 +319,15 @@ struct Renderer::Gpu {
         mAmbGround = glGetUniformLocation(meshProgram, "uAmbientGround");
         mFogColor = glGetUniformLocation(meshProgram, "uFogColor");
         mFog = glGetUniformLocation(meshProgram, "uFog");
-        sInvViewProj = glGetUniformLocation(skyProgram, "uInvViewProj");
+        sunProgram = gl::linkProgram(kSunVs, kSunFs);
+        sViewProj = glGetUniformLocation(skyProgram, "uViewProj");
+        sRadius = glGetUniformLocation(skyProgram, "uRadius");
+        uViewProj = glGetUniformLocation(sunProgram, "uViewProj");
+        uRadius = glGetUniformLocation(sunProgram, "uRadius");
+        uSunDir = glGetUniformLocation(sunProgram, "uSunDir");
+        uSunRight = glGetUniformLocation(sunProgram, "uSunRight");
+        uSunUp = glGetUniformLocation(sunProgram, "uSunUp");
+        uSunColor = glGetUniformLocation(sunProgram, "uSunColor");
         sTop = glGetUniformLocation(skyProgram, "uTop");
         sHorizon = glGetUniformLocation(skyProgram, "uHorizon");
         sGround = glGetUniformLocation(skyProgram, "uGround");
@@ -286,7 +338,15 @@ struct Renderer::Gpu {
         pRight = glGetUniformLocation(particleProgram, "uRight");
         pUp = glGetUniformLocation(particleProgram, "uUp");
 
-        glGenVertexArrays(1, &emptyVao);
+        const std::vector<Vec3> dome = skyDome();
+        skyVertices = static_cast<GLsizei>(dome.size());
+        glGenVertexArrays(1, &skyVao);
+        glGenBuffers(1, &skyVbo);
+        glBindVertexArray(skyVao);
+        glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dome.size() * sizeof(Vec3)), dome.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
 
         const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
         glGenVertexArrays(1, &quadVao);
@@ -300,6 +360,11 @@ struct Renderer::Gpu {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
+        glGenVertexArrays(1, &sunVao);  // the same corners, nothing per instance
+        glBindVertexArray(sunVao);
+        glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
         glBindVertexArray(0);
         generation = gl::contextGeneration();
     }
@@ -308,10 +373,13 @@ struct Renderer::Gpu {
         if (!gl::available() || generation != gl::contextGeneration()) return;
         glDeleteProgram(meshProgram);
         glDeleteProgram(skyProgram);
+        glDeleteProgram(sunProgram);
+        glDeleteBuffers(1, &skyVbo);
+        glDeleteVertexArrays(1, &skyVao);
+        glDeleteVertexArrays(1, &sunVao);
         glDeleteProgram(particleProgram);
         glDeleteBuffers(1, &quadVbo);
         if (!streams.empty()) glDeleteBuffers(static_cast<GLsizei>(streams.size()), streams.data());
-        glDeleteVertexArrays(1, &emptyVao);
         glDeleteVertexArrays(1, &quadVao);
     }
 
@@ -594,27 +662,48 @@ void Renderer::renderCamera(Camera& cam, bool first) {
     };
     drawAll(g.opaqueDraws);
 
-    // Sky at the far plane, behind the opaque meshes: the depth test leaves it only
-    // the pixels they did not cover.
+    // The sky behind the opaque meshes: the depth test leaves it only the pixels they
+    // did not cover.
     if (first) {
         Mat4 rotOnly = view;
         rotOnly[3] = Vec4(0, 0, 0, 1);
-        const Mat4 inv = glm::inverse(proj * rotOnly);
+        const Mat4 skyViewProj = proj * rotOnly;
+        const float radius = cam.farClipPlane * kSkyRadius;
+        const Vec3 sunDir = glm::normalize(-lightDir);
         glUseProgram(g.skyProgram);
-        glUniformMatrix4fv(g.sInvViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+        glUniformMatrix4fv(g.sViewProj, 1, GL_FALSE, glm::value_ptr(skyViewProj));
+        glUniform1f(g.sRadius, radius);
         glUniform3fv(g.sTop, 1, glm::value_ptr(rgb(rs.skyTop)));
         glUniform3fv(g.sHorizon, 1, glm::value_ptr(rgb(rs.skyHorizon)));
         glUniform3fv(g.sGround, 1, glm::value_ptr(rgb(rs.groundColour)));
-        glUniform3fv(g.sSunDir, 1, glm::value_ptr(-lightDir));
+        glUniform3fv(g.sSunDir, 1, glm::value_ptr(sunDir));
         glUniform3fv(g.sSunColor, 1, glm::value_ptr(lightColor));
         glUniform1f(g.sSun, rs.sun ? 1.0f : 0.0f);
         glDepthMask(GL_FALSE);
-        glDisable(GL_CULL_FACE);  // the full-screen triangle winds the other way
-        glBindVertexArray(g.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDisable(GL_CULL_FACE);  // seen from inside
+        glBindVertexArray(g.skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, g.skyVertices);
+        ++stats_.drawCalls;
+        if (rs.sun && frustum.sphereVisible(camPos + sunDir * radius, radius * kSunHalfSize * 1.5f)) {
+            const Vec3 side = std::abs(sunDir.y) < 0.99f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
+            const Vec3 right = glm::normalize(glm::cross(side, sunDir)) * kSunHalfSize;
+            const Vec3 up = glm::normalize(glm::cross(sunDir, right)) * kSunHalfSize;
+            glUseProgram(g.sunProgram);
+            glUniformMatrix4fv(g.uViewProj, 1, GL_FALSE, glm::value_ptr(skyViewProj));
+            glUniform1f(g.uRadius, radius * 0.99f);  // just inside the dome
+            glUniform3fv(g.uSunDir, 1, glm::value_ptr(sunDir));
+            glUniform3fv(g.uSunRight, 1, glm::value_ptr(right));
+            glUniform3fv(g.uSunUp, 1, glm::value_ptr(up));
+            glUniform3fv(g.uSunColor, 1, glm::value_ptr(lightColor));
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+            glBindVertexArray(g.sunVao);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            glDisable(GL_BLEND);
+            ++stats_.drawCalls;
+        }
         glEnable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);
-        ++stats_.drawCalls;
         glUseProgram(g.meshProgram);
     }
 

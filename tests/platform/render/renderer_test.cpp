@@ -208,6 +208,22 @@ TEST_F(RendererTest, TheSkyFillsOnlyWhatMeshesLeaveEvenNearTheFarPlane) {
     EXPECT_GT(top.b, top.r);  // and the sky around it
 }
 
+TEST_F(RendererTest, TheSunIsABrightDiscWithAGlowTowardTheLight) {
+    if (!gl()) GTEST_SKIP() << "no GL context";
+    // No Light in the scene: the sun stands against the default light direction.
+    Camera& cam = camera({0, 0, 0});
+    cam.transform().lookAt(-glm::normalize(Vec3(0.4f, -0.75f, 0.5f)));
+    capture();
+    const int cx = Screen::width() / 2, cy = Screen::height() / 2;
+    const Rgb disc = pixel(cx, cy);
+    EXPECT_GT(disc.r + disc.g + disc.b, 3 * 235);
+    // The glow fades out across the screen: a quarter-width off, brighter than at the edge.
+    auto sum = [](Rgb p) { return p.r + p.g + p.b; };
+    const Rgb nearSun = pixel(cx + Screen::width() / 4, cy), edge = pixel(Screen::width() - 2, cy);
+    EXPECT_LT(sum(nearSun), sum(disc) - 60);
+    EXPECT_GT(sum(nearSun), sum(edge));
+}
+
 TEST_F(RendererTest, TranslucentMeshesMixWithTheSkyBehindThem) {
     if (!gl()) GTEST_SKIP() << "no GL context";
     camera({0, 0, 0});
