@@ -33,6 +33,9 @@ Color unpackColor(uint32_t v) {
 
 Mesh::Mesh(std::vector<MeshVertex> vertices) : vertices_(std::move(vertices)) {
     vertices_.resize(vertices_.size() / 3 * 3);
+    // A builder's vector grows by doubling: a terrain kept a third of its 2.4 MB as
+    // spare room for the whole run.
+    vertices_.shrink_to_fit();
     if (vertices_.empty()) return;
     min_ = max_ = vertices_[0].position;
     for (const auto& v : vertices_) {
