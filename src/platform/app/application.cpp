@@ -31,6 +31,8 @@ Application::Application(const AppOptions& options) : options_(options) {
     w.height = options_.height;
     w.headless = options_.headless;
     w.vsync = options_.maxFps != 0;
+    // Headless, only a screenshot is ever drawn.
+    w.gl = !options_.headless || !options_.screenshotPath.empty();
     window_ = std::make_unique<Window>(w);
     if (!window_->open()) window_.reset();
     renderer_ = std::make_unique<Renderer>(window_.get());

@@ -2,8 +2,10 @@
 #include "platform/app/start_clock.h"
 
 #include "platform/core/core.h"
+#include "platform/core/screen.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
+#include "platform/render/window.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -110,6 +112,24 @@ TEST_F(ApplicationTest, WorkAfterTheFirstFrameRunsOnceAndCanEndTheRun) {
     addSkyScene(app);
     app.afterFirstFrame([] { return false; });
     EXPECT_EQ(app.run(), 1);
+}
+
+TEST_F(ApplicationTest, AHeadlessRunOpensGlOnlyForAScreenshot) {
+    for (bool shot : {false, true}) {
+        AppOptions o = headless();
+        o.frames = 2;
+        if (shot) o.screenshotPath = (std::filesystem::temp_directory_path() / "kestrel_app_gl.png").string();
+        Application app(o);
+        addSkyScene(app);
+        ASSERT_NE(app.window(), nullptr);
+        EXPECT_TRUE(app.window()->open());
+        if (!shot) {
+            EXPECT_FALSE(app.window()->hasGl());
+            EXPECT_FALSE(app.renderer().hasGl());
+        }
+        EXPECT_EQ(Screen::width(), 200);  // the size still holds for layouts
+        EXPECT_EQ(app.run(), shot && !app.renderer().hasGl() ? 1 : 0);
+    }
 }
 
 TEST_F(ApplicationTest, QuitRequestEndsTheLoop) {
