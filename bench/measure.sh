@@ -3,7 +3,8 @@
 #   bench/measure.sh [BUILD_DIR] [SECONDS]
 # 1. every level headless at --fixed-dt 0.02 without GL (the simulation's own cost):
 #    outcome, game seconds per wall second, CPU ms per frame (median, p99), peak memory;
-# 2. the heaviest level headless with offscreen GL (llvmpipe), the same figures;
+# 2. the heaviest level headless with offscreen GL (llvmpipe; a headless run loads GL only for a
+#    screenshot, so this one takes one at the end), the same figures;
 # 3. the heaviest level in a 1280x720 window under Xvfb at the display's pace: fps, frame
 #    time (median, p99), draw calls; also in real time with no frame cap (--max-fps 0, as
 #    Xvfb has no vsync to pace it);
@@ -55,7 +56,8 @@ done | sort -V
 wait
 
 echo "== headless, --fixed-dt 0.02, offscreen GL (llvmpipe), level $heavy"
-run "gl-level$heavy" "$heavy" SDL_VIDEODRIVER=offscreen -- --headless --fixed-dt 0.02 --seconds 60
+run "gl-level$heavy" "$heavy" SDL_VIDEODRIVER=offscreen -- --headless --fixed-dt 0.02 --seconds 60 \
+  --screenshot "$work/gl-level$heavy.png" --at 59
 
 if command -v Xvfb >/dev/null; then
   display=:$((90 + RANDOM % 500))
