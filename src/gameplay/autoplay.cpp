@@ -56,6 +56,7 @@ void Autoplay::sceneUnloading() {
     release();
     target_ = nullptr;
     lastTarget_ = nullptr;
+    player_ = nullptr;
     extending_ = false;
     briefingSince_ = completeSince_ = overSince_ = -1;
 }
@@ -179,7 +180,13 @@ void Autoplay::selectWeapon(WeaponController& wc) {
 
 void Autoplay::fly() {
     Scene& scene = Scene::current();
-    PlayerManager* pm = scene.findObjectOfType<PlayerManager>();
+    // The jet is looked up again only when the one held is gone or put away (a level
+    // swaps the two jets): a search walks the whole scene.
+    PlayerManager* pm = player_.get();
+    if (!pm || !pm->object().activeInHierarchy()) {
+        pm = scene.findObjectOfType<PlayerManager>();
+        player_ = pm;
+    }
     if (!pm || !pm->object().activeInHierarchy()) {
         release();
         return;

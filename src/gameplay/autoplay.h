@@ -21,6 +21,7 @@
 
 namespace kestrel {
 
+class PlayerManager;
 class WeaponController;
 
 class Autoplay : public Subsystem {
@@ -79,6 +80,7 @@ private:
     Ref<SceneObject> target_;
     Vec2 lastAim_{0, 0};
     Ref<SceneObject> lastTarget_;
+    Ref<PlayerManager> player_;
     Vec3 lastTargetVelocity_{0, 0, 0};
     bool extending_ = false;  // flying out from a ground target to turn in for a run
     bool runningIn_ = false;  // turned in on a run at the current ground target
