@@ -1,4 +1,5 @@
 #include "content/meshes.h"
+#include "content/pending_assets.h"
 
 #include "platform/core/assets.h"
 #include "platform/render/mesh_renderer.h"
@@ -7,8 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <future>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -526,23 +525,20 @@ NamedMeshes makeAllMeshes() {
     return out;
 }
 
-std::mutex g_pendingMutex;
-std::future<NamedMeshes> g_pending;
+PendingAssets<NamedMeshes>& pending() {
+    static PendingAssets<NamedMeshes> p(makeAllMeshes);
+    return p;
+}
 
 }  // namespace
 
 void startMeshGeneration() {
-    std::lock_guard<std::mutex> lock(g_pendingMutex);
-    if (!g_pending.valid() && !Assets::find<Mesh>("JetMissile")) g_pending = std::async(std::launch::async, makeAllMeshes);
+    if (!Assets::find<Mesh>("JetMissile")) pending().start();
 }
 
 void registerMeshes() {
     if (Assets::find<Mesh>("JetMissile")) return;
-    NamedMeshes all;
-    {
-        std::lock_guard<std::mutex> lock(g_pendingMutex);
-        all = g_pending.valid() ? g_pending.get() : makeAllMeshes();
-    }
+    NamedMeshes all = pending().take();
     for (auto& [name, mesh] : all) Assets::put<Mesh>(name, std::move(mesh));
 }
 

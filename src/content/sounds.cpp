@@ -1,4 +1,5 @@
 #include "content/sounds.h"
+#include "content/pending_assets.h"
 
 #include "platform/audio/audio.h"
 #include "platform/core/assets.h"
@@ -7,8 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <future>
-#include <mutex>
 #include <utility>
 #include <memory>
 
@@ -200,14 +199,15 @@ NamedClips makeAllSounds() {
     return out;
 }
 
-std::mutex g_pendingMutex;
-std::future<NamedClips> g_pending;
+PendingAssets<NamedClips>& pending() {
+    static PendingAssets<NamedClips> p(makeAllSounds);
+    return p;
+}
 
 }  // namespace
 
 void startSoundGeneration() {
-    std::lock_guard<std::mutex> lock(g_pendingMutex);
-    if (!g_pending.valid()) g_pending = std::async(std::launch::async, makeAllSounds);
+    pending().start();
 }
 
 std::vector<std::string> registerGeneratedSounds() {
@@ -218,11 +218,7 @@ std::vector<std::string> registerGeneratedSounds() {
         names.push_back(name);
     }
     if (!missing) return names;
-    NamedClips made;
-    {
-        std::lock_guard<std::mutex> lock(g_pendingMutex);
-        made = g_pending.valid() ? g_pending.get() : makeAllSounds();
-    }
+    NamedClips made = pending().take();
     for (auto& [name, clip] : made)
         if (!Assets::find<AudioClip>(name)) Assets::put<AudioClip>(name, std::move(clip));
     return names;

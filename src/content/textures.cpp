@@ -1,4 +1,5 @@
 #include "content/textures.h"
+#include "content/pending_assets.h"
 
 #include "platform/core/assets.h"
 #include "platform/core/math.h"
@@ -10,8 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <future>
-#include <mutex>
 #include <utility>
 #include <memory>
 
@@ -302,14 +301,15 @@ NamedTextures makeAllTextures() {
     return out;
 }
 
-std::mutex g_pendingMutex;
-std::future<NamedTextures> g_pending;
+PendingAssets<NamedTextures>& pending() {
+    static PendingAssets<NamedTextures> p(makeAllTextures);
+    return p;
+}
 
 }  // namespace
 
 void startTextureGeneration() {
-    std::lock_guard<std::mutex> lock(g_pendingMutex);
-    if (!g_pending.valid()) g_pending = std::async(std::launch::async, makeAllTextures);
+    pending().start();
 }
 
 std::vector<std::string> registerGeneratedTextures() {
@@ -320,11 +320,7 @@ std::vector<std::string> registerGeneratedTextures() {
         names.push_back(name);
     }
     if (!missing) return names;
-    NamedTextures made;
-    {
-        std::lock_guard<std::mutex> lock(g_pendingMutex);
-        made = g_pending.valid() ? g_pending.get() : makeAllTextures();
-    }
+    NamedTextures made = pending().take();
     for (auto& [name, texture] : made)
         if (!Assets::find<Texture>(name)) Sprite::putWhole(name, std::move(texture));
     return names;
