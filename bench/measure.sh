@@ -8,6 +8,7 @@
 #    time (median, p99), draw calls;
 # LEVELS="1 9" limits part 1; HEAVY_LEVEL picks the level of parts 2 and 3 (default 24).
 # 4. cold start to the first splash frame (a screenshot at 0 s, under Xvfb), best of 5.
+# The bot plays the one level (--autoplay-once); the run ends 2 s after its result.
 # The frame figures are the bot's own "Autoplay figures" log lines (medians of its 10 s windows).
 set -u
 build=${1:-build} secs=${2:-200} heavy=${HEAVY_LEVEL:-24}
@@ -23,7 +24,7 @@ run() {
   local store=$work/$name.sqlite log=$work/$name.log
   "$kestrel" store set level int "$level" --store "$store" >/dev/null
   "$kestrel" store set levelUnlock int "$level" --store "$store" >/dev/null
-  /usr/bin/time -f "%M" -o "$work/$name.rss" env "${envs[@]}" "$kestrel" --seed 1 --scene GamePlay --autoplay \
+  /usr/bin/time -f "%M" -o "$work/$name.rss" env "${envs[@]}" "$kestrel" --seed 1 --scene GamePlay --autoplay-once \
     --store "$store" --log "$log" "$@" >/dev/null 2>&1
   local outcome=$(grep -m1 -oE "Level Complete Fun|Game Over Fun" "$log" || echo "none")
   local at=$(grep -m1 -E "Level Complete Fun|Game Over Fun" "$log" | cut -f1)

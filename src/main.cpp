@@ -172,8 +172,10 @@ int play(const AppOptions& o) {
     }
     // --autoplay: the bot plays after the input layer has read the frame's events.
     std::unique_ptr<Autoplay> autoplay;
-    if (o.autoplay) {
+    if (o.autoplay || o.autoplayOnce) {
         autoplay = std::make_unique<Autoplay>();
+        autoplay->clickNext = autoplay->clickReplay = !o.autoplayOnce;
+        if (o.autoplayOnce) autoplay->quitAfterResult = 2;
         engine.addSubsystem(autoplay.get());
     }
     engine.addSubsystem(store.get());

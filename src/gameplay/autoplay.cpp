@@ -26,12 +26,17 @@ constexpr const char* kScreens = "GameplayScreens/";
 
 bool alive(const SceneObject* o) { return o && !o->destroying() && o->activeInHierarchy(); }
 
-// Height of the ground (tag "Scene") under p, or -infinity when there is none
-// within 5 km (the bot then keeps its minimum height over 0).
+// Height of the ground (tag "Scene", or an airport's "Airport") under p, looking through a
+// few other objects on the way down (a ground target's own body, a hangar); 0 when there is
+// none within 5 km.
 float groundBelow(const Vec3& p) {
-    RaycastHit hit;
-    if (physics::raycast(p, {0, -1, 0}, hit, 5000) && hit.object && hit.object->compareTag("Scene"))
-        return hit.point.y;
+    Vec3 from = p;
+    for (int i = 0; i < 4; ++i) {
+        RaycastHit hit;
+        if (!physics::raycast(from, {0, -1, 0}, hit, 5000)) break;
+        if (hit.object && (hit.object->compareTag("Scene") || hit.object->compareTag("Airport"))) return hit.point.y;
+        from = hit.point + Vec3(0, -0.05f, 0);
+    }
     return 0;
 }
 }  // namespace
@@ -135,6 +140,22 @@ void Autoplay::pressButtons() {
     pressWhenShown("Briefing", "Close", briefingSince_);
     if (clickNext) pressWhenShown("pnLevelComplete", "Next", completeSince_);
     if (clickReplay) pressWhenShown("pnGameOver", "Replay", overSince_);
+    if (quitAfterResult >= 0 && !clickNext && !clickReplay) {
+        const double now = Time::unscaledTime();
+        for (const char* panel : {"pnLevelComplete", "pnGameOver"}) {
+            SceneObject* p = Scene::current().find(std::string(kScreens) + panel);
+            double& since = panel[2] == 'L' ? completeSince_ : overSince_;
+            if (!p || !p->activeInHierarchy()) {
+                since = -1;
+                continue;
+            }
+            if (since < 0) since = now;
+            if (now - since >= quitAfterResult) {
+                Log::info(fmt::format("Autoplay: the level is over, quitting"));
+                Engine::current().requestQuit();
+            }
+        }
+    }
 }
 
 void Autoplay::selectWeapon(WeaponController& wc) {
@@ -164,10 +185,19 @@ void Autoplay::fly() {
 
     SceneObject* best = nullptr;
     float bestDistance = std::numeric_limits<float>::infinity();
+    // The target: the nearest, counting one ahead of the nose as nearer than one beside or
+    // behind (a turn costs more than a straight run); the current one a little nearer still
+    // so the bot does not dither between two.
+    float bestScore = std::numeric_limits<float>::infinity();
     auto consider = [&](SceneObject* o) {
         if (!alive(o) || o == &pm->object()) return;
-        float d = math::distance(pos, o->transform().position());
-        if (d < bestDistance) {
+        const Vec3 to = o->transform().position() - pos;
+        float d = math::length(to);
+        float c = d > 0 ? math::dot(to / d, jet.forward()) : 1.0f;
+        float score = d * (1.0f + offNoseWeight * (1.0f - c));
+        if (o == target_.get()) score *= 0.8f;
+        if (score < bestScore) {
+            bestScore = score;
             bestDistance = d;
             best = o;
         }
@@ -195,11 +225,26 @@ void Autoplay::fly() {
         // Too close for a clean shot: pass beside it instead of into it.
         aim = best->transform().position() + jet.right() * breakOffDistance;
     }
-    if (best) aim.y = std::max(aim.y, groundBelow(aim) + minHeight * 0.5f);
+    // A target on the ground (a gun post, a depot) is dived at: the nose goes onto it and the
+    // terrain check below pulls out in time. A plane low over the ground is not followed down.
+    bool onGround = false;
+    if (best) {
+        const Vec3 tp = best->transform().position();
+        onGround = tp.y - groundBelow(tp) < groundTargetHeight;
+    }
+    if (best && !onGround) aim.y = std::max(aim.y, groundBelow(aim) + minHeight * 0.5f);
 
     Vec3 l = math::normalize(jet.inverseTransformPoint(aim));
-    float x = math::clamp(steerGain * l.x, -1.0f, 1.0f);
-    float y = math::clamp(-steerGain * l.y, -1.0f, 1.0f);  // "Mouse Y" up pushes the nose down
+    // The jet answers the stick through a lag of about a second (the rates ease towards the
+    // stick), so a plain proportional pull overshoots and circles: damp it with the rate at
+    // which the aim point drifts across the nose.
+    Vec2 drift{0, 0};
+    const float dt = static_cast<float>(Time::deltaTime());
+    if (hasLastAim_ && dt > 0) drift = Vec2(l.x - lastAim_.x, l.y - lastAim_.y) / dt;
+    lastAim_ = Vec2(l.x, l.y);
+    hasLastAim_ = true;
+    float x = math::clamp(steerGain * l.x + steerDamping * drift.x, -1.0f, 1.0f);
+    float y = math::clamp(-(steerGain * l.y + steerDamping * drift.y), -1.0f, 1.0f);  // "Mouse Y" up pushes the nose down
     if (l.z < 0) x = x < 0 ? -1.0f : 1.0f;            // behind: turn hard towards its side
 
     // Terrain: too low, or the flight path meets the ground within lookAhead.
@@ -229,9 +274,10 @@ void Autoplay::fly() {
         }
         if (launcher && launcher->Seeker)
             fire = launcher->lockedTarget() != nullptr && !firedLastFrame_ && bestDistance >= missileMinDistance;
-        else
+        else {
             fire = shotLine.z >= fireCosine && bestDistance <= fireDistance &&
                    bestDistance * std::sqrt(shotLine.x * shotLine.x + shotLine.y * shotLine.y) <= fireMiss;
+        }
     }
     firing_ = fire;
     firedLastFrame_ = fire;

@@ -26,17 +26,23 @@ class WeaponController;
 class Autoplay : public Subsystem {
 public:
     float minHeight = 60;        // world units above the ground the bot keeps
+    float groundTargetHeight = 25;  // a target this close to the ground is dived at
     float lookAhead = 2.5f;      // seconds of flight checked ahead for terrain
     float fireCosine = 0.97f;    // about 14 degrees off the nose
     float fireDistance = 600;    // world units; the gun's rounds lose their aim beyond
-    float fireMiss = 6;          // world units the round would pass the (led) target by, at most
+    float fireMiss = 12;         // world units the round would pass the (led) target by, at most
     float roundSpeed = 650;      // units per second, for leading a moving target
     float missileMinDistance = 150;  // no missile closer: its blast (14 units) and the wreck are near
     float breakOffDistance = 80;  // closer than this the bot steers past the target, not into it
-    float steerGain = 4;         // stick per unit of the target's off-nose direction
+    float steerGain = 20;        // stick per unit of the target's off-nose direction (saturates beyond ~3 degrees)
+    float steerDamping = 6;      // stick per unit a second of the aim point's drift across the nose
+    float offNoseWeight = 4;     // target choice: distance x (1 + offNoseWeight x (1 - cosine off the nose))
     float clickDelay = 1.0f;     // seconds a panel shows before the bot presses its button
     bool clickNext = true;       // on the level-complete panel: the next level
     bool clickReplay = true;     // on the game-over panel: the same level again
+    // With neither Next nor Replay to press: quit the game once a result panel has shown for
+    // this many seconds of real time (a negative value: stay on it).
+    double quitAfterResult = -1;
 
     // Every reportEvery seconds of real time the bot logs a line of figures for the soak
     // runs and benchmarks: "Autoplay figures: ..." (frames per wall second, wall and CPU
@@ -64,6 +70,8 @@ private:
     void report();
 
     Ref<SceneObject> target_;
+    Vec2 lastAim_{0, 0};
+    bool hasLastAim_ = false;
     bool firing_ = false;
     bool pullingUp_ = false;
     bool firedLastFrame_ = false;

@@ -1,8 +1,9 @@
 #!/bin/bash
 # One headless kestrel run and its checks, for CTest.
-#   run_kestrel.sh KESTREL NAME [set KEY VALUE]... [log REGEX]... [store KEY VALUE]... -- ARGS...
+#   run_kestrel.sh KESTREL NAME [set KEY VALUE]... [log REGEX]... [store KEY VALUE]... [range KEY LO HI]... -- ARGS...
 # "set" writes an int into a fresh store before the run; "log" needs a line of the run's log
-# to match the extended regex; "store" needs the int key to hold VALUE after the run.
+# to match the extended regex; "store" needs the int key to hold VALUE after the run, "range"
+# a value from LO to HI.
 # The run has no GL context (MESA_GL_VERSION_OVERRIDE below what the renderer asks for), so it
 # plays without drawing and a few minutes of game time take a second or two.
 set -u
@@ -10,12 +11,13 @@ kestrel=$1 name=$2; shift 2
 dir=${TMPDIR:-/tmp}/kestrel-e2e-$name-$$
 mkdir -p "$dir" && trap 'rm -rf "$dir"' EXIT
 store=$dir/prefs.sqlite log=$dir/run.log
-sets=() logs=() stores=()
+sets=() logs=() stores=() ranges=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
   case $1 in
     set) sets+=("$2" "$3"); shift 3 ;;
     log) logs+=("$2"); shift 2 ;;
     store) stores+=("$2" "$3"); shift 3 ;;
+    range) ranges+=("$2" "$3" "$4"); shift 4 ;;
     *) echo "run_kestrel.sh: unknown check \"$1\"" >&2; exit 2 ;;
   esac
 done
@@ -34,6 +36,12 @@ done
 for ((i = 0; i < ${#stores[@]}; i += 2)); do
   got=$("$kestrel" store get "${stores[i]}" --store "$store" 2>&1)
   if [ "$got" != "${stores[i+1]}" ]; then echo "store ${stores[i]}: expected ${stores[i+1]}, got $got"; fail=1; fi
+done
+for ((i = 0; i < ${#ranges[@]}; i += 3)); do
+  got=$("$kestrel" store get "${ranges[i]}" --store "$store" 2>&1)
+  if ! [[ $got =~ ^-?[0-9]+$ ]] || [ "$got" -lt "${ranges[i+1]}" ] || [ "$got" -gt "${ranges[i+2]}" ]; then
+    echo "store ${ranges[i]}: expected ${ranges[i+1]} to ${ranges[i+2]}, got $got"; fail=1
+  fi
 done
 if [ $fail -ne 0 ]; then
   echo "--- last log lines (filtered) ---"

@@ -107,4 +107,39 @@ TEST(Autoplay, NearTheGroundItPullsUpAndHoldsFire) {
     }
 }
 
+TEST(Autoplay, DivesOntoAGroundTargetFiresAndPullsOut) {
+    BotWorld w;
+    w.jet->transform().setPosition({0, 200, 0});
+    SceneObject& post = w.object("GunPost");
+    post.setTag("Enemy");
+    post.transform().setPosition({0, 2, 700});  // on the ground, ahead and below
+    bool fired = false, pulledOut = false;
+    float lowest = 1e9f;
+    for (int i = 0; i < 50 * 20 && !pulledOut; ++i) {
+        w.step(1);
+        fired |= w.bot.firing();
+        lowest = std::min(lowest, w.jet->transform().position().y);
+        pulledOut = fired && w.bot.pullingUp();
+    }
+    EXPECT_TRUE(fired);  // the nose went down onto it, not to a point held above it
+    EXPECT_TRUE(pulledOut);
+    EXPECT_GT(lowest, 0.0f);
+}
+
+TEST(Autoplay, PlayingOneLevelItQuitsAfterTheResultHasShown) {
+    BotWorld w;
+    w.bot.clickNext = w.bot.clickReplay = false;
+    w.bot.quitAfterResult = 2;
+    SceneObject& screens = w.object("GameplayScreens");
+    SceneObject& over = w.object("pnGameOver", &screens);
+    over.setActive(false);
+    w.step(50);
+    EXPECT_FALSE(w.engine().quitRequested());
+    over.setActive(true);
+    w.step(50);  // one second of the panel
+    EXPECT_FALSE(w.engine().quitRequested());
+    w.step(60);
+    EXPECT_TRUE(w.engine().quitRequested());
+}
+
 }  // namespace

@@ -133,24 +133,26 @@ TEST(WeaponTemplates, TheJetsGunAndMissilesKillAnEnemyThroughThePhysics) {
     auto* controller = jet->getComponent<WeaponController>();
     w.step(5);
     ASSERT_EQ(controller->WeaponLists.size(), 2u);
-    // Gun first: a second of fire.
-    for (int i = 0; i < 50; ++i) {
+    // Gun first: a quarter of a second of fire, a few rounds (a full second would kill it).
+    Ref<DamageManager> alive(&dm);  // freed with the enemy at the end of its last frame
+    for (int i = 0; i < 12; ++i) {
         controller->LaunchWeapon(0);
         w.step();
     }
-    EXPECT_GT(stats.BulletsCountss, 5);
+    EXPECT_GE(stats.BulletsCountss, 3);
     EXPECT_EQ(gun->ShowAmmo->getComponent<Text>()->text,
               "Ammo :" + std::to_string(gun->Ammo) + "/" + std::to_string(gun->AmmoMax));
     EXPECT_GT(w.live("ShellCase"), 0u);
     w.step(30);
+    ASSERT_TRUE(alive);
     EXPECT_LT(dm.HP, 200);  // rounds reached it through Bullet's contacts
+    EXPECT_GT(dm.HP, 0);
     EXPECT_TRUE(fire.getComponent<ParticleSystem>()->isPlaying() || dm.HP >= 100);
 
     // Then missiles, with a lock.
     controller->CurrentWeapon = 1;
-    w.step(2);
+    w.step(60);  // the rack locks after a second
     EXPECT_EQ(rack->lockedTarget(), &enemy);
-    Ref<DamageManager> alive(&dm);  // freed with the enemy at the end of its last frame
     for (int i = 0; i < 400 && alive && alive->HP > 0; ++i) {
         controller->LaunchWeapon(1);
         w.step();

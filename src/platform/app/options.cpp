@@ -66,6 +66,7 @@ std::string optionsHelp() {
            "  --frames N          stop after N frames\n"
            "  --input FILE        play a script of timed input events\n"
            "  --autoplay          a bot flies, aims and fires\n"
+           "  --autoplay-once     the bot plays one level; the game ends 2 s after its result\n"
            "  --offline           the network counts as unreachable\n"
            "  --log PATH          also write the log to PATH\n"
            "  --screenshot PATH   save a PNG of the window at --at S seconds (default 0)\n"
@@ -111,7 +112,8 @@ ParsedOptions parseOptions(int argc, const char* const* argv) {
             {"--height", [&](auto opt, auto v) { o.height = integer<int>(opt, v, 1); }},
         };
         const std::map<std::string_view, bool*, std::less<>> flags = {
-            {"--headless", &o.headless}, {"--autoplay", &o.autoplay}, {"--offline", &o.offline},
+            {"--headless", &o.headless}, {"--autoplay", &o.autoplay}, {"--autoplay-once", &o.autoplayOnce},
+            {"--offline", &o.offline},
             {"--validate", &o.validate}, {"--help", &o.help},         {"-h", &o.help},
         };
         bool storeMode = false;

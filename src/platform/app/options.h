@@ -21,6 +21,7 @@ struct AppOptions {
     int64_t frames = -1;            // >= 0: stop after this many frames
     std::string inputScript;        // --input FILE
     bool autoplay = false;
+    bool autoplayOnce = false;      // --autoplay-once: the bot plays, but presses no Next or Replay
     bool offline = false;           // network reported unreachable
     std::string logPath;
     std::string screenshotPath;
