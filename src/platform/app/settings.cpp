@@ -193,14 +193,17 @@ Settings Settings::parse(const std::string& textIn, const std::string& file) {
                     else r.fail(v, f, "expected \"auto\", \"reachable\" or \"unreachable\"");
                 }}});
     // No identifier is built in: a kind the file does not name is off, and said so.
-    const std::pair<const std::string*, const char*> units[] = {{&s.banner_unit, "banner"},
-                                                                {&s.interstitial_unit, "interstitial"},
-                                                                {&s.rewarded_unit, "rewarded"},
-                                                                {&s.app_open_unit, "app_open"}};
-    for (const auto& [unit, kind] : units)
-        if (unit->empty())
-            s.problems.push_back(fmt::format("{}: ads.{}_unit: missing; {} advertisements are off", file, kind,
-                                             std::string(kind) == "app_open" ? "app-open" : kind));
+    struct Unit {
+        const std::string& id;
+        const char *field, *kind;
+    };
+    const Unit units[] = {{s.banner_unit, "banner_unit", "banner"},
+                          {s.interstitial_unit, "interstitial_unit", "interstitial"},
+                          {s.rewarded_unit, "rewarded_unit", "rewarded"},
+                          {s.app_open_unit, "app_open_unit", "app-open"}};
+    for (const Unit& u : units)
+        if (u.id.empty())
+            s.problems.push_back(fmt::format("{}: ads.{}: missing; {} advertisements are off", file, u.field, u.kind));
     return s;
 }
 
