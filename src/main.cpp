@@ -135,7 +135,8 @@ int play(const AppOptions& o) {
     PhysicsWorld physics(engine);
     PlatformLayer platform(engine, o.headless, /*pollEvents=*/app.window() == nullptr);
     ads::SimulatedAdService adService(adConfig(settings, o));
-    adService.onFullScreen = [](bool on) { Audio::setFocusPaused(on); };
+    // Its own pause: a focus change while the advertisement shows must not bring the game's sound back.
+    adService.onFullScreen = [](bool on) { Audio::setOverlayPaused(on); };
     engine.addSubsystem(&adService);
     if (Window* w = app.window()) {
         w->addEventListener([](const SDL_Event& e) {

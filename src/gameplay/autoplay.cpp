@@ -28,9 +28,10 @@ bool alive(const SceneObject* o) { return o && !o->destroying() && o->activeInHi
 
 // Height of the ground (tag "Scene", or an airport's "Airport") under p, looking through a
 // few other objects on the way down (a ground target's own body, a hangar); 0 when there is
-// none within 5 km.
+// none within 5 km. The ray starts a little above p: a point on the surface (a ground target
+// set on the terrain) would start it on or just under the ground and miss.
 float groundBelow(const Vec3& p) {
-    Vec3 from = p;
+    Vec3 from = p + Vec3(0, 20, 0);
     for (int i = 0; i < 4; ++i) {
         RaycastHit hit;
         if (!physics::raycast(from, {0, -1, 0}, hit, 5000)) break;
@@ -53,6 +54,7 @@ void Autoplay::release() {
 void Autoplay::sceneUnloading() {
     release();
     target_ = nullptr;
+    extending_ = false;
     briefingSince_ = completeSince_ = overSince_ = -1;
 }
 
@@ -225,12 +227,31 @@ void Autoplay::fly() {
         // Too close for a clean shot: pass beside it instead of into it.
         aim = best->transform().position() + jet.right() * breakOffDistance;
     }
-    // A target on the ground (a gun post, a depot) is dived at: the nose goes onto it and the
-    // terrain check below pulls out in time. A plane low over the ground is not followed down.
+    // A target on the ground (a gun post, a depot) is attacked in runs: from runDistance out
+    // and runHeight up the nose goes onto it in a shallow dive, firing, and the terrain check
+    // below pulls out in time; then the bot flies out again to turn in for the next run
+    // (circling close over it, the nose never comes down onto it). A plane low over the
+    // ground is not followed down.
     bool onGround = false;
     if (best) {
         const Vec3 tp = best->transform().position();
         onGround = tp.y - groundBelow(tp) < groundTargetHeight;
+        if (onGround) {
+            Vec3 flat = pos - tp;
+            flat.y = 0;
+            const float across = math::length(flat);
+            if (!extending_ && across < runDistance * 0.6f && shotLine.z < 0.95f) extending_ = true;
+            if (extending_ && across > runDistance) extending_ = false;
+            if (extending_) {
+                const Vec3 away = across > 1 ? flat / across : Vec3(jet.forward().x, 0, jet.forward().z);
+                aim = pos + away * 400.0f;
+                aim.y = std::max(tp.y, groundBelow(aim)) + runHeight;
+            }
+        } else {
+            extending_ = false;
+        }
+    } else {
+        extending_ = false;
     }
     if (best && !onGround) aim.y = std::max(aim.y, groundBelow(aim) + minHeight * 0.5f);
 
@@ -247,20 +268,42 @@ void Autoplay::fly() {
     float y = math::clamp(-(steerGain * l.y + steerDamping * drift.y), -1.0f, 1.0f);  // "Mouse Y" up pushes the nose down
     if (l.z < 0) x = x < 0 ? -1.0f : 1.0f;            // behind: turn hard towards its side
 
-    // Terrain: too low, or the flight path meets the ground within lookAhead.
+    // Terrain: too low; the flight path meets the ground within lookAhead; or the ground
+    // ahead rises faster than the jet climbs (mountains: a ray along the path sees a slope
+    // too late at a shallow angle). Probes along the heading read the ground under them.
+    Vec3 v = jet.forward() * 80.0f;
+    if (Rigidbody* rb = pm->object().getComponent<Rigidbody>()) v = rb->velocity();
+    const float speed = math::length(v);
     pullingUp_ = pos.y - ground < minHeight;
-    if (!pullingUp_) {
-        Vec3 v = jet.forward() * 150.0f;
-        if (Rigidbody* rb = pm->object().getComponent<Rigidbody>()) v = rb->velocity();
-        const float speed = math::length(v);
+    if (!pullingUp_ && speed > 1) {
         RaycastHit hit;
-        if (speed > 1 && physics::raycast(pos, v / speed, hit, speed * lookAhead) && hit.object &&
-            hit.object->compareTag("Scene"))
+        if (physics::raycast(pos, v / speed, hit, speed * lookAhead) && hit.object && hit.object->compareTag("Scene"))
             pullingUp_ = true;
+    }
+    Vec3 heading{v.x, 0, v.z};
+    const float flatSpeed = math::length(heading);
+    float steepest = -1;  // climb gradient the ground ahead asks for
+    if (flatSpeed > 1) {
+        heading /= flatSpeed;
+        const float reach = speed * lookAhead;
+        for (int i = 1; i <= 4; ++i) {
+            const float d = reach * static_cast<float>(i) / 4.0f;
+            steepest = std::max(steepest, (groundBelow(pos + heading * d) + minHeight - pos.y) / d);
+        }
+        if (steepest > v.y / flatSpeed + climbMargin) pullingUp_ = true;
     }
     if (pullingUp_) {
         y = -1;
-        x = math::clamp(-jet.right().y * 2.0f, -1.0f, 1.0f);  // wings level so the pull goes up
+        // Wings level so the pull goes up: a right wing down (right().y < 0) wants stick left.
+        x = math::clamp(jet.right().y * 2.0f, -1.0f, 1.0f);
+        // A slope steeper than the jet can climb: turn towards the lower side as well.
+        if (steepest > maxClimb && flatSpeed > 1) {
+            const Vec3 side{heading.z, 0, -heading.x};  // right of the heading
+            const float probe = speed * lookAhead;
+            const float leftGround = groundBelow(pos + (heading - side) * probe);
+            const float rightGround = groundBelow(pos + (heading + side) * probe);
+            x = rightGround < leftGround ? 1.0f : -1.0f;
+        }
     }
 
     // Fire: the gun when aligned and in range; a seeker only once it holds a lock,

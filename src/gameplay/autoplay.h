@@ -27,7 +27,11 @@ class Autoplay : public Subsystem {
 public:
     float minHeight = 60;        // world units above the ground the bot keeps
     float groundTargetHeight = 25;  // a target this close to the ground is dived at
+    float runDistance = 800;     // a run on a ground target starts this far out (horizontally)
+    float runHeight = 220;       // and this high over it
     float lookAhead = 2.5f;      // seconds of flight checked ahead for terrain
+    float climbMargin = 0.1f;    // the ground ahead may ask this much more climb than the jet has
+    float maxClimb = 0.7f;       // climb gradient (rise over run) beyond which the bot also turns away
     float fireCosine = 0.97f;    // about 14 degrees off the nose
     float fireDistance = 600;    // world units; the gun's rounds lose their aim beyond
     float fireMiss = 12;         // world units the round would pass the (led) target by, at most
@@ -71,6 +75,7 @@ private:
 
     Ref<SceneObject> target_;
     Vec2 lastAim_{0, 0};
+    bool extending_ = false;  // flying out from a ground target to turn in for a run
     bool hasLastAim_ = false;
     bool firing_ = false;
     bool pullingUp_ = false;

@@ -60,8 +60,9 @@ void GameManager::update() {
     const bool focus = platform.hasFocus();
     if (pauseOnFocusLoss && hadFocus && !focus && !isOver && !isCompleted && Time::timeScale() > 0) btn_pause();
     hadFocus = focus;
-    // Esc on a desktop does what the pause button and the pause panel's resume do.
-    if (platform.keyDown(KeyCode::Escape) && !isOver && !isCompleted) {
+    // Esc on a desktop, Start on a game controller, do what the pause button and the pause
+    // panel's resume do.
+    if (platform.buttonDown("Cancel") && !isOver && !isCompleted) {
         SceneObject* pause = pnPause.get();
         if (pause && pause->activeSelf())
             btn_resume();

@@ -78,6 +78,7 @@ bool GameplayPlatform::worldToScreenPoint(const Vec3& world, Vec3& out) {
 void GameplayPlatform::setAudioPaused(bool on) { Audio::setPaused(on); }
 
 bool GameplayPlatform::keyDown(KeyCode key) { return Input::getKeyDown(key); }
+bool GameplayPlatform::buttonDown(const std::string& name) { return Input::getButtonDown(name); }
 
 bool GameplayPlatform::hasFocus() {
     Window* w = Window::current();

@@ -56,6 +56,8 @@ public:
 
     // True in the frame the key went down.
     virtual bool keyDown(KeyCode);
+    // True in the frame the virtual button ("Cancel": Escape or a controller's Start) went down.
+    virtual bool buttonDown(const std::string& name);
     // False while the window (or the app on a phone) is in the background.
     virtual bool hasFocus();
 

@@ -142,4 +142,21 @@ TEST(Autoplay, PlayingOneLevelItQuitsAfterTheResultHasShown) {
     EXPECT_TRUE(w.engine().quitRequested());
 }
 
+// Rolled over near the ground, the bot levels the wings as it pulls (pulling while banked
+// only tightens a descending turn).
+TEST(Autoplay, PullingUpBankedItLevelsTheWingsAndClimbs) {
+    for (float bank : {50.0f, -50.0f}) {
+        BotWorld w;
+        w.jet->transform().setPosition({0, 45, 0});
+        w.jet->transform().setRotation(math::euler(0, 0, bank));
+        SceneObject& far = w.object("Far");
+        far.setTag("Enemy");
+        far.transform().setPosition({0, 45, 3000});
+        const float startBank = std::abs(w.jet->transform().right().y);
+        w.step(50);
+        EXPECT_LT(std::abs(w.jet->transform().right().y), startBank * 0.5f) << bank;
+        EXPECT_GT(w.jet->transform().position().y, 45.0f) << bank;
+    }
+}
+
 }  // namespace

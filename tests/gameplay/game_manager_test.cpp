@@ -234,19 +234,20 @@ TEST(GameManager, ReplayLoadsTheLoadingSceneAtOnceAndMenuAfterHalfASecond) {
     EXPECT_EQ(m.engine().scenes().activeScene(), "MainMenu");
 }
 
-TEST(GameManager, EscapePausesAndResumesButNotAfterTheOutcome) {
+// "Cancel" is Escape on a keyboard and Start on a game controller.
+TEST(GameManager, CancelPausesAndResumesButNotAfterTheOutcome) {
     ManagerWorld w;
     w.step();
-    w.platform.keysDown = {KeyCode::Escape};
+    w.platform.buttonsDown = {"Cancel"};
     w.step();
     EXPECT_EQ(Time::timeScale(), 0.0f);
     EXPECT_TRUE(GameplayWorld::on(w.pause));
     w.step();  // still down in the fake: pressed again
     EXPECT_EQ(Time::timeScale(), 1.0f);
     EXPECT_FALSE(GameplayWorld::on(w.pause));
-    w.platform.keysDown = {};
+    w.platform.buttonsDown = {};
     w.gm->GameOver();
-    w.platform.keysDown = {KeyCode::Escape};
+    w.platform.buttonsDown = {"Cancel"};
     w.step();
     EXPECT_EQ(Time::timeScale(), 1.0f);  // the game-over panel is not paused over
 }

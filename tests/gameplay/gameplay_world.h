@@ -22,6 +22,7 @@ public:
     std::map<const SceneObject*, Vec3> positions;
     std::map<const SceneObject*, Vec2> sizes;
     std::set<KeyCode> keysDown;
+    std::set<std::string> buttonsDown;
     bool focus = true;
     bool online = true;
     bool audioPaused = false;
@@ -39,6 +40,7 @@ public:
     }
     void setAudioPaused(bool on) override { audioPaused = on; }
     bool keyDown(KeyCode key) override { return keysDown.count(key) > 0; }
+    bool buttonDown(const std::string& name) override { return buttonsDown.count(name) > 0; }
     bool hasFocus() override { return focus; }
     bool networkReachable() override { return online; }
     void quit() override { ++quits; }

@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/time.h"
+#include "platform/input/input.h"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -107,6 +108,7 @@ SimulatedAdService::SimulatedAdService(SimulatedAdConfig config)
 
 SimulatedAdService::~SimulatedAdService() {
     if (Engine* engine = Engine::currentOrNull()) engine->removeSubsystem(this);
+    if (blockingPointer_) Input::setPointerBlocked(false);
     // worker_ is the last member: it is destroyed (joined) first.
 }
 
@@ -289,6 +291,13 @@ void SimulatedAdService::beginFrame() {
     }
     if (!worker_.advanceTo(now)) Log::error("Advertising service: reports are late; they arrive on a later frame.");
     queue_.drain();
+    // A full-screen advertisement in the window takes the pointer: a press on it must not
+    // reach the game's buttons beneath or fire the gun. Only its own close button answers.
+    const bool block = presenting_.has_value() && interactive();
+    if (block != blockingPointer_) {
+        Input::setPointerBlocked(block);
+        blockingPointer_ = block;
+    }
 }
 
 // ---- worker thread ----

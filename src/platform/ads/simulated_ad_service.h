@@ -201,6 +201,7 @@ private:
     std::unordered_map<uint64_t, LoadedAd> ads_;
     std::map<uint64_t, Banner> banners_;  // ordered: drawn oldest first
     std::optional<Presentation> presenting_;
+    bool blockingPointer_ = false;  // this service set Input's pointer block
     std::unordered_map<uint64_t, std::pair<RewardCallback, Reward>> pendingRewards_;  // by ad id
     std::map<uint64_t, AppStateHandler> appStateHandlers_;                            // by token
     int64_t lastDrawnFrame_ = -1;

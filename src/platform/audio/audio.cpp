@@ -48,7 +48,7 @@ struct Mixer {
     std::recursive_mutex m;
     std::vector<Voice> voices;
     std::vector<PlayRecord> plays;
-    bool paused = false, focusPaused = false;
+    bool paused = false, focusPaused = false, overlayPaused = false;
     float volume = 1;
     Vec3 listener{0, 0, 0};
     SDL_AudioDeviceID dev = 0;
@@ -63,7 +63,7 @@ Mixer& mx() {
     return m;
 }
 
-bool silent(const Mixer& m) { return m.paused || m.focusPaused; }
+bool silent(const Mixer& m) { return m.paused || m.focusPaused || m.overlayPaused; }
 
 // Advances the voices with no device by the unscaled clock; the lock is held.
 void advanceNull(Mixer& m) {
@@ -210,6 +210,13 @@ void Audio::setFocusPaused(bool on) {
     std::lock_guard lock(mx().m);
     advanceNull(mx());
     mx().focusPaused = on;
+}
+
+bool Audio::overlayPaused() { return mx().overlayPaused; }
+void Audio::setOverlayPaused(bool on) {
+    std::lock_guard lock(mx().m);
+    advanceNull(mx());
+    mx().overlayPaused = on;
 }
 
 float Audio::volume() { return mx().volume; }

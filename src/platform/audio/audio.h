@@ -8,8 +8,9 @@
 // for its length. Every play is recorded either way: tests and the headless log
 // read Audio::plays().
 //
-// Two pauses: the game's (Audio::setPaused, the pause menus) and the window's
-// (focus lost). Sound is heard only when neither holds.
+// Three pauses: the game's (Audio::setPaused, the pause menus), the window's
+// (focus lost) and a full-screen overlay's (an advertisement showing). Each is
+// set and cleared by its own owner; sound is heard only when none holds.
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
@@ -90,6 +91,8 @@ public:
     static void setPaused(bool on);
     static bool focusPaused();
     static void setFocusPaused(bool on);
+    static bool overlayPaused();
+    static void setOverlayPaused(bool on);
     // 0..1, applied to everything.
     static float volume();
     static void setVolume(float v);

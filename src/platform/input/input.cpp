@@ -42,6 +42,7 @@ struct State {
     std::array<bool, 3> mouseHeld{};
     std::array<uint64_t, 3> mouseDown{}, mouseUp{};
     bool mouseOnUi = false;  // the current press began on a widget
+    bool pointerBlocked = false;  // a full-screen overlay takes the pointer
     Vec2 mouseDelta{0, 0};
     uint64_t mouseDeltaAt = 0;
 
@@ -132,8 +133,8 @@ void keyboardToVirtual() {
 
 void mouseToVirtual() {
     State& s = st();
-    setButtonSource("mouse", "Fire1", s.mouseHeld[0] && !s.mouseOnUi);
-    bool steering = (s.mouseHeld[0] || s.mouseHeld[1]) && !s.mouseOnUi;
+    setButtonSource("mouse", "Fire1", s.mouseHeld[0] && !s.mouseOnUi && !s.pointerBlocked);
+    bool steering = (s.mouseHeld[0] || s.mouseHeld[1]) && !s.mouseOnUi && !s.pointerBlocked;
     setAxisSource("mouse", "Mouse X", steering ? s.mouseDelta.x * Input::mouseSensitivity : 0.0f);
     setAxisSource("mouse", "Mouse Y", steering ? s.mouseDelta.y * Input::mouseSensitivity : 0.0f);
 }
@@ -142,6 +143,7 @@ void pushPointer(PointerEvent e) {
     State& s = st();
     s.pointerEvents.push_back(e);
     // With no UI system draining it, keep only the recent past.
+    if (s.pointerBlocked) return;
     if (s.uiQueue.size() >= 1024) s.uiQueue.erase(s.uiQueue.begin(), s.uiQueue.begin() + 256);
     s.uiQueue.push_back(e);
 }
@@ -439,8 +441,12 @@ const std::vector<PointerEvent>& Input::pointerEvents() { return st().pointerEve
 std::vector<PointerEvent> Input::takeUiPointerEvents() {
     std::vector<PointerEvent> out;
     out.swap(st().uiQueue);
+    if (st().pointerBlocked) out.clear();  // queued before the overlay came up
     return out;
 }
+
+void Input::setPointerBlocked(bool blocked) { st().pointerBlocked = blocked; }
+bool Input::pointerBlocked() { return st().pointerBlocked; }
 
 bool Input::accelerometerAvailable() { return st().accelScripted || st().hasAccel; }
 Vec3 Input::acceleration() {

@@ -109,6 +109,10 @@ public:
     // Every pointer event not yet taken, in order, whenever it was written (the UI
     // system routes these, so a press made mid-frame reaches the widgets next frame).
     static std::vector<PointerEvent> takeUiPointerEvents();
+    // While something modal covers the whole screen (a full-screen advertisement), pointer
+    // presses reach neither the widgets beneath nor the jet's mouse steering and fire.
+    static void setPointerBlocked(bool blocked);
+    static bool pointerBlocked();
 
     // Motion sensors, in units of g, device axes, as a phone reports them
     // (flat on a table, face up: acceleration (0, 0, -1)). A scripted value wins

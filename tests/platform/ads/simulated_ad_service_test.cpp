@@ -2,6 +2,8 @@
 
 #include "support/test_world.h"
 
+#include "platform/input/input.h"
+
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <nlohmann/json.hpp>
@@ -522,6 +524,11 @@ TEST(SimulatedAdService, InTheWindowTheOverlayWaitsForThePlayerAndItsCloseButton
     EXPECT_GT(gui.frame(w), 0);
     for (int i = 0; i < 30; ++i) gui.frame(w);  // past halfway: still showing
     EXPECT_TRUE(w.ads.showingFullScreen());
+    // The overlay takes the pointer: a tap on it reaches no game widget beneath.
+    EXPECT_TRUE(Input::pointerBlocked());
+    Input::touchDown(5, {400, 300});
+    Input::touchUp(5, {400, 300});
+    EXPECT_TRUE(Input::takeUiPointerEvents().empty());
 
     const OverlayLayout l = OverlayLayout::forDisplay(800, 600);
     gui.click(w, l.screen.w * 0.5f, l.screen.h * 0.5f);  // on the advertisement itself
@@ -532,6 +539,10 @@ TEST(SimulatedAdService, InTheWindowTheOverlayWaitsForThePlayerAndItsCloseButton
     EXPECT_EQ(w.events, (Strings{"opened", "impression", "paid", "clicked", "closed"}));
     EXPECT_TRUE(w.rewards.empty());
     EXPECT_EQ(gui.frame(w), 0);
+    EXPECT_FALSE(Input::pointerBlocked());
+    Input::touchDown(5, {400, 300});
+    EXPECT_EQ(Input::takeUiPointerEvents().size(), 1u);
+    Input::reset();
 }
 
 TEST(SimulatedAdService, InTheWindowAnAdWatchedToTheEndPaysAndTheBannerIsAStripAtTheTop) {

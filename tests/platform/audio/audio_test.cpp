@@ -19,6 +19,7 @@ protected:
         Audio::stopAll();
         Audio::setPaused(false);
         Audio::setFocusPaused(false);
+        Audio::setOverlayPaused(false);
         Audio::setVolume(1);
         // 0.5 s of a constant level: easy to check mixing and lengths.
         shot = std::make_shared<AudioClip>(1000, 1, std::vector<float>(500, 0.5f));
@@ -94,6 +95,16 @@ TEST_F(AudioTest, MixerAppliesVolumesAndSilenceWhenPaused) {
     Audio::mix(out, 4, 1000);
     for (float s : out) EXPECT_FLOAT_EQ(s, 0);
     Audio::setFocusPaused(false);
+    // An advertisement showing: the window losing and regaining focus meanwhile must not
+    // bring the sound back before the advertisement ends.
+    Audio::setOverlayPaused(true);
+    Audio::setFocusPaused(true);
+    Audio::setFocusPaused(false);
+    Audio::mix(out, 4, 1000);
+    for (float s : out) EXPECT_FLOAT_EQ(s, 0);
+    Audio::setOverlayPaused(false);
+    Audio::mix(out, 4, 1000);
+    for (float s : out) EXPECT_FLOAT_EQ(s, 0.125f);
     Audio::setVolume(7);  // out of range: held to 1
     EXPECT_FLOAT_EQ(Audio::volume(), 1);
     Audio::stopVoice(v);

@@ -75,6 +75,25 @@ TEST_F(InputTest, KeysAreDownForOneFrameAndHeldUntilReleased) {
     EXPECT_FALSE(Input::getKey(KeyCode::Alpha1));
 }
 
+// The pause control: Escape and a game controller's Start both press "Cancel".
+TEST_F(InputTest, EscapeAndControllerStartPressCancel) {
+    key(SDLK_ESCAPE, true);
+    world.step();
+    EXPECT_TRUE(Input::getButtonDown("Cancel"));
+    key(SDLK_ESCAPE, false);
+    world.step();
+    EXPECT_FALSE(Input::getButton("Cancel"));
+    for (bool down : {true, false}) {
+        SDL_Event e{};
+        e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+        e.cbutton.button = SDL_CONTROLLER_BUTTON_START;
+        SDL_PushEvent(&e);
+        world.step();
+        EXPECT_EQ(Input::getButtonDown("Cancel"), down);
+        EXPECT_EQ(Input::getButton("Cancel"), down);
+    }
+}
+
 TEST_F(InputTest, SteeringAxesFromKeysStickAndScript) {
     struct Case {
         std::vector<SDL_Keycode> keys;
