@@ -3,11 +3,13 @@
 #   bench/measure.sh [BUILD_DIR] [SECONDS]
 # 1. every level headless at --fixed-dt 0.02 without GL (the simulation's own cost):
 #    outcome, game seconds per wall second, CPU ms per frame (median, p99), peak memory;
-# 2. the heaviest level headless with offscreen GL (llvmpipe), the same figures;
+# 2. the heaviest level headless with offscreen GL (llvmpipe; a headless run loads GL only for a
+#    screenshot, so this one takes one at the end), the same figures;
 # 3. the heaviest level in a 1280x720 window under Xvfb at the display's pace: fps, frame
-#    time (median, p99), draw calls;
+#    time (median, p99), draw calls; also in real time with no frame cap (--max-fps 0, as
+#    Xvfb has no vsync to pace it);
 # LEVELS="1 9" limits part 1; HEAVY_LEVEL picks the level of parts 2 and 3 (default 24).
-# 4. cold start to the first splash frame (a screenshot at 0 s, under Xvfb), best of 5.
+# 4. cold start to the first splash frame: the game's own "First frame after N ms" log line.
 # The bot plays the one level (--autoplay-once); the run ends 2 s after its result.
 # The frame figures are the bot's own "Autoplay figures" log lines (medians of its 10 s windows).
 set -u
@@ -55,7 +57,8 @@ done | sort -V
 wait
 
 echo "== headless, --fixed-dt 0.02, offscreen GL (llvmpipe), level $heavy"
-run "gl-level$heavy" "$heavy" SDL_VIDEODRIVER=offscreen -- --headless --fixed-dt 0.02 --seconds 60
+run "gl-level$heavy" "$heavy" SDL_VIDEODRIVER=offscreen -- --headless --fixed-dt 0.02 --seconds 60 \
+  --screenshot "$work/gl-level$heavy.png" --at 59
 
 if command -v Xvfb >/dev/null; then
   display=:$((90 + RANDOM % 500))
@@ -64,14 +67,14 @@ if command -v Xvfb >/dev/null; then
   sleep 1
   echo "== window 1280x720 under Xvfb (llvmpipe), unpaced at --fixed-dt 0.02, level $heavy"
   run "xvfb-level$heavy" "$heavy" DISPLAY="$display" -- --width 1280 --height 720 --fixed-dt 0.02 --seconds 60
-  echo "== cold start to the first splash frame under Xvfb (3 frames, the first one saved), best of 5"
-  best=999
-  for i in 1 2 3 4 5; do
-    /usr/bin/time -f "%e" -o "$work/cold.time" env DISPLAY="$display" "$kestrel" --store "$work/cold.sqlite" \
-      --log "$work/cold.log" --screenshot "$work/first.png" --at 0 --frames 3 --width 1280 --height 720 >/dev/null 2>&1
-    t=$(tail -1 "$work/cold.time")
-    best=$(echo "$t $best" | awk '{print ($1 < $2) ? $1 : $2}')
-  done
-  echo "process start to the end of the third frame: best $best s (first.png: $(stat -c %s "$work/first.png" 2>/dev/null || echo none) bytes)"
+  # Xvfb has no vsync, so the loop holds itself to 60 fps; --max-fps 0 lifts that cap.
+  echo "== window 1280x720 under Xvfb (llvmpipe), real time, no frame cap, level $heavy"
+  run "xvfb-real$heavy" "$heavy" DISPLAY="$display" -- --width 1280 --height 720 --max-fps 0 --seconds 60
+  echo "== cold start: the game's \"First frame after N ms\" line (process start to the first splash frame drawn), 7 runs"
+  for i in 1 2 3 4 5 6 7; do
+    env DISPLAY="$display" "$kestrel" --store "$work/cold.sqlite" --log "$work/cold.log" --frames 3 --width 1280 \
+      --height 720 >/dev/null 2>&1
+    grep -m1 -o "First frame after [0-9]* ms" "$work/cold.log" | awk '{print $4}'
+  done | sort -n | awk '{v[NR] = $1} END {printf "first frame: best %d ms, median %d ms, worst %d ms\n", v[1], v[int((NR + 1) / 2)], v[NR]}'
   kill "$xvfb"
 fi

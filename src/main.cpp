@@ -8,7 +8,10 @@
 
 #include "content/loader.h"
 #include "content/demo_scene.h"
+#include "content/meshes.h"
 #include "content/registration.h"
+#include "content/sounds.h"
+#include "content/textures.h"
 #include "gameplay/autoplay.h"
 #include "platform/ads/simulated_ad_service.h"
 #include "platform/app/application.h"
@@ -84,6 +87,7 @@ void loadSettings(const AppOptions& o, const std::string& assets) {
 }
 
 int validate(const AppOptions& o) {
+    registerAllComponents();
     const std::string assets = assetsDirOf(o);
     loadSettings(o, assets);
     Engine engine;
@@ -151,10 +155,16 @@ int play(const AppOptions& o) {
         });
     }
 
+    registerAllComponents();  // waits for the generated assets
     ContentLoader loader(assets);
     for (const auto& e : loader.loadTemplates(engine.scene())) throw RunError{e};
-    // Every scene is checked now, so a broken file stops the start instead of a level.
-    for (const auto& e : loader.validateScenes(engine.scene())) throw RunError{e};
+    // Every scene is checked once the first frame is up (the first scene is checked
+    // as it loads), so a broken file still stops the start before any level.
+    app.afterFirstFrame([&loader, &engine] {
+        const auto errors = loader.validateScenes(engine.scene());
+        for (const auto& e : errors) Log::error(e);
+        return errors.empty();
+    });
     loader.registerScenes(engine.scenes());
     // The renderer's look-at scenes ("Demo", "DemoSnow", "DemoDesert"), built in code.
     registerDemoScenes(engine.scenes());
@@ -214,7 +224,11 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
     if (!o.logPath.empty() && !Log::openFile(o.logPath)) return 1;
     if (o.seed) Random::seed(*o.seed);
-    registerAllComponents();
+    // The models, pictures and sounds are made on worker threads while the window
+    // and its GL context open (the two longest steps before the first frame).
+    startMeshGeneration();
+    startTextureGeneration();
+    startSoundGeneration();
     try {
         return o.validate ? validate(o) : play(o);
     } catch (const RunError& e) {

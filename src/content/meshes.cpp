@@ -7,6 +7,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <future>
+#include <mutex>
+#include <string>
+#include <utility>
 
 namespace kestrel {
 
@@ -63,6 +67,7 @@ Color mixc(const Color& a, const Color& b, float t) { return math::lerp(a, b, t)
 
 constexpr float kTerrainSize = 3000.0f;
 constexpr int kTerrainCells = 120;
+constexpr int kTerrainPartCells = 15;  // 64 parts of 375 m, 450 triangles each
 
 // The airport's strip: flat, at this height, in the rectangle |x| < 70, |z| < 420
 // around the origin, blending into the land over 220 m.
@@ -247,9 +252,11 @@ float HeightField::heightAt(float x, float z) const {
 }
 
 const HeightField& terrainHeights(World w) {
+    // Filled once per world; the meshes may be made on a worker thread meanwhile.
     static std::array<HeightField, 3> fields;
+    static std::array<std::once_flag, 3> filled;
     HeightField& f = fields[static_cast<int>(w)];
-    if (f.cells == 0) {
+    std::call_once(filled[static_cast<int>(w)], [&f, w] {
         f.cells = kTerrainCells;
         f.size = kTerrainSize;
         f.heights.resize(static_cast<size_t>(f.cells + 1) * (f.cells + 1));
@@ -261,7 +268,7 @@ const HeightField& terrainHeights(World w) {
                 if (w == World::Ocean) h = std::max(h, 0.0f);
                 f.heights[static_cast<size_t>(iz) * (f.cells + 1) + ix] = h;
             }
-    }
+    });
     return f;
 }
 
@@ -387,18 +394,25 @@ std::shared_ptr<Mesh> makeTerrain(World w) {
     auto P = [&](int ix, int iz) {
         return Vec3(-f.size * 0.5f + ix * cell, f.sample(ix, iz), -f.size * 0.5f + iz * cell);
     };
-    for (int iz = 0; iz < f.cells; ++iz)
-        for (int ix = 0; ix < f.cells; ++ix) {
-            const Vec3 p00 = P(ix, iz), p10 = P(ix + 1, iz), p01 = P(ix, iz + 1), p11 = P(ix + 1, iz + 1);
-            for (int t = 0; t < 2; ++t) {
-                const Vec3 a = p00, c = p11, m = t == 0 ? p10 : p01;
-                const Vec3 centre = (a + m + c) / 3.0f;
-                const Vec3 n = glm::normalize(glm::cross(m - a, c - a));
-                const float up = std::abs(n.y);
-                const float variation = hash01(ix * 2 + t, iz, 97 + static_cast<uint32_t>(w));
-                const Color col = terrainColour(w, centre.y, up, variation);
-                b.triangleFacingAway(a, m, c, centre - Vec3(0, 10, 0), col);
-            }
+    auto addCell = [&](int ix, int iz) {
+        const Vec3 p00 = P(ix, iz), p10 = P(ix + 1, iz), p01 = P(ix, iz + 1), p11 = P(ix + 1, iz + 1);
+        for (int t = 0; t < 2; ++t) {
+            const Vec3 a = p00, c = p11, m = t == 0 ? p10 : p01;
+            const Vec3 centre = (a + m + c) / 3.0f;
+            const Vec3 n = glm::normalize(glm::cross(m - a, c - a));
+            const float up = std::abs(n.y);
+            const float variation = hash01(ix * 2 + t, iz, 97 + static_cast<uint32_t>(w));
+            const Color col = terrainColour(w, centre.y, up, variation);
+            b.triangleFacingAway(a, m, c, centre - Vec3(0, 10, 0), col);
+        }
+    };
+    // Square parts of kTerrainPartCells cells: the renderer culls and orders them
+    // (a 3 km field is mostly outside the view or behind the near hills).
+    for (int pz = 0; pz < f.cells; pz += kTerrainPartCells)
+        for (int px = 0; px < f.cells; px += kTerrainPartCells) {
+            b.startPart();
+            for (int iz = pz; iz < std::min(pz + kTerrainPartCells, f.cells); ++iz)
+                for (int ix = px; ix < std::min(px + kTerrainPartCells, f.cells); ++ix) addCell(ix, iz);
         }
     return b.build();
 }
@@ -425,17 +439,21 @@ std::shared_ptr<Mesh> makeAirport() {
     return b.build();
 }
 
-void registerMeshes() {
-    static bool done = false;
-    if (done && Assets::find<Mesh>("JetMissile")) return;
-    done = true;
-    Assets::put<Mesh>("JetMissile", makeJetMissile());
-    Assets::put<Mesh>("JetGun", makeJetGun());
-    Assets::put<Mesh>("EnemyJet", makeEnemyJet());
-    Assets::put<Mesh>("TerrainOcean", makeTerrain(World::Ocean));
-    Assets::put<Mesh>("TerrainSnow", makeTerrain(World::Snow));
-    Assets::put<Mesh>("TerrainDesert", makeTerrain(World::Desert));
-    Assets::put<Mesh>("Airport", makeAirport());
+namespace {
+
+using NamedMeshes = std::vector<std::pair<std::string, std::shared_ptr<Mesh>>>;
+
+// Pure: touches no table, so it can run on a worker thread at start-up.
+NamedMeshes makeAllMeshes() {
+    NamedMeshes out;
+    auto put = [&out](const char* name, std::shared_ptr<Mesh> m) { out.emplace_back(name, std::move(m)); };
+    put("JetMissile", makeJetMissile());
+    put("JetGun", makeJetGun());
+    put("EnemyJet", makeEnemyJet());
+    put("TerrainOcean", makeTerrain(World::Ocean));
+    put("TerrainSnow", makeTerrain(World::Snow));
+    put("TerrainDesert", makeTerrain(World::Desert));
+    put("Airport", makeAirport());
     {
         MeshBuilder b;
         const Color white{0.92f, 0.92f, 0.90f}, grey{0.40f, 0.42f, 0.44f};
@@ -447,22 +465,22 @@ void registerMeshes() {
             plate(b, {{0.1f, -1.5f}, {0.5f, -1.4f}, {0.5f, -1.1f}, {0.1f, -0.8f}}, {0, 0, 0}, out, {0, 0, 1}, 0.04f,
                   grey, grey);
         }
-        Assets::put<Mesh>("Missile", b.build());
+        put("Missile", b.build());
     }
     {
         MeshBuilder b;
         b.box({0, 0, 0}, {0.1f, 0.1f, 1.4f}, {1.0f, 0.85f, 0.35f});
-        Assets::put<Mesh>("Bullet", b.build());
+        put("Bullet", b.build());
     }
     {
         MeshBuilder b;
         b.box({0, 0, 0}, {1, 1, 1}, {0.8f, 0.8f, 0.8f});
-        Assets::put<Mesh>("Box", b.build());
+        put("Box", b.build());
     }
     {
         MeshBuilder b;
         b.cylinder({0, -0.5f, 0}, 0.5f, 1.0f, 12, {0.8f, 0.8f, 0.8f});
-        Assets::put<Mesh>("Cylinder", b.build());
+        put("Cylinder", b.build());
     }
     {
         MeshBuilder b;
@@ -471,7 +489,7 @@ void registerMeshes() {
         b.cylinder({0, 1.0f, 0}, 1.3f, 0.8f, 8, base);
         b.box({0, 2.3f, 0}, {1.8f, 1.2f, 2.2f}, turret);
         for (float s : {-0.35f, 0.35f}) b.tube({s, 2.5f, 1.0f}, {s, 3.6f, 4.2f}, 0.12f, 0.10f, 6, barrel);
-        Assets::put<Mesh>("GunPost", b.build());
+        put("GunPost", b.build());
     }
     {
         MeshBuilder b;
@@ -479,21 +497,21 @@ void registerMeshes() {
         b.box({0, 1.25f, 0}, {7, 2.5f, 7}, concrete);
         b.box({0, 2.7f, 0}, {5.5f, 0.5f, 5.5f}, shade(concrete, 0.85f));
         b.box({0, 1.6f, 3.51f}, {4, 0.5f, 0.05f}, {0.05f, 0.05f, 0.05f});
-        Assets::put<Mesh>("Bunker", b.build());
+        put("Bunker", b.build());
     }
     {
         MeshBuilder b;
         b.cylinder({0, 0, 0}, 3.0f, 4.0f, 12, {0.90f, 0.90f, 0.88f});
         b.cylinder({0, 4.0f, 0}, 3.02f, 0.8f, 12, {0.78f, 0.20f, 0.15f});
         b.cone({0, 4.8f, 0}, {0, 1, 0}, 3.0f, 1.2f, 12, {0.70f, 0.70f, 0.70f});
-        Assets::put<Mesh>("FuelTank", b.build());
+        put("FuelTank", b.build());
     }
     {
         MeshBuilder b;
         b.cylinder({0, 0, 0}, 0.35f, 2.0f, 5, {0.40f, 0.28f, 0.18f});
         b.cone({0, 1.5f, 0}, {0, 1, 0}, 2.4f, 4.5f, 7, {0.18f, 0.38f, 0.18f});
         b.cone({0, 4.0f, 0}, {0, 1, 0}, 1.7f, 3.5f, 7, {0.22f, 0.44f, 0.20f});
-        Assets::put<Mesh>("Tree", b.build());
+        put("Tree", b.build());
     }
     {
         MeshBuilder b;
@@ -503,8 +521,29 @@ void registerMeshes() {
                            {0.3f, 0.3f, 1.2f}, {0, -0.2f, 0}};
         const int f[8][3] = {{0, 1, 4}, {0, 4, 2}, {0, 2, 3}, {0, 3, 1}, {5, 4, 1}, {5, 2, 4}, {5, 3, 2}, {5, 1, 3}};
         for (const auto& t : f) b.triangleFacingAway(p[t[0]], p[t[1]], p[t[2]], c, shade(rock, 0.9f + 0.05f * t[1]));
-        Assets::put<Mesh>("Rock", b.build());
+        put("Rock", b.build());
     }
+    return out;
+}
+
+std::mutex g_pendingMutex;
+std::future<NamedMeshes> g_pending;
+
+}  // namespace
+
+void startMeshGeneration() {
+    std::lock_guard<std::mutex> lock(g_pendingMutex);
+    if (!g_pending.valid() && !Assets::find<Mesh>("JetMissile")) g_pending = std::async(std::launch::async, makeAllMeshes);
+}
+
+void registerMeshes() {
+    if (Assets::find<Mesh>("JetMissile")) return;
+    NamedMeshes all;
+    {
+        std::lock_guard<std::mutex> lock(g_pendingMutex);
+        all = g_pending.valid() ? g_pending.get() : makeAllMeshes();
+    }
+    for (auto& [name, mesh] : all) Assets::put<Mesh>(name, std::move(mesh));
 }
 
 }  // namespace kestrel

@@ -54,5 +54,8 @@ std::shared_ptr<Mesh> makeAirport();
 
 // Makes every model and puts it in Assets. Idempotent.
 void registerMeshes();
+// Starts making the models on a worker thread, so start-up can open the window
+// meanwhile; registerMeshes() then waits for them instead of making them.
+void startMeshGeneration();
 
 }  // namespace kestrel

@@ -2,6 +2,7 @@
 
 #include "content/meshes.h"
 #include "content/sounds.h"
+#include "content/terrain_shape.h"
 #include "content/textures.h"
 
 #include "economy/economy_registration.h"
@@ -36,6 +37,7 @@ void registerAllComponents() {
     registerGameplayComponents();
     registerWeaponComponents();
     registerFrontendComponents();
+    registerTerrainComponents();
     // Content names the generated assets (the weapon templates' clips and pictures are
     // checked when they load), and tests that register components also load content.
     registerGeneratedAssets();

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <mutex>
+#include <utility>
 #include <memory>
 
 namespace kestrel {
@@ -167,10 +170,10 @@ std::shared_ptr<AudioClip> voiceCue(std::vector<float> tones) {
     return std::make_shared<AudioClip>(kRate, 1, std::move(v));
 }
 
-}  // namespace
+using Maker = std::pair<std::string, std::function<std::shared_ptr<AudioClip>()>>;
 
-std::vector<std::string> registerGeneratedSounds() {
-    static const std::vector<std::pair<std::string, std::function<std::shared_ptr<AudioClip>()>>> makers = {
+const std::vector<Maker>& makers() {
+    static const std::vector<Maker> list = {
         {"gun_shot", gunShot},
         {"missile_launch", missileLaunch},
         {"explosion", explosion},
@@ -185,11 +188,43 @@ std::vector<std::string> registerGeneratedSounds() {
         {"voice_cue_3", [] { return voiceCue({523, 659, 784}); }},
         {"voice_cue_4", [] { return voiceCue({784, 784, 523}); }},
     };
+    return list;
+}
+
+using NamedClips = std::vector<std::pair<std::string, std::shared_ptr<AudioClip>>>;
+
+// Pure: touches no table, so it can run on a worker thread at start-up.
+NamedClips makeAllSounds() {
+    NamedClips out;
+    for (auto& [name, make] : makers()) out.emplace_back(name, make());
+    return out;
+}
+
+std::mutex g_pendingMutex;
+std::future<NamedClips> g_pending;
+
+}  // namespace
+
+void startSoundGeneration() {
+    std::lock_guard<std::mutex> lock(g_pendingMutex);
+    if (!g_pending.valid()) g_pending = std::async(std::launch::async, makeAllSounds);
+}
+
+std::vector<std::string> registerGeneratedSounds() {
     std::vector<std::string> names;
-    for (auto& [name, make] : makers) {
-        if (!Assets::find<AudioClip>(name)) Assets::put<AudioClip>(name, make());
+    bool missing = false;
+    for (auto& [name, make] : makers()) {
+        missing = missing || !Assets::find<AudioClip>(name);
         names.push_back(name);
     }
+    if (!missing) return names;
+    NamedClips made;
+    {
+        std::lock_guard<std::mutex> lock(g_pendingMutex);
+        made = g_pending.valid() ? g_pending.get() : makeAllSounds();
+    }
+    for (auto& [name, clip] : made)
+        if (!Assets::find<AudioClip>(name)) Assets::put<AudioClip>(name, std::move(clip));
     return names;
 }
 

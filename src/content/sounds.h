@@ -11,5 +11,8 @@ namespace kestrel {
 // Idempotent; returns the names put. Uses its own noise source, so the game's
 // seeded Random is not disturbed.
 std::vector<std::string> registerGeneratedSounds();
+// Starts synthesising the sounds on a worker thread; registerGeneratedSounds() then
+// waits for them instead of making them.
+void startSoundGeneration();
 
 }  // namespace kestrel

@@ -6,9 +6,13 @@
 #include "platform/ui/sprite.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <mutex>
+#include <utility>
 #include <memory>
 
 namespace kestrel {
@@ -21,8 +25,10 @@ class Painter {
 public:
     Painter(int w, int h) : w_(w), h_(h), px_(size_t(w) * h * 4, 0) {}
 
-    // `dist` returns a signed distance in pixels (< 0 inside).
-    void layer(Color c, const std::function<float(float x, float y)>& dist) {
+    // `dist` returns a signed distance in pixels (< 0 inside). A template, not a
+    // std::function: it runs once per pixel per layer, some 2 million times at start.
+    template <class Dist>
+    void layer(Color c, const Dist& dist) {
         for (int j = 0; j < h_; ++j)
             for (int i = 0; i < w_; ++i) {
                 float d = dist(i + 0.5f, j + 0.5f);
@@ -164,13 +170,21 @@ std::shared_ptr<Texture> compass() {
     Painter p(256, 256);
     Color c{0.8f, 1, 0.85f, 0.9f};
     p.layer(c, [](float x, float y) { return ring(x, y, 128, 128, 120, 1.2f); });
-    p.layer(c, [](float x, float y) {
+    struct Tick {
+        float ax, ay, bx, by;
+    };
+    std::array<Tick, 36> ticks;
+    for (int k = 0; k < 36; ++k) {
+        const float a = k * 10 * math::kDeg2Rad, len = k % 9 == 0 ? 16 : 7;
+        const float sx = std::sin(a), cy = -std::cos(a);
+        ticks[k] = {128 + sx * 120, 128 + cy * 120, 128 + sx * (120 - len), 128 + cy * (120 - len)};
+    }
+    p.layer(c, [&ticks](float x, float y) {
+        // The ticks lie between radius 104 and 120: pixels well off that band are out.
+        const float r = std::hypot(x - 128, y - 128);
+        if (r < 100 || r > 124) return 1e9f;
         float d = 1e9f;
-        for (int k = 0; k < 36; ++k) {
-            float a = k * 10 * math::kDeg2Rad, len = k % 9 == 0 ? 16 : 7;
-            float sx = std::sin(a), cy = -std::cos(a);
-            d = std::min(d, segment(x, y, 128 + sx * 120, 128 + cy * 120, 128 + sx * (120 - len), 128 + cy * (120 - len), 1));
-        }
+        for (const Tick& t : ticks) d = std::min(d, segment(x, y, t.ax, t.ay, t.bx, t.by, 1));
         return d;
     });
     p.layer(kRed, [](float x, float y) { return triangle(x, y, {128, 2}, {120, 18}, {136, 18}); });
@@ -250,10 +264,10 @@ std::shared_ptr<Texture> fireButton() {
 
 std::shared_ptr<Texture> white() { return std::make_shared<Texture>(4, 4, std::vector<uint8_t>(64, 255), false); }
 
-}  // namespace
+using Maker = std::pair<std::string, std::function<std::shared_ptr<Texture>()>>;
 
-std::vector<std::string> registerGeneratedTextures() {
-    static const std::vector<std::pair<std::string, std::function<std::shared_ptr<Texture>()>>> makers = {
+const std::vector<Maker>& makers() {
+    static const std::vector<Maker> list = {
         {"crosshair", crosshair},
         {"crosshair_in", crosshairIn},
         {"lock_frame", [] { return brackets(kGreen, false); }},
@@ -276,11 +290,43 @@ std::vector<std::string> registerGeneratedTextures() {
         {"fire_button", fireButton},
         {"white", white},
     };
+    return list;
+}
+
+using NamedTextures = std::vector<std::pair<std::string, std::shared_ptr<Texture>>>;
+
+// Pure: touches no table, so it can run on a worker thread at start-up.
+NamedTextures makeAllTextures() {
+    NamedTextures out;
+    for (auto& [name, make] : makers()) out.emplace_back(name, make());
+    return out;
+}
+
+std::mutex g_pendingMutex;
+std::future<NamedTextures> g_pending;
+
+}  // namespace
+
+void startTextureGeneration() {
+    std::lock_guard<std::mutex> lock(g_pendingMutex);
+    if (!g_pending.valid()) g_pending = std::async(std::launch::async, makeAllTextures);
+}
+
+std::vector<std::string> registerGeneratedTextures() {
     std::vector<std::string> names;
-    for (auto& [name, make] : makers) {
-        if (!Assets::find<Texture>(name)) Sprite::putWhole(name, make());
+    bool missing = false;
+    for (auto& [name, make] : makers()) {
+        missing = missing || !Assets::find<Texture>(name);
         names.push_back(name);
     }
+    if (!missing) return names;
+    NamedTextures made;
+    {
+        std::lock_guard<std::mutex> lock(g_pendingMutex);
+        made = g_pending.valid() ? g_pending.get() : makeAllTextures();
+    }
+    for (auto& [name, texture] : made)
+        if (!Assets::find<Texture>(name)) Sprite::putWhole(name, std::move(texture));
     return names;
 }
 

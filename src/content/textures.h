@@ -20,5 +20,8 @@ namespace kestrel {
 
 // Idempotent; returns the names put.
 std::vector<std::string> registerGeneratedTextures();
+// Starts painting the pictures on a worker thread; registerGeneratedTextures() then
+// waits for them instead of painting them.
+void startTextureGeneration();
 
 }  // namespace kestrel

@@ -2,6 +2,7 @@
 
 #include "flight/player_controller.h"
 #include "platform/input/input.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/renderer.h"
 #include "platform/physics/rigidbody.h"
@@ -54,6 +55,8 @@ void Autoplay::release() {
 void Autoplay::sceneUnloading() {
     release();
     target_ = nullptr;
+    lastTarget_ = nullptr;
+    player_ = nullptr;
     extending_ = false;
     briefingSince_ = completeSince_ = overSince_ = -1;
 }
@@ -177,7 +180,13 @@ void Autoplay::selectWeapon(WeaponController& wc) {
 
 void Autoplay::fly() {
     Scene& scene = Scene::current();
-    PlayerManager* pm = scene.findObjectOfType<PlayerManager>();
+    // The jet is looked up again only when the one held is gone or put away (a level
+    // swaps the two jets): a search walks the whole scene.
+    PlayerManager* pm = player_.get();
+    if (!pm || !pm->object().activeInHierarchy()) {
+        pm = scene.findObjectOfType<PlayerManager>();
+        player_ = pm;
+    }
     if (!pm || !pm->object().activeInHierarchy()) {
         release();
         return;
@@ -197,7 +206,10 @@ void Autoplay::fly() {
         float d = math::length(to);
         float c = d > 0 ? math::dot(to / d, jet.forward()) : 1.0f;
         float score = d * (1.0f + offNoseWeight * (1.0f - c));
-        if (o == target_.get()) score *= 0.8f;
+        // A ground target is kept through the fly-out and turn-in of its runs, when another
+        // one comes ahead of the nose: switching there wastes the run (the bot turned from
+        // one gun post to the other for minutes).
+        if (o == target_.get()) score *= extending_ || runningIn_ ? 0.2f : 0.8f;
         if (score < bestScore) {
             bestScore = score;
             bestDistance = d;
@@ -212,14 +224,34 @@ void Autoplay::fly() {
             if (!t || (!t->IsPlayer && !t->Death)) consider(o);
         }
     }
+    if (best != target_.get()) runningIn_ = false;
     target_ = best;
 
     // Where the nose should go: the target, but never below the safe height.
     const float ground = groundBelow(pos);
     Vec3 aim = best ? best->transform().position() : pos + jet.forward() * 500.0f;
+    bool onGround = false;
+    float targetGround = 0;
     if (best) {
-        // Lead a moving target by the rounds' flight time (they fly about roundSpeed).
-        if (Rigidbody* trb = best->getComponent<Rigidbody>()) aim += trb->velocity() * (bestDistance / roundSpeed);
+        // Lead a moving target by the rounds' flight time (they fly about roundSpeed), and a
+        // turning one by its acceleration as well (measured from its last frame's velocity).
+        if (Rigidbody* trb = best->getComponent<Rigidbody>()) {
+            const Vec3 tv = trb->velocity();
+            const float t = bestDistance / roundSpeed;
+            aim += tv * t;
+            const float dtFrame = static_cast<float>(Time::deltaTime());
+            if (best == lastTarget_.get() && dtFrame > 0) aim += (tv - lastTargetVelocity_) / dtFrame * (0.5f * t * t);
+            lastTarget_ = best;
+            lastTargetVelocity_ = tv;
+        }
+        targetGround = groundBelow(aim);
+        onGround = aim.y - targetGround < groundTargetHeight;
+        // A thing on the ground stands on its pivot: aim at its body's middle, and never at
+        // the ground itself, or the rounds strike the slope in front of it.
+        if (onGround) {
+            if (Collider* c = best->getComponent<Collider>()) aim = best->transform().transformPoint(c->center);
+            aim.y = std::max(aim.y, targetGround + 1.5f);
+        }
     }
     // The fire check looks along the line to the (led) target, whatever the steering does.
     const Vec3 shotLine = math::normalize(jet.inverseTransformPoint(aim));
@@ -232,18 +264,29 @@ void Autoplay::fly() {
     // below pulls out in time; then the bot flies out again to turn in for the next run
     // (circling close over it, the nose never comes down onto it). A plane low over the
     // ground is not followed down.
-    bool onGround = false;
     if (best) {
         const Vec3 tp = best->transform().position();
-        onGround = tp.y - groundBelow(tp) < groundTargetHeight;
         if (onGround) {
             Vec3 flat = pos - tp;
             flat.y = 0;
             const float across = math::length(flat);
-            if (!extending_ && across < runDistance * 0.6f && shotLine.z < 0.95f) extending_ = true;
-            if (extending_ && across > runDistance) extending_ = false;
+            // A run is given up only when it cannot come to anything: too close to bring the
+            // nose down, or well inside with the target still far off the nose. (Giving up on
+            // any run not yet lined up made the bot turn in and out for minutes.)
+            if (!extending_ && (across < runTooClose || (across < runDistance * 0.6f && shotLine.z < 0.85f)))
+                extending_ = true;
+            if (extending_ && across > runDistance) {
+                extending_ = false;
+                runningIn_ = true;
+            }
             if (extending_) {
-                const Vec3 away = across > 1 ? flat / across : Vec3(jet.forward().x, 0, jet.forward().z);
+                Vec3 away = across > 1 ? flat / across : Vec3(jet.forward().x, 0, jet.forward().z);
+                // Fly out on the side of the world's middle: the terrain ends at the edge of the
+                // map and a run that starts beyond it comes back in over a cliff.
+                Vec3 home{-pos.x, 0, -pos.z};
+                const float fromMiddle = math::length(home);
+                if (fromMiddle > 1)
+                    away = math::normalize(away + home / fromMiddle * math::clamp(fromMiddle / playRadius, 0.0f, 2.0f));
                 aim = pos + away * 400.0f;
                 aim.y = std::max(tp.y, groundBelow(aim)) + runHeight;
             }
@@ -319,7 +362,8 @@ void Autoplay::fly() {
             fire = launcher->lockedTarget() != nullptr && !firedLastFrame_ && bestDistance >= missileMinDistance;
         else {
             fire = shotLine.z >= fireCosine && bestDistance <= fireDistance &&
-                   bestDistance * std::sqrt(shotLine.x * shotLine.x + shotLine.y * shotLine.y) <= fireMiss;
+                   bestDistance * std::sqrt(shotLine.x * shotLine.x + shotLine.y * shotLine.y) <=
+                       (onGround ? groundFireMiss : fireMiss);
         }
     }
     firing_ = fire;

@@ -21,6 +21,7 @@
 
 namespace kestrel {
 
+class PlayerManager;
 class WeaponController;
 
 class Autoplay : public Subsystem {
@@ -29,11 +30,14 @@ public:
     float groundTargetHeight = 25;  // a target this close to the ground is dived at
     float runDistance = 800;     // a run on a ground target starts this far out (horizontally)
     float runHeight = 220;       // and this high over it
+    float runTooClose = 250;     // a run is given up this close (horizontally) to the target
+    float playRadius = 1000;     // runs start on the side of the world's middle, the more so beyond this
     float lookAhead = 2.5f;      // seconds of flight checked ahead for terrain
     float climbMargin = 0.1f;    // the ground ahead may ask this much more climb than the jet has
     float maxClimb = 0.7f;       // climb gradient (rise over run) beyond which the bot also turns away
     float fireCosine = 0.97f;    // about 14 degrees off the nose
     float fireDistance = 600;    // world units; the gun's rounds lose their aim beyond
+    float groundFireMiss = 4;    // the same for a thing on the ground: a wider round strikes the ground before it
     float fireMiss = 12;         // world units the round would pass the (led) target by, at most
     float roundSpeed = 650;      // units per second, for leading a moving target
     float missileMinDistance = 150;  // no missile closer: its blast (14 units) and the wreck are near
@@ -75,7 +79,11 @@ private:
 
     Ref<SceneObject> target_;
     Vec2 lastAim_{0, 0};
+    Ref<SceneObject> lastTarget_;
+    Ref<PlayerManager> player_;
+    Vec3 lastTargetVelocity_{0, 0, 0};
     bool extending_ = false;  // flying out from a ground target to turn in for a run
+    bool runningIn_ = false;  // turned in on a run at the current ground target
     bool hasLastAim_ = false;
     bool firing_ = false;
     bool pullingUp_ = false;

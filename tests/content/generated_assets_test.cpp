@@ -1,3 +1,4 @@
+#include "content/meshes.h"
 #include "content/sounds.h"
 #include "content/textures.h"
 #include "platform/audio/audio.h"
@@ -35,6 +36,28 @@ TEST(GeneratedAssets, PicturesHaveShapeAndTransparency) {
     auto c = Assets::find<Texture>("crosshair");
     EXPECT_EQ(c->pixels()[(32 * 64 + 32) * 4 + 3], 255);
     EXPECT_EQ(c->pixels()[(32 * 64 + 40) * 4 + 3], 0);
+}
+
+TEST(GeneratedAssets, StartingTheWorkersBeforeRegisteringLeavesEveryAssetInPlace) {
+    // Start-up starts the workers, then registers (waiting for them); a start after
+    // the assets exist must neither block nor replace them.
+    startMeshGeneration();
+    startTextureGeneration();
+    startSoundGeneration();
+    registerMeshes();
+    const auto textures = registerGeneratedTextures();
+    const auto sounds = registerGeneratedSounds();
+    const auto crosshair = Assets::find<Texture>("crosshair");
+    const auto terrain = Assets::find<Mesh>("TerrainSnow");
+    ASSERT_TRUE(crosshair && terrain);
+    startMeshGeneration();
+    startTextureGeneration();
+    registerMeshes();
+    EXPECT_EQ(registerGeneratedTextures(), textures);
+    EXPECT_EQ(registerGeneratedSounds(), sounds);
+    EXPECT_EQ(Assets::find<Texture>("crosshair"), crosshair);
+    EXPECT_EQ(Assets::find<Mesh>("TerrainSnow"), terrain);
+    for (const auto& n : sounds) EXPECT_TRUE(Assets::find<AudioClip>(n)) << n;
 }
 
 TEST(GeneratedAssets, SoundsAreAudibleBoundedAndLoopsJoin) {

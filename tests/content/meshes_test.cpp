@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace kestrel;
@@ -109,6 +110,30 @@ TEST(Meshes, TerrainHeightIsTheSurfaceTheMeshShows) {
     for (float h : ocean.heights) (h == 0.0f ? water : land) += 1;
     EXPECT_GT(water, land / 2);
     EXPECT_GT(land, 500);
+}
+
+TEST(Meshes, TerrainsComeInCompactPartsThatCoverThemOnce) {
+    registerMeshes();
+    for (const char* name : {"TerrainOcean", "TerrainSnow", "TerrainDesert"}) {
+        auto m = Assets::find<Mesh>(name);
+        ASSERT_NE(m, nullptr);
+        ASSERT_GT(m->parts().size(), 16u) << name;
+        uint32_t next = 0;
+        for (const MeshPart& p : m->parts()) {
+            ASSERT_EQ(p.first, next) << name;
+            next += p.count;
+            // A part is a patch of ground, not a strip across the field: culling a
+            // part outside the view must leave out a real share of the triangles.
+            float x0 = 1e9f, x1 = -1e9f, z0 = 1e9f, z1 = -1e9f;
+            for (uint32_t v = p.first; v < p.first + p.count; ++v) {
+                const Vec3& q = m->vertices()[v].position;
+                x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), z0 = std::min(z0, q.z), z1 = std::max(z1, q.z);
+            }
+            EXPECT_LE(x1 - x0, 500.0f) << name;
+            EXPECT_LE(z1 - z0, 500.0f) << name;
+        }
+        EXPECT_EQ(next, m->vertices().size()) << name;
+    }
 }
 
 TEST(Meshes, PackedColoursRoundTrip) {

@@ -4,6 +4,7 @@
 
 #include "content/loader.h"
 #include "content/meshes.h"
+#include "flight/enemy_spawner.h"
 #include "gameplay/enemy_left.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/widgets.h"
 #include "support/test_world.h"
 #include "weapons/damage_package.h"
+#include "weapons/target.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,22 @@ struct SceneWorld : TestWorld {
         SceneObject* player = at("Jets/MissilePlayer");
         for (const auto& child : lv->children())
             if (child->compareTag("Enemy")) child->sendMessage("ApplyDamage", DamagePackage{100000, player});
+    }
+    // Destroys everything the level counts: its fighters, gun posts and ground targets, then
+    // the reinforcements its spawner sends (every 0.1 s here, not at the level's interval).
+    void winLevel(int level) {
+        SceneObject* lv = at("Levels/Level" + std::to_string(level));
+        ASSERT_NE(lv, nullptr);
+        for (EnemySpawner* s : lv->getComponentsInChildren<EnemySpawner>()) s->timeSpawn = 0.1f;
+        SceneObject* player = at("Jets/MissilePlayer");
+        for (int i = 0; i < 600 && EnemyLeft::instance->myenemiesleft > 0; ++i) {
+            for (SceneObject* o : scene().findObjectsWithTag("Enemy"))
+                o->sendMessage("ApplyDamage", DamagePackage{100000, player});
+            for (SceneObject* o : scene().findObjectsWithTag("Target"))
+                if (Target* t = o->getComponent<Target>()) t->health = 0;
+            step();
+        }
+        ASSERT_EQ(EnemyLeft::instance->myenemiesleft, 0);
     }
 };
 
@@ -186,7 +204,7 @@ TEST(GameplayScene, DamagedStoredLevelPlaysLevelOne) {
 
 TEST(GameplayScene, LastLevelShowsTheGameCompleteHeadlineWithoutNext) {
     SceneWorld w(24, 24);
-    w.destroyEnemiesOf(24);
+    w.winLevel(24);
     w.stepSeconds(3.2);
     EXPECT_TRUE(w.shown("pnLevelComplete"));
     EXPECT_FALSE(w.shown("pnLevelComplete/Next"));

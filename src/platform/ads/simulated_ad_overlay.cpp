@@ -39,7 +39,8 @@ void SimulatedAdService::drawOverlay() {
             if (!banner.loaded) continue;
             const OverlayLayout l = OverlayLayout::forDisplay(w, h, banner.size);
             const float top = banner.position == AdPosition::Top ? 0 : h - l.banner.h;
-            dl->AddRectFilled(ImVec2(0, top), ImVec2(w, top + l.banner.h), IM_COL32(24, 24, 28, 230));
+            // The banner alone, not a strip across the screen: the screens keep buttons in
+            // the top corners (Back, the flight screen's pause) that a strip covered.
             dl->AddRectFilled(ImVec2(l.banner.x, top), ImVec2(l.banner.x + l.banner.w, top + l.banner.h),
                               IM_COL32(230, 190, 60, 255), 4.0f);
             centredText(dl, font, fontSize, ImVec2(w * 0.5f, top + l.banner.h * 0.5f), IM_COL32(20, 20, 20, 255),

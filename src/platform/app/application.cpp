@@ -3,6 +3,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
+#include "platform/app/start_clock.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 
@@ -11,11 +12,13 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace kestrel {
 
 namespace {
-constexpr double kPacedFrame = 1.0 / 60.0;
+// The first frame has no previous one to measure from.
+constexpr double kFirstFrame = 1.0 / 60.0;
 // A frame longer than this (a debugger stop, a swapped-out laptop) counts as this
 // long, so the game does not lurch forward by seconds.
 constexpr double kMaxFrame = 0.25;
@@ -27,6 +30,9 @@ Application::Application(const AppOptions& options) : options_(options) {
     w.width = options_.width;
     w.height = options_.height;
     w.headless = options_.headless;
+    w.vsync = options_.maxFps != 0;
+    // Headless, only a screenshot is ever drawn.
+    w.gl = !options_.headless || !options_.screenshotPath.empty();
     window_ = std::make_unique<Window>(w);
     if (!window_->open()) window_.reset();
     renderer_ = std::make_unique<Renderer>(window_.get());
@@ -66,6 +72,7 @@ int Application::run() {
 
     auto last = Clock::now();
     frames_ = 0;
+    bool failed = false;
     while (!e.quitRequested()) {
         if (options_.frames >= 0 && frames_ >= options_.frames) break;
         if (options_.seconds >= 0 && Time::unscaledTime() >= options_.seconds - 1e-9) break;
@@ -80,7 +87,7 @@ int Application::run() {
             dt = options_.fixedDt;
         } else {
             dt = std::chrono::duration<double>(frameStart - last).count();
-            if (frames_ == 0) dt = kPacedFrame;
+            if (frames_ == 0) dt = kFirstFrame;
             dt = std::clamp(dt, 0.0, kMaxFrame);
         }
         last = frameStart;
@@ -90,14 +97,22 @@ int Application::run() {
             shotRequested = true;
         }
         e.frame(dt);
+        if (frames_ == 0) Log::info(fmt::format("First frame after {:.0f} ms", msSinceProcessStart()));
         ++frames_;
+        if (frames_ == 1 && afterFirstFrame_) {
+            failed = !std::exchange(afterFirstFrame_, nullptr)();
+            if (failed) break;
+        }
 
         const bool vsynced = window_ && window_->vsyncActive() && !window_->minimised();
-        if (options_.fixedDt <= 0 && !vsynced) {
-            const auto due = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kPacedFrame));
+        if (options_.fixedDt <= 0 && !vsynced && options_.maxFps > 0) {
+            const auto due = frameStart + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(1.0 / options_.maxFps));
             std::this_thread::sleep_until(due);
         }
     }
+    // A run that ended before its first frame still does the work.
+    if (afterFirstFrame_ && !std::exchange(afterFirstFrame_, nullptr)()) failed = true;
     if (shotRequested && !renderer_->screenshotPending())
         shotFailed = renderer_->screenshotsWritten() == shotsBefore;
     if (wantShot && !shotRequested) {
@@ -105,7 +120,7 @@ int Application::run() {
                                options_.screenshotAt));
         shotFailed = true;
     }
-    return shotFailed ? 1 : 0;
+    return failed || shotFailed ? 1 : 0;
 }
 
 }  // namespace kestrel

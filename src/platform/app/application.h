@@ -9,7 +9,9 @@
 //
 // Pacing: with a window the buffer swap waits for the display (vsync) and frames
 // last as long as they take; without vsync (or minimised, or headless) frames are
-// held to 60 per second of wall time. With fixedDt > 0 every frame lasts exactly
+// held to options.maxFps per second of wall time (60 by default; 0: no cap and no
+// vsync, to measure what the machine draws). Under Xvfb there is no vsync: the
+// cap is what holds the loop there. With fixedDt > 0 every frame lasts exactly
 // fixedDt of game time and the loop runs as fast as it can, so a seeded run
 // repeats frame for frame. The loop ends at --frames, at --seconds of unscaled
 // game time, or on quit (the window closed, Engine::requestQuit).
@@ -21,6 +23,7 @@
 #include "platform/app/options.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace kestrel {
@@ -46,6 +49,10 @@ public:
     // scene could not be loaded or a requested screenshot was not written.
     int run();
     int64_t framesRun() const { return frames_; }
+    // Runs once, right after the first frame is on screen: start-up work that the
+    // first picture need not wait for (checking the content the first scene does not
+    // use). Returning false ends the run with status 1.
+    void afterFirstFrame(std::function<bool()> f) { afterFirstFrame_ = std::move(f); }
 
 private:
     AppOptions options_;
@@ -53,6 +60,7 @@ private:
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;
     int64_t frames_ = 0;
+    std::function<bool()> afterFirstFrame_;
 };
 
 }  // namespace kestrel

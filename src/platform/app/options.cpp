@@ -72,6 +72,8 @@ std::string optionsHelp() {
            "  --screenshot PATH   save a PNG of the window at --at S seconds (default 0)\n"
            "  --at S              when to take the screenshot\n"
            "  --width N, --height N   window size in pixels (default 1280 x 720)\n"
+           "  --max-fps N         frame rate cap when the display does not set one (default 60;\n"
+           "                      0: no cap and no vsync, to measure)\n"
            "  --validate          load every scene and template, print ok or the errors\n"
            "  --help              this text\n"
            "exit status: 0 normal end, 1 content or store error, 2 bad arguments\n";
@@ -110,6 +112,11 @@ ParsedOptions parseOptions(int argc, const char* const* argv) {
              }},
             {"--width", [&](auto opt, auto v) { o.width = integer<int>(opt, v, 1); }},
             {"--height", [&](auto opt, auto v) { o.height = integer<int>(opt, v, 1); }},
+            {"--max-fps",
+             [&](auto opt, auto v) {
+                 o.maxFps = integer<int>(opt, v, 0);
+                 if (o.maxFps > 1000) throw BadArgs{fmt::format("{} is at most 1000, not \"{}\"", opt, v)};
+             }},
         };
         const std::map<std::string_view, bool*, std::less<>> flags = {
             {"--headless", &o.headless}, {"--autoplay", &o.autoplay}, {"--autoplay-once", &o.autoplayOnce},

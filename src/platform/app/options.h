@@ -27,6 +27,10 @@ struct AppOptions {
     std::string screenshotPath;
     double screenshotAt = 0;        // seconds of unscaled time
     int width = 1280, height = 720;
+    // Frames per second the window loop is held to when the display does not pace
+    // it (no vsync, as under Xvfb, minimised, headless without --fixed-dt); 0 lifts
+    // the cap and turns vsync off, for measuring what the machine can draw.
+    int maxFps = 60;
     bool validate = false;
     bool help = false;
     // `kestrel store dump|get KEY|set KEY TYPE VALUE|reset`: the verb and its arguments.

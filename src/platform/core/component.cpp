@@ -7,7 +7,19 @@
 
 #include <fmt/format.h>
 
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
+
 namespace kestrel {
+
+uint32_t detail::componentClassIndex(const std::type_info& cls) {
+    static std::mutex mutex;
+    static std::unordered_map<std::type_index, uint32_t> indices;
+    std::lock_guard lock(mutex);
+    auto [it, added] = indices.try_emplace(std::type_index(cls), uint32_t(indices.size() + 1));
+    return it->second;
+}
 
 Component::~Component() {
     if (Engine* e = Engine::currentOrNull()) e->routines().stopAll(*this);

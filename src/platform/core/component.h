@@ -19,10 +19,13 @@
 #include "platform/core/contact.h"
 #include "platform/core/ref.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
+#include <vector>
 
 namespace kestrel {
 
@@ -115,7 +118,55 @@ private:
     bool destroyQueued_ = false;
     bool destroyedCalled_ = false;
     int32_t dispatchIndex_[kDispatchHookCount] = {-1, -1, -1, -1};
+    uint32_t classIndex_ = 0;  // see detail::componentCast; 0 until added to an object
+
+public:
+    uint32_t classIndex() const { return classIndex_; }
 };
+
+namespace detail {
+// Small index of a component's concrete C++ class, from 1, handed out the first
+// time an object of that class is added to an object.
+uint32_t componentClassIndex(const std::type_info& cls);
+// Cast results by concrete class for one target type: the pointer adjustment, or
+// one of these two marks. A class converts to T (or not) with the same adjustment
+// for every one of its objects, so one dynamic_cast per (class, T) pair answers
+// every later lookup. getComponent is called many times a frame; dynamic_cast's
+// hierarchy walk with its name compares was a quarter of a headless frame.
+inline constexpr std::ptrdiff_t kCastUnknown = PTRDIFF_MIN;
+inline constexpr std::ptrdiff_t kCastFails = PTRDIFF_MIN + 1;
+template <class T>
+struct CastTable {
+    static inline std::vector<std::ptrdiff_t> adjust;  // by class index
+};
+template <class T>
+T* castSlow(Component* c, uint32_t index) {
+    T* t = dynamic_cast<T*>(c);
+    if (index == 0) return t;
+    auto& tab = CastTable<T>::adjust;
+    if (tab.size() <= index) tab.resize(index + 1, kCastUnknown);
+    tab[index] = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : kCastFails;
+    return t;
+}
+
+// dynamic_cast<T*>(c) for a component, by table after the first time per class.
+template <class T>
+T* componentCast(const Component* cc) {
+    Component* c = const_cast<Component*>(cc);
+    if constexpr (std::is_same_v<T, Component>) {
+        return c;
+    } else {
+        const uint32_t i = c->classIndex();
+        const auto& tab = CastTable<T>::adjust;
+        if (i < tab.size()) {
+            const std::ptrdiff_t a = tab[i];
+            if (a == kCastFails) return nullptr;
+            if (a != kCastUnknown) return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + a);
+        }
+        return castSlow<T>(c, i);
+    }
+}
+}  // namespace detail
 
 // Which hooks T overrides. `&T::update` names Component::update (and has that type)
 // unless T or a base between declares its own.

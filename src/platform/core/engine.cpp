@@ -52,6 +52,12 @@ void Engine::frame(double dtSeconds) { frameMicros(Time::toMicros(dtSeconds)); }
 void Engine::frameMicros(int64_t dtMicros) {
     assert(!inFrame_ && "frame() called from inside a frame");
     inFrame_ = true;
+    // The frame's log lines reach the console and the file together when it ends
+    // (errors at once), also when a frame is left by an exception.
+    struct LogBatch {
+        LogBatch() { Log::beginBatch(); }
+        ~LogBatch() { Log::endBatch(); }
+    } logBatch;
     const int steps = Time::beginFrame(dtMicros);
     for (Subsystem* s : subsystems_) s->beginFrame();
 
@@ -75,6 +81,9 @@ void Engine::frameMicros(int64_t dtMicros) {
 
     scene_.endOfFrame();
     scenes_.applyPending(scene_);
+    // Before the store commits in endFrame: a line that reports the last commit must
+    // be on disk before the next one lands, or a kill between them loses two frames.
+    Log::flush();
     for (Subsystem* s : subsystems_) s->endFrame();
     inFrame_ = false;
 }

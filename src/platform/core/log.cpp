@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -24,6 +25,34 @@ struct LogState {
     std::function<double()> clock;
     std::vector<LogEntry> entries;
     size_t capacity = 20000;
+    int batchDepth = 0;
+    std::string consoleHeld;  // console lines not yet written, each with its newline
+    std::string line;         // the line being written, reused
+    // The stamp of the last line: a frame's lines share one, and formatting a
+    // double to three places costs more than the rest of the line.
+    double stampTime = -1;
+    std::string stamp;
+
+    std::chrono::steady_clock::time_point consoleWritten{};
+
+    ~LogState() { writeHeld(); }
+    // With the lock held (or at exit). The file gets everything; with `consoleToo`
+    // off the console gets its lines only every kConsoleEvery or past kConsoleHeld:
+    // nobody reads a console faster, and a headless run makes thousands of frames a
+    // second (the file keeps the frame-exact record).
+    static constexpr auto kConsoleEvery = std::chrono::milliseconds(50);
+    static constexpr size_t kConsoleHeld = 16 * 1024;
+    void writeHeld(bool consoleToo = true) {
+        if (!consoleHeld.empty()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (consoleToo || consoleHeld.size() >= kConsoleHeld || now - consoleWritten >= kConsoleEvery) {
+                std::fwrite(consoleHeld.data(), 1, consoleHeld.size(), stderr);
+                consoleHeld.clear();
+                consoleWritten = now;
+            }
+        }
+        if (file) std::fflush(file);
+    }
 };
 
 LogState& state() {
@@ -44,7 +73,10 @@ FILE* openUserOnly(const std::string& path, std::string& why) {
     if (!f) {
         why = std::strerror(errno);
         ::close(fd);
+        return nullptr;
     }
+    // Room for a frame's lines or more: they go out in one write at the batch's end.
+    std::setvbuf(f, nullptr, _IOFBF, 64 * 1024);
     return f;
 }
 
@@ -80,16 +112,25 @@ void Log::write(LogLevel level, std::string_view text) {
     LogState& s = state();
     std::lock_guard lock(s.mutex);
     LogEntry e{s.clock ? s.clock() : 0.0, level, std::string(text)};
-    std::string line = formatLine(e);
-    if (s.console) std::fprintf(stderr, "%s\n", line.c_str());
+    if (e.time != s.stampTime || s.stamp.empty()) {
+        s.stamp = fmt::format("{:.3f}", e.time);
+        s.stampTime = e.time;
+    }
+    std::string& line = s.line;
+    line.assign(s.stamp);
+    line += level == LogLevel::Error ? "\terror\t" : "\tinfo\t";
+    line += e.text;
+    line += '\n';
+    const bool hold = s.batchDepth > 0 && level == LogLevel::Info;
+    if (s.console) s.consoleHeld += line;
     if (s.file) {
-        rotateIfFull(s, line.size() + 1);
+        rotateIfFull(s, line.size());
         if (s.file) {
-            std::fprintf(s.file, "%s\n", line.c_str());
-            std::fflush(s.file);
-            s.fileBytes += line.size() + 1;
+            std::fwrite(line.data(), 1, line.size(), s.file);
+            s.fileBytes += line.size();
         }
     }
+    if (!hold) s.writeHeld();
     for (auto& sink : s.sinks) sink->write(e);
     if (s.entries.size() >= s.capacity && !s.entries.empty())
         s.entries.erase(s.entries.begin(), s.entries.begin() + static_cast<long>(s.entries.size() / 2));
@@ -98,6 +139,7 @@ void Log::write(LogLevel level, std::string_view text) {
 
 void Log::setConsole(bool on) {
     std::lock_guard lock(state().mutex);
+    state().writeHeld();
     state().console = on;
 }
 
@@ -106,6 +148,7 @@ bool Log::openFile(const std::string& path, uint64_t capBytes) {
     {
         LogState& s = state();
         std::lock_guard lock(s.mutex);
+        s.writeHeld();
         if (s.file) std::fclose(s.file);
         s.file = openUserOnly(path, why);
         s.filePath = path;
@@ -119,8 +162,26 @@ bool Log::openFile(const std::string& path, uint64_t capBytes) {
 
 void Log::closeFile() {
     std::lock_guard lock(state().mutex);
+    state().writeHeld();
     if (state().file) std::fclose(state().file);
     state().file = nullptr;
+}
+
+void Log::beginBatch() {
+    std::lock_guard lock(state().mutex);
+    ++state().batchDepth;
+}
+
+void Log::endBatch() {
+    std::lock_guard lock(state().mutex);
+    LogState& s = state();
+    if (s.batchDepth > 0) --s.batchDepth;
+    if (s.batchDepth == 0) s.writeHeld(false);
+}
+
+void Log::flush() {
+    std::lock_guard lock(state().mutex);
+    state().writeHeld(false);
 }
 
 void Log::addSink(std::shared_ptr<LogSink> sink) {

@@ -74,6 +74,7 @@ SceneObject* Scene::findTemplate(std::string_view name) const {
 void Scene::adopt(std::unique_ptr<SceneObject> o, SceneObject* parent) {
     SceneObject* raw = o.get();
     raw->parent_ = parent;
+    raw->transform_.hierarchyChanged();
     if (parent)
         parent->children_.push_back(std::move(o));
     else if (raw->isTemplate_)
@@ -89,6 +90,7 @@ std::unique_ptr<SceneObject> Scene::detach(SceneObject* o) {
             std::unique_ptr<SceneObject> out = std::move(*it);
             list.erase(it);
             o->parent_ = nullptr;
+            o->transform_.hierarchyChanged();
             return out;
         }
     }

@@ -103,6 +103,7 @@ Component& SceneObject::addComponent(std::unique_ptr<Component> component, const
     c->object_ = this;
     c->type_ = &type;
     c->hooks_ = type.hooks;
+    c->classIndex_ = detail::componentClassIndex(typeid(*c));
     components_.push_back(std::move(component));
     if (inScene_) Scene::current().componentAdded(c);
     return *c;

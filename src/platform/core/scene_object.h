@@ -121,7 +121,7 @@ T& SceneObject::addComponent(Args&&... args) {
 template <class T>
 T* SceneObject::getComponent() const {
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = detail::componentCast<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -129,7 +129,7 @@ template <class T>
 std::vector<T*> SceneObject::getComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = detail::componentCast<T>(c.get())) out.push_back(t);
     return out;
 }
 
@@ -149,7 +149,7 @@ std::vector<T*> SceneObject::getComponentsInChildren(bool includeInactive) const
     auto visit = [&](auto& self, const SceneObject* o) -> void {
         if (!includeInactive && !o->activeSelf_) return;
         for (const auto& c : o->components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::componentCast<T>(c.get())) out.push_back(t);
         for (const auto& ch : o->children_) self(self, ch.get());
     };
     visit(visit, this);

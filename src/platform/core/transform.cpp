@@ -18,34 +18,58 @@ Transform* Transform::parent() const {
     return p ? &p->transform() : nullptr;
 }
 
+void Transform::invalidate() {
+    if (stale_) return;  // its subtree is stale already
+    stale_ = true;
+    for (const auto& ch : owner_->children()) ch->transform().invalidate();
+}
+
+void Transform::refresh() const {
+    if (!stale_) return;
+    if (const Transform* p = parent()) {
+        p->refresh();
+        worldPosition_ = p->transformPoint(localPosition_);
+        worldRotation_ = math::normalize(p->worldRotation_ * localRotation_);
+        worldScale_ = p->worldScale_ * localScale_;
+    } else {
+        worldPosition_ = localPosition_;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    stale_ = false;
+}
+
 void Transform::setLocalPosition(const Vec3& p) {
     localPosition_ = p;
     ++version_;
+    invalidate();
 }
 
 void Transform::setLocalRotation(const Quat& q) {
     localRotation_ = math::normalize(q);
     ++version_;
+    invalidate();
 }
 
 void Transform::setLocalScale(const Vec3& s) {
     localScale_ = s;
     ++version_;
+    invalidate();
 }
 
 Vec3 Transform::position() const {
-    const Transform* p = parent();
-    return p ? p->transformPoint(localPosition_) : localPosition_;
+    refresh();
+    return worldPosition_;
 }
 
 Quat Transform::rotation() const {
-    const Transform* p = parent();
-    return p ? math::normalize(p->rotation() * localRotation_) : localRotation_;
+    refresh();
+    return worldRotation_;
 }
 
 Vec3 Transform::lossyScale() const {
-    const Transform* p = parent();
-    return p ? p->lossyScale() * localScale_ : localScale_;
+    refresh();
+    return worldScale_;
 }
 
 void Transform::setPosition(const Vec3& pos) {

@@ -1,9 +1,11 @@
 #pragma once
 // Position, rotation and scale of a scene object, local to its parent.
 //
-// World values are computed from the parent chain when read (hierarchies are a
-// few levels deep, so this is cheaper than keeping caches coherent); writing a
-// world value solves for the local one. Scale is local only: world scale is the
+// World position, rotation and scale are computed from the parent chain when
+// first read after a write and kept until the next write to this transform or an
+// ancestor (a write marks the subtree below it; a subtree already marked is not
+// walked again). The kept values are the ones the chain gives, to the bit. Writing
+// a world value solves for the local one. Scale is local only: world scale is the
 // product down the chain and is exact for uniform scales.
 
 #include "platform/core/math.h"
@@ -71,12 +73,24 @@ public:
     // Bumped on every write to this transform; an ancestor's write does not bump it.
     uint32_t version() const { return version_; }
 
+    // The scene calls this when the object moves under another parent: the kept
+    // world values of it and its subtree are stale.
+    void hierarchyChanged() { invalidate(); }
+
 private:
+    void invalidate();
+    void refresh() const;
+
     SceneObject* owner_;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
     uint32_t version_ = 0;
+    // Kept world values; valid while !stale_. A stale transform's subtree is all stale.
+    mutable bool stale_ = true;
+    mutable Vec3 worldPosition_{0, 0, 0};
+    mutable Quat worldRotation_{1, 0, 0, 0};
+    mutable Vec3 worldScale_{1, 1, 1};
 };
 
 }  // namespace kestrel

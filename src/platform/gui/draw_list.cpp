@@ -1,5 +1,6 @@
 #include "platform/gui/draw_list.h"
 
+#include "platform/render/renderer.h"
 
 #include <imgui/imgui.h>
 #include <imgui/imgui_internal.h>
@@ -26,6 +27,11 @@ ImVec2 toIm(Vec2 p) { return {p.x, p.y}; }
 bool active() {
     ImGuiContext* ctx = ImGui::GetCurrentContext();
     return ctx && ctx->WithinFrameScope;
+}
+
+bool seen() {
+    const Renderer* r = Renderer::current();
+    return !r || r->drawsThisFrame();
 }
 
 void fan(const Vec2* pts, const Vec2* uvs, int n, void* texture, Color c, Layer layer) {

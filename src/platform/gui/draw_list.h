@@ -16,6 +16,10 @@ namespace kestrel::draw {
 enum class Layer { Background, Foreground };
 
 bool active();
+// Someone will see this frame's draw lists: there is no renderer (a test's own ImGui
+// frame) or the renderer rasterises this frame. Drawing code that only fills the
+// lists skips its work otherwise (a headless run with nobody looking).
+bool seen();
 // A triangle fan around pts[0]. `texture` null: a flat colour.
 void fan(const Vec2* pts, const Vec2* uvs, int n, void* texture, Color c, Layer layer);
 // Text placed in the rectangle (topLeft, size) by `anchor`, broken at spaces to

@@ -129,7 +129,7 @@ void GUI::resetState() {
 }
 
 void GUI::drawCommands() {
-    if (!draw::active()) return;
+    if (!draw::active() || !draw::seen()) return;
     for (const GuiCommand& c : gs().commands) {
         if (c.kind == GuiCommand::DrawTexture) {
             drawTextureCommand(c);

@@ -560,7 +560,7 @@ BodyRec* nearestBody(const Collider* c, const PhysicsWorld* w,
                      const std::vector<std::unique_ptr<BodyRec>>& bodies) {
     for (const SceneObject* o = &c->object(); o; o = o->parent())
         for (const auto& comp : o->components())
-            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->world() == w && rb->worldSlot() >= 0)
+            if (auto* rb = detail::componentCast<Rigidbody>(comp.get()); rb && rb->world() == w && rb->worldSlot() >= 0)
                 return bodies[rb->worldSlot()].get();
     return nullptr;
 }

@@ -14,4 +14,7 @@ uint64_t contextGeneration();
 void contextCreated();
 // True while a context is current (mirrors Texture::glAvailable()).
 bool available();
+// Compiles and links a program; errors are logged (the program is then unusable,
+// and 0 when it did not link).
+GLuint linkProgram(const char* vertexSource, const char* fragmentSource);
 }  // namespace kestrel::gl

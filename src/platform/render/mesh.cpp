@@ -33,6 +33,9 @@ Color unpackColor(uint32_t v) {
 
 Mesh::Mesh(std::vector<MeshVertex> vertices) : vertices_(std::move(vertices)) {
     vertices_.resize(vertices_.size() / 3 * 3);
+    // A builder's vector grows by doubling: a terrain kept a third of its 2.4 MB as
+    // spare room for the whole run.
+    vertices_.shrink_to_fit();
     if (vertices_.empty()) return;
     min_ = max_ = vertices_[0].position;
     for (const auto& v : vertices_) {
@@ -43,6 +46,33 @@ Mesh::Mesh(std::vector<MeshVertex> vertices) : vertices_(std::move(vertices)) {
     float r2 = 0;
     for (const auto& v : vertices_) r2 = std::max(r2, glm::dot(v.position - c, v.position - c));
     radius_ = std::sqrt(r2);
+}
+
+Mesh::Mesh(std::vector<MeshVertex> vertices, const std::vector<uint32_t>& partStarts) : Mesh(std::move(vertices)) {
+    const auto total = static_cast<uint32_t>(vertices_.size());
+    std::vector<uint32_t> starts;
+    for (uint32_t s : partStarts)
+        if (s % 3 == 0 && s < total && (starts.empty() ? true : s > starts.back())) starts.push_back(s);
+    if (starts.empty() || starts[0] != 0) starts.insert(starts.begin(), 0u);
+    if (starts.size() < 2) return;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        MeshPart p;
+        p.first = starts[i];
+        p.count = (i + 1 < starts.size() ? starts[i + 1] : total) - p.first;
+        Vec3 lo = vertices_[p.first].position, hi = lo;
+        for (uint32_t v = p.first; v < p.first + p.count; ++v) {
+            lo = glm::min(lo, vertices_[v].position);
+            hi = glm::max(hi, vertices_[v].position);
+        }
+        p.center = (lo + hi) * 0.5f;
+        float r2 = 0;
+        for (uint32_t v = p.first; v < p.first + p.count; ++v) {
+            const Vec3 d = vertices_[v].position - p.center;
+            r2 = std::max(r2, glm::dot(d, d));
+        }
+        p.radius = std::sqrt(r2);
+        parts_.push_back(p);
+    }
 }
 
 Mesh::~Mesh() {
@@ -149,8 +179,9 @@ void MeshBuilder::tube(const Vec3& from, const Vec3& to, float r0, float r1, int
 }
 
 std::shared_ptr<Mesh> MeshBuilder::build() {
-    auto m = std::make_shared<Mesh>(std::move(vertices_));
+    auto m = std::make_shared<Mesh>(std::move(vertices_), partStarts_);
     vertices_.clear();
+    partStarts_.clear();
     return m;
 }
 

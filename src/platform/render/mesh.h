@@ -27,12 +27,27 @@ struct MeshVertex {
 uint32_t packColor(const Color& c);
 Color unpackColor(uint32_t rgba);
 
+// A run of a mesh's triangles with its own bounding sphere (model space). A mesh
+// as large as a terrain is cut into parts so the renderer can leave out those
+// outside the view and draw the rest nearest first (the depth test then skips the
+// hidden pixels of the ones behind).
+struct MeshPart {
+    uint32_t first = 0;  // first vertex; a multiple of 3
+    uint32_t count = 0;  // vertices; a multiple of 3
+    Vec3 center{0, 0, 0};
+    float radius = 0;
+};
+
 class Mesh {
 public:
     static constexpr const char* kAssetKind = "mesh";
 
     Mesh() = default;
     explicit Mesh(std::vector<MeshVertex> vertices);
+    // `partStarts`: the first vertex of each part, ascending; each part runs to the
+    // next one's start. Starts that are not on a triangle, out of order or past the
+    // end are dropped; an empty list (or one part) makes a mesh without parts.
+    Mesh(std::vector<MeshVertex> vertices, const std::vector<uint32_t>& partStarts);
     ~Mesh();
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
@@ -45,6 +60,8 @@ public:
     Vec3 boundsCenter() const { return (min_ + max_) * 0.5f; }
     // Radius of the sphere around boundsCenter() that holds every vertex (culling).
     float boundingRadius() const { return radius_; }
+    // Empty for a mesh drawn whole.
+    const std::vector<MeshPart>& parts() const { return parts_; }
 
     // Renderer side: the vertex array of this mesh in the current GL context,
     // made on first use; 0 without GL.
@@ -54,6 +71,7 @@ private:
     std::vector<MeshVertex> vertices_;
     Vec3 min_{0, 0, 0}, max_{0, 0, 0};
     float radius_ = 0;
+    std::vector<MeshPart> parts_;
     mutable unsigned vao_ = 0, vbo_ = 0;
     mutable uint64_t generation_ = 0;
 };
@@ -80,10 +98,13 @@ public:
     void tube(const Vec3& from, const Vec3& to, float r0, float r1, int sides, const Color& color);
 
     size_t vertexCount() const { return vertices_.size(); }
+    // The triangles from here on form a new part (see MeshPart).
+    void startPart() { partStarts_.push_back(static_cast<uint32_t>(vertices_.size())); }
     std::shared_ptr<Mesh> build();
 
 private:
     std::vector<MeshVertex> vertices_;
+    std::vector<uint32_t> partStarts_;
 };
 
 }  // namespace kestrel

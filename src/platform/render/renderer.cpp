@@ -7,13 +7,14 @@
 #include "platform/core/transform.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl.h"
+#include "platform/render/gui_cull.h"
+#include "platform/render/gui_draw.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/window.h"
 
 #include <imgui.h>
-#include <imgui/backends/imgui_impl_opengl3.h>
 #include <stb_image_write.h>
 
 #include <fmt/format.h>
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <unordered_map>
 
 namespace kestrel {
@@ -77,36 +79,88 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
+// The sky is a dome of directions around the camera, its colour worked out per
+// vertex: the gradient and the sun's glow are smooth, and a per-pixel sky cost a
+// software rasteriser twice what the terrain did for the same pixels. Drawn after
+// the opaque meshes, at kSkyRadius of the far plane, so only the pixels they leave
+// pay for it at all (everything that far is fog-coloured anyway).
 const char* kSkyVs = R"(#version 330 core
-out vec2 vNdc;
-void main() {
-    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
-    vNdc = p;
-    gl_Position = vec4(p, 0.9999, 1.0);
-}
-)";
-
-const char* kSkyFs = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;  // rotation only: directions, not points
+layout(location = 0) in vec3 aDir;   // unit
+uniform mat4 uViewProj;     // rotation only: directions, not points
+uniform float uRadius;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uSunDir;       // toward the sun, unit
 uniform vec3 uSunColor;
 uniform float uSun;
-out vec4 fragColor;
+out vec3 vColor;
 void main() {
-    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w);
-    float up = dir.y;
+    float up = aDir.y;
     vec3 c = up >= 0.0 ? mix(uHorizon, uTop, pow(clamp(up * 2.5, 0.0, 1.0), 0.7))
                        : mix(uHorizon, uGround, clamp(-up * 6.0, 0.0, 1.0));
-    float s = max(dot(dir, uSunDir), 0.0);
-    c += uSun * uSunColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.25);
-    fragColor = vec4(c, 1.0);
+    float s = max(dot(aDir, uSunDir), 0.0);
+    vColor = c + uSun * uSunColor * (pow(s, 12.0) * 0.25);
+    gl_Position = uViewProj * vec4(aDir * uRadius, 1.0);
 }
 )";
+
+const char* kSkyFs = R"(#version 330 core
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
+)";
+
+// The sun's disc: a small square around the sun's direction, added on the dome.
+const char* kSunVs = R"(#version 330 core
+layout(location = 0) in vec2 aCorner;
+uniform mat4 uViewProj;     // rotation only
+uniform float uRadius;
+uniform vec3 uSunDir;
+uniform vec3 uSunRight;     // across the disc, kSunHalfSize long
+uniform vec3 uSunUp;
+out vec3 vDir;
+void main() {
+    vDir = uSunDir + uSunRight * aCorner.x + uSunUp * aCorner.y;
+    gl_Position = uViewProj * vec4(normalize(vDir) * uRadius, 1.0);
+}
+)";
+
+const char* kSunFs = R"(#version 330 core
+in vec3 vDir;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+out vec4 fragColor;
+void main() {
+    float s = max(dot(normalize(vDir), uSunDir), 0.0);
+    fragColor = vec4(uSunColor * (pow(s, 900.0) * 2.0), 1.0);
+}
+)";
+
+constexpr float kSkyRadius = 0.98f;  // of the far plane: inside it at every corner of the view
+// pow(s, 900) * 2 is under 1/510 beyond 6.7 degrees from the sun's centre.
+constexpr float kSunHalfSize = 0.125f;  // tan(7.1 degrees)
+
+// Unit directions, three per triangle: rings bunched where the gradient bends
+// (at the horizon, and up to 24 degrees where it saturates), 48 around.
+std::vector<Vec3> skyDome() {
+    static const float ringsDeg[] = {-90, -40, -20, -12, -9.6f, -7, -5, -3, -1.5f, 0, 0.5f, 1, 2, 3.5f, 5.5f,
+                                     8,   11,  15,  19.5f, 23.6f, 30, 40, 55, 72, 90};
+    constexpr int kAround = 48;
+    auto dir = [](float elevDeg, int k) {
+        const float e = elevDeg * math::kDeg2Rad, a = 2 * math::kPi * static_cast<float>(k) / kAround;
+        return Vec3(std::cos(e) * std::sin(a), std::sin(e), std::cos(e) * std::cos(a));
+    };
+    std::vector<Vec3> out;
+    const int rings = static_cast<int>(std::size(ringsDeg));
+    for (int r = 0; r + 1 < rings; ++r)
+        for (int k = 0; k < kAround; ++k) {
+            const Vec3 a = dir(ringsDeg[r], k), b = dir(ringsDeg[r], k + 1);
+            const Vec3 c = dir(ringsDeg[r + 1], k), d = dir(ringsDeg[r + 1], k + 1);
+            out.insert(out.end(), {a, b, d, a, d, c});
+        }
+    return out;
+}
 
 const char* kParticleVs = R"(#version 330 core
 layout(location = 0) in vec2 aCorner;
@@ -154,7 +208,9 @@ GLuint compile(GLenum kind, const char* src) {
     return s;
 }
 
-GLuint link(const char* vs, const char* fs) {
+}  // namespace
+
+GLuint gl::linkProgram(const char* vs, const char* fs) {
     GLuint p = glCreateProgram();
     GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
     glAttachShader(p, v);
@@ -166,11 +222,17 @@ GLuint link(const char* vs, const char* fs) {
         char info[2048];
         glGetProgramInfoLog(p, sizeof info, nullptr, info);
         Log::error(fmt::format("Shader did not link: {}", info));
+        glDeleteShader(v);
+        glDeleteShader(f);
+        glDeleteProgram(p);
+        return 0;
     }
     glDeleteShader(v);
     glDeleteShader(f);
     return p;
 }
+
+namespace {
 
 struct Instance {
     float model[16];
@@ -210,28 +272,45 @@ struct Frustum {
 }  // namespace
 
 struct Renderer::Gpu {
-    GLuint meshProgram = 0, skyProgram = 0, particleProgram = 0;
-    GLuint instanceVbo = 0;
-    GLuint emptyVao = 0;
-    GLuint quadVao = 0, quadVbo = 0, particleVbo = 0;
+    GLuint meshProgram = 0, skyProgram = 0, sunProgram = 0, particleProgram = 0;
+    GLuint skyVao = 0, skyVbo = 0, sunVao = 0;
+    GLsizei skyVertices = 0;
+    GLuint quadVao = 0, quadVbo = 0;
+    // Buffers for the data a frame streams (instances, particles), each filled once
+    // per frame. Refilling one that an earlier draw of the same frame reads makes
+    // Mesa's software rasteriser finish everything queued so far first (it keeps no
+    // second copy): that stall, once per batch, cost more than the drawing.
+    std::vector<GLuint> streams;
+    size_t streamsUsed = 0;
     // Uniform locations.
     GLint mViewProj = -1, mCamPos = -1, mLightDir = -1, mLightColor = -1, mAmbSky = -1, mAmbGround = -1,
           mFogColor = -1, mFog = -1;
-    GLint sInvViewProj = -1, sTop = -1, sHorizon = -1, sGround = -1, sSunDir = -1, sSunColor = -1, sSun = -1;
+    GLint sViewProj = -1, sRadius = -1, sTop = -1, sHorizon = -1, sGround = -1, sSunDir = -1, sSunColor = -1, sSun = -1;
+    GLint uViewProj = -1, uRadius = -1, uSunDir = -1, uSunRight = -1, uSunUp = -1, uSunColor = -1;
     GLint pViewProj = -1, pRight = -1, pUp = -1;
     // Instances by mesh for the camera being drawn.
     struct Batch {
         const Mesh* mesh = nullptr;
         std::vector<Instance> opaque, blended;
+        float nearOpaque = 0, farBlended = 0;  // for the draw order
     };
     std::unordered_map<const Mesh*, Batch> batches;
-    std::vector<ParticleInstance> alphaParticles, addParticles;
+    // One draw: a vertex range of a mesh for a run of instances.
+    struct Draw {
+        const Mesh* mesh;
+        uint32_t first, count;
+        uint32_t instance, instances;  // into `instances`
+        float key;                     // opaque: nearest first; blended: farthest first
+    };
+    std::vector<Instance> instances;
+    std::vector<Draw> opaqueDraws, blendedDraws;
+    std::vector<ParticleInstance> particles;  // the blended ones, then the additive ones
     uint64_t generation = 0;
 
     void init() {
-        meshProgram = link(kMeshVs, kColorFs);
-        skyProgram = link(kSkyVs, kSkyFs);
-        particleProgram = link(kParticleVs, kParticleFs);
+        meshProgram = gl::linkProgram(kMeshVs, kColorFs);
+        skyProgram = gl::linkProgram(kSkyVs, kSkyFs);
+        particleProgram = gl::linkProgram(kParticleVs, kParticleFs);
         mViewProj = glGetUniformLocation(meshProgram, "uViewProj");
         mCamPos = glGetUniformLocation(meshProgram, "uCamPos");
         mLightDir = glGetUniformLocation(meshProgram, "uLightDir");
@@ -240,7 +319,15 @@ struct Renderer::Gpu {
         mAmbGround = glGetUniformLocation(meshProgram, "uAmbientGround");
         mFogColor = glGetUniformLocation(meshProgram, "uFogColor");
         mFog = glGetUniformLocation(meshProgram, "uFog");
-        sInvViewProj = glGetUniformLocation(skyProgram, "uInvViewProj");
+        sunProgram = gl::linkProgram(kSunVs, kSunFs);
+        sViewProj = glGetUniformLocation(skyProgram, "uViewProj");
+        sRadius = glGetUniformLocation(skyProgram, "uRadius");
+        uViewProj = glGetUniformLocation(sunProgram, "uViewProj");
+        uRadius = glGetUniformLocation(sunProgram, "uRadius");
+        uSunDir = glGetUniformLocation(sunProgram, "uSunDir");
+        uSunRight = glGetUniformLocation(sunProgram, "uSunRight");
+        uSunUp = glGetUniformLocation(sunProgram, "uSunUp");
+        uSunColor = glGetUniformLocation(sunProgram, "uSunColor");
         sTop = glGetUniformLocation(skyProgram, "uTop");
         sHorizon = glGetUniformLocation(skyProgram, "uHorizon");
         sGround = glGetUniformLocation(skyProgram, "uGround");
@@ -251,29 +338,33 @@ struct Renderer::Gpu {
         pRight = glGetUniformLocation(particleProgram, "uRight");
         pUp = glGetUniformLocation(particleProgram, "uUp");
 
-        glGenBuffers(1, &instanceVbo);
-        glGenVertexArrays(1, &emptyVao);
+        const std::vector<Vec3> dome = skyDome();
+        skyVertices = static_cast<GLsizei>(dome.size());
+        glGenVertexArrays(1, &skyVao);
+        glGenBuffers(1, &skyVbo);
+        glBindVertexArray(skyVao);
+        glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dome.size() * sizeof(Vec3)), dome.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
 
         const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
         glGenVertexArrays(1, &quadVao);
         glGenBuffers(1, &quadVbo);
-        glGenBuffers(1, &particleVbo);
         glBindVertexArray(quadVao);
         glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
         glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-        const GLsizei ps = sizeof(ParticleInstance);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(offsetof(ParticleInstance, posSize)));
-        glVertexAttribDivisor(1, 1);
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(offsetof(ParticleInstance, color)));
-        glVertexAttribDivisor(2, 1);
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(offsetof(ParticleInstance, spin)));
-        glVertexAttribDivisor(3, 1);
+        for (int a = 1; a <= 3; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        glGenVertexArrays(1, &sunVao);  // the same corners, nothing per instance
+        glBindVertexArray(sunVao);
+        glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
         glBindVertexArray(0);
         generation = gl::contextGeneration();
     }
@@ -282,33 +373,60 @@ struct Renderer::Gpu {
         if (!gl::available() || generation != gl::contextGeneration()) return;
         glDeleteProgram(meshProgram);
         glDeleteProgram(skyProgram);
+        glDeleteProgram(sunProgram);
+        glDeleteBuffers(1, &skyVbo);
+        glDeleteVertexArrays(1, &skyVao);
+        glDeleteVertexArrays(1, &sunVao);
         glDeleteProgram(particleProgram);
-        glDeleteBuffers(1, &instanceVbo);
         glDeleteBuffers(1, &quadVbo);
-        glDeleteBuffers(1, &particleVbo);
-        glDeleteVertexArrays(1, &emptyVao);
+        if (!streams.empty()) glDeleteBuffers(static_cast<GLsizei>(streams.size()), streams.data());
         glDeleteVertexArrays(1, &quadVao);
     }
 
-    // Points the instance attributes of a mesh's vertex array at the shared buffer.
-    // Set on every draw: a vertex array name freed with its mesh may come back for another.
-    void wire(GLuint vao) {
+    // A buffer not yet read this frame, holding `bytes` of `data`.
+    GLuint stream(const void* data, size_t bytes) {
+        if (streamsUsed == streams.size()) {
+            GLuint b = 0;
+            glGenBuffers(1, &b);
+            streams.push_back(b);
+        }
+        const GLuint b = streams[streamsUsed++];
+        glBindBuffer(GL_ARRAY_BUFFER, b);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
+        return b;
+    }
+
+    // Points the instance attributes of a mesh's vertex array at `buffer` from the
+    // `first` instance on. Set on every draw: a vertex array name freed with its mesh
+    // may come back for another.
+    void wire(GLuint vao, GLuint buffer, size_t first) {
         glBindVertexArray(vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
         const GLsizei s = sizeof(Instance);
+        const size_t base = first * sizeof(Instance);
+        auto at = [base](size_t floats) { return reinterpret_cast<void*>(base + sizeof(float) * floats); };
         for (int i = 0; i < 4; ++i) {
             glEnableVertexAttribArray(3 + i);
-            glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(sizeof(float) * 4 * i));
+            glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, s, at(4 * i));
             glVertexAttribDivisor(3 + i, 1);
         }
         for (int i = 0; i < 3; ++i) {
             glEnableVertexAttribArray(7 + i);
-            glVertexAttribPointer(7 + i, 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(sizeof(float) * (16 + 3 * i)));
+            glVertexAttribPointer(7 + i, 3, GL_FLOAT, GL_FALSE, s, at(16 + 3 * i));
             glVertexAttribDivisor(7 + i, 1);
         }
         glEnableVertexAttribArray(10);
-        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(sizeof(float) * 25));
+        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, s, at(25));
         glVertexAttribDivisor(10, 1);
+    }
+
+    void wireParticles(GLuint buffer, size_t first) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        const GLsizei ps = sizeof(ParticleInstance);
+        const size_t base = first * sizeof(ParticleInstance);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(base + offsetof(ParticleInstance, posSize)));
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(base + offsetof(ParticleInstance, color)));
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(base + offsetof(ParticleInstance, spin)));
     }
 };
 
@@ -343,8 +461,11 @@ Renderer::Renderer(Window* window) : window_(window), previous_(g_renderer) {
     if (hasGl()) {
         gpu_ = std::make_unique<Gpu>();
         gpu_->init();
-        imguiGl_ = ImGui_ImplOpenGL3_Init("#version 330 core");
-        if (!imguiGl_) Log::error("The GUI's OpenGL backend did not start; the GUI is not drawn");
+        gui_ = std::make_unique<GuiDraw>();
+        if (!gui_->init()) {
+            Log::error("The GUI's shaders did not build; the GUI is not drawn");
+            gui_.reset();
+        }
     }
     if (window_) {
         mouseListener_ = window_->addEventListener([](const SDL_Event& e) {
@@ -361,7 +482,7 @@ Renderer::Renderer(Window* window) : window_(window), previous_(g_renderer) {
 Renderer::~Renderer() {
     if (window_ && mouseListener_) window_->removeListener(mouseListener_);
     if (inImGuiFrame_) ImGui::EndFrame();
-    if (imguiGl_) ImGui_ImplOpenGL3_Shutdown();
+    if (gui_) gui_->release();
     if (gpu_) gpu_->release();
     if (ownsImGui_) ImGui::DestroyContext();
     if (g_renderer == this) g_renderer = previous_;
@@ -385,7 +506,6 @@ void Renderer::beginFrame() {
     io.DisplaySize = ImVec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
     io.DisplayFramebufferScale = ImVec2(1, 1);
     io.DeltaTime = std::max(Time::unscaledDeltaTime(), 1e-4f);
-    if (imguiGl_) ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
     inImGuiFrame_ = true;
 }
@@ -440,31 +560,13 @@ void Renderer::renderCamera(Camera& cam, bool first) {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
 
-    // Sky, behind everything (drawn at the far plane, so terrain covers it).
-    if (first) {
-        Mat4 rotOnly = view;
-        rotOnly[3] = Vec4(0, 0, 0, 1);
-        const Mat4 inv = glm::inverse(proj * rotOnly);
-        glUseProgram(g.skyProgram);
-        glUniformMatrix4fv(g.sInvViewProj, 1, GL_FALSE, glm::value_ptr(inv));
-        glUniform3fv(g.sTop, 1, glm::value_ptr(rgb(rs.skyTop)));
-        glUniform3fv(g.sHorizon, 1, glm::value_ptr(rgb(rs.skyHorizon)));
-        glUniform3fv(g.sGround, 1, glm::value_ptr(rgb(rs.groundColour)));
-        glUniform3fv(g.sSunDir, 1, glm::value_ptr(-lightDir));
-        glUniform3fv(g.sSunColor, 1, glm::value_ptr(lightColor));
-        glUniform1f(g.sSun, rs.sun ? 1.0f : 0.0f);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_CULL_FACE);  // the full-screen triangle winds the other way
-        glBindVertexArray(g.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glEnable(GL_CULL_FACE);
-        glDepthMask(GL_TRUE);
-        ++stats_.drawCalls;
-    }
-
-    // Gather instances by mesh, culled against the view.
+    // Gather instances by mesh, culled against the view. A mesh cut into parts (a
+    // terrain) is culled part by part, and each visible part is a draw of its own.
     const Frustum frustum(viewProj);
     g.batches.clear();
+    g.instances.clear();
+    g.opaqueDraws.clear();
+    g.blendedDraws.clear();
     for (MeshRenderer* r : MeshRenderer::all()) {
         const Mesh* mesh = r->mesh.get();
         if (!mesh || mesh->vertices().empty() || !r->isActiveAndEnabled() || r->colour.a <= 0.0f) continue;
@@ -472,7 +574,8 @@ void Renderer::renderCamera(Camera& cam, bool first) {
         const Mat4 model = t.localToWorldMatrix();
         const Vec3 centre = Vec3(model * Vec4(mesh->boundsCenter(), 1.0f));
         const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-        if (!frustum.sphereVisible(centre, mesh->boundingRadius() * scale)) {
+        const float radius = mesh->boundingRadius() * scale;
+        if (!frustum.sphereVisible(centre, radius)) {
             ++stats_.culled;
             continue;
         }
@@ -481,12 +584,57 @@ void Renderer::renderCamera(Camera& cam, bool first) {
         const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
         std::memcpy(in.normal, glm::value_ptr(nm), sizeof in.normal);
         in.tint[0] = r->colour.r, in.tint[1] = r->colour.g, in.tint[2] = r->colour.b, in.tint[3] = r->colour.a;
+        const bool opaque = r->colour.a >= 1.0f;
+        if (opaque && !mesh->parts().empty()) {
+            const auto index = static_cast<uint32_t>(g.instances.size());
+            bool any = false;
+            for (const MeshPart& part : mesh->parts()) {
+                const Vec3 c = Vec3(model * Vec4(part.center, 1.0f));
+                const float pr = part.radius * scale;
+                if (!frustum.sphereVisible(c, pr)) continue;
+                g.opaqueDraws.push_back({mesh, part.first, part.count, index, 1, glm::length(c - camPos) - pr});
+                stats_.triangles += part.count / 3;
+                any = true;
+            }
+            if (!any) {
+                ++stats_.culled;
+                continue;
+            }
+            g.instances.push_back(in);
+            ++stats_.instances;
+            continue;
+        }
+        const float distance = glm::length(centre - camPos);
         auto& b = g.batches[mesh];
-        b.mesh = mesh;
-        (r->colour.a < 1.0f ? b.blended : b.opaque).push_back(in);
+        if (!b.mesh) {
+            b.mesh = mesh;
+            b.nearOpaque = std::numeric_limits<float>::max();
+            b.farBlended = -std::numeric_limits<float>::max();
+        }
+        if (opaque) {
+            b.opaque.push_back(in);
+            b.nearOpaque = std::min(b.nearOpaque, distance - radius);
+        } else {
+            b.blended.push_back(in);
+            b.farBlended = std::max(b.farBlended, distance);
+        }
         ++stats_.instances;
         stats_.triangles += static_cast<int64_t>(mesh->triangleCount());
     }
+    for (auto& [m, b] : g.batches) {
+        const auto count = static_cast<uint32_t>(b.mesh->vertices().size());
+        auto add = [&](std::vector<Instance>& items, std::vector<Gpu::Draw>& to, float key) {
+            if (items.empty()) return;
+            to.push_back({b.mesh, 0, count, static_cast<uint32_t>(g.instances.size()), static_cast<uint32_t>(items.size()), key});
+            g.instances.insert(g.instances.end(), items.begin(), items.end());
+        };
+        add(b.opaque, g.opaqueDraws, b.nearOpaque);
+        add(b.blended, g.blendedDraws, b.farBlended);
+    }
+    // Opaque nearest first, so the depth test rejects what they hide before it is
+    // shaded; blended farthest first, so they mix in the right order.
+    std::sort(g.opaqueDraws.begin(), g.opaqueDraws.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    std::sort(g.blendedDraws.begin(), g.blendedDraws.end(), [](const auto& a, const auto& b) { return a.key > b.key; });
 
     glUseProgram(g.meshProgram);
     glUniformMatrix4fv(g.mViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -499,42 +647,86 @@ void Renderer::renderCamera(Camera& cam, bool first) {
     const float fogSpan = std::max(rs.fogEnd - rs.fogStart, 1e-3f);
     glUniform2f(g.mFog, rs.fogStart, 1.0f / fogSpan);
 
-    auto drawBatch = [&](const Mesh& mesh, const std::vector<Instance>& items) {
-        if (items.empty()) return;
-        GLuint vao = mesh.gpuVertexArray();
-        if (!vao) return;
-        glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(items.size() * sizeof(Instance)), items.data(),
-                     GL_STREAM_DRAW);
-        g.wire(vao);
-        glDrawArraysInstanced(GL_TRIANGLES, 0, static_cast<GLsizei>(mesh.vertices().size()),
-                              static_cast<GLsizei>(items.size()));
-        ++stats_.drawCalls;
+    // Every instance of this camera in one buffer, filled once.
+    const GLuint instanceBuffer =
+        g.instances.empty() ? 0 : g.stream(g.instances.data(), g.instances.size() * sizeof(Instance));
+    auto drawAll = [&](const std::vector<Gpu::Draw>& draws) {
+        for (const Gpu::Draw& d : draws) {
+            const GLuint vao = d.mesh->gpuVertexArray();
+            if (!vao) continue;
+            g.wire(vao, instanceBuffer, d.instance);
+            glDrawArraysInstanced(GL_TRIANGLES, static_cast<GLint>(d.first), static_cast<GLsizei>(d.count),
+                                  static_cast<GLsizei>(d.instances));
+            ++stats_.drawCalls;
+        }
     };
-    for (auto& [m, b] : g.batches)
-        if (!b.opaque.empty()) drawBatch(*b.mesh, b.opaque);
+    drawAll(g.opaqueDraws);
+
+    // The sky behind the opaque meshes: the depth test leaves it only the pixels they
+    // did not cover.
+    if (first) {
+        Mat4 rotOnly = view;
+        rotOnly[3] = Vec4(0, 0, 0, 1);
+        const Mat4 skyViewProj = proj * rotOnly;
+        const float radius = cam.farClipPlane * kSkyRadius;
+        const Vec3 sunDir = glm::normalize(-lightDir);
+        glUseProgram(g.skyProgram);
+        glUniformMatrix4fv(g.sViewProj, 1, GL_FALSE, glm::value_ptr(skyViewProj));
+        glUniform1f(g.sRadius, radius);
+        glUniform3fv(g.sTop, 1, glm::value_ptr(rgb(rs.skyTop)));
+        glUniform3fv(g.sHorizon, 1, glm::value_ptr(rgb(rs.skyHorizon)));
+        glUniform3fv(g.sGround, 1, glm::value_ptr(rgb(rs.groundColour)));
+        glUniform3fv(g.sSunDir, 1, glm::value_ptr(sunDir));
+        glUniform3fv(g.sSunColor, 1, glm::value_ptr(lightColor));
+        glUniform1f(g.sSun, rs.sun ? 1.0f : 0.0f);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);  // seen from inside
+        glBindVertexArray(g.skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, g.skyVertices);
+        ++stats_.drawCalls;
+        if (rs.sun && frustum.sphereVisible(camPos + sunDir * radius, radius * kSunHalfSize * 1.5f)) {
+            const Vec3 side = std::abs(sunDir.y) < 0.99f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
+            const Vec3 right = glm::normalize(glm::cross(side, sunDir)) * kSunHalfSize;
+            const Vec3 up = glm::normalize(glm::cross(sunDir, right)) * kSunHalfSize;
+            glUseProgram(g.sunProgram);
+            glUniformMatrix4fv(g.uViewProj, 1, GL_FALSE, glm::value_ptr(skyViewProj));
+            glUniform1f(g.uRadius, radius * 0.99f);  // just inside the dome
+            glUniform3fv(g.uSunDir, 1, glm::value_ptr(sunDir));
+            glUniform3fv(g.uSunRight, 1, glm::value_ptr(right));
+            glUniform3fv(g.uSunUp, 1, glm::value_ptr(up));
+            glUniform3fv(g.uSunColor, 1, glm::value_ptr(lightColor));
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+            glBindVertexArray(g.sunVao);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            glDisable(GL_BLEND);
+            ++stats_.drawCalls;
+        }
+        glEnable(GL_CULL_FACE);
+        glDepthMask(GL_TRUE);
+        glUseProgram(g.meshProgram);
+    }
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (auto& [m, b] : g.batches)
-        if (!b.blended.empty()) drawBatch(*b.mesh, b.blended);
+    drawAll(g.blendedDraws);
 
-    // Particles: blended ones, then the glowing ones on top.
-    g.alphaParticles.clear();
-    g.addParticles.clear();
-    for (ParticleSystem* ps : ParticleSystem::all()) {
-        if (!ps->isActiveAndEnabled()) continue;
-        auto& out = ps->additive ? g.addParticles : g.alphaParticles;
-        for (const auto& p : ps->particles()) {
-            const Color c = ps->colourOf(p);
-            if (c.a <= 0.003f) continue;
-            ParticleInstance pi{{p.position.x, p.position.y, p.position.z, ps->sizeOf(p)}, {c.r, c.g, c.b, c.a}, p.spin};
-            out.push_back(pi);
+    // Particles: blended ones, then the glowing ones on top, from one buffer.
+    g.particles.clear();
+    size_t alphaCount = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (ParticleSystem* ps : ParticleSystem::all()) {
+            if (!ps->isActiveAndEnabled() || ps->additive != (pass == 1)) continue;
+            for (const auto& p : ps->particles()) {
+                const Color c = ps->colourOf(p);
+                if (c.a <= 0.003f) continue;
+                g.particles.push_back({{p.position.x, p.position.y, p.position.z, ps->sizeOf(p)}, {c.r, c.g, c.b, c.a}, p.spin});
+            }
+            if (pass == 0) alphaCount = g.particles.size();
         }
-    }
-    stats_.particles += static_cast<int>(g.alphaParticles.size() + g.addParticles.size());
-    if (!g.alphaParticles.empty() || !g.addParticles.empty()) {
+    stats_.particles += static_cast<int>(g.particles.size());
+    if (!g.particles.empty()) {
         const Quat q = cam.transform().rotation();
         glUseProgram(g.particleProgram);
         glUniformMatrix4fv(g.pViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -542,18 +734,17 @@ void Renderer::renderCamera(Camera& cam, bool first) {
         glUniform3fv(g.pUp, 1, glm::value_ptr(q * math::kUp));
         glDisable(GL_CULL_FACE);
         glBindVertexArray(g.quadVao);
-        auto drawParticles = [&](const std::vector<ParticleInstance>& v) {
-            if (v.empty()) return;
-            glBindBuffer(GL_ARRAY_BUFFER, g.particleVbo);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(ParticleInstance)), v.data(),
-                         GL_STREAM_DRAW);
-            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(v.size()));
+        const GLuint buffer = g.stream(g.particles.data(), g.particles.size() * sizeof(ParticleInstance));
+        auto drawParticles = [&](size_t from, size_t count) {
+            if (count == 0) return;
+            g.wireParticles(buffer, from);
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(count));
             ++stats_.drawCalls;
         };
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        drawParticles(g.alphaParticles);
+        drawParticles(0, alphaCount);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        drawParticles(g.addParticles);
+        drawParticles(alphaCount, g.particles.size() - alphaCount);
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -582,9 +773,8 @@ void Renderer::endFrame() {
         ImGui::Render();
         inImGuiFrame_ = false;
         ImDrawData* dd = ImGui::GetDrawData();
-        if (dd)
-            for (int i = 0; i < dd->CmdListsCount; ++i) stats_.guiDrawCalls += dd->CmdLists[i]->CmdBuffer.Size;
-        if (imguiGl_ && drawsThisFrame() && dd) ImGui_ImplOpenGL3_RenderDrawData(dd);
+        if (dd) stats_.guiDrawCalls = cullInvisibleGui(*dd).commandsLeft;
+        if (gui_ && drawsThisFrame() && dd) gui_->render(*dd, Screen::width(), Screen::height());
     }
     if (captureNext_ || !screenshotPath_.empty()) {
         if (hasGl()) {
@@ -608,6 +798,7 @@ void Renderer::endFrame() {
     }
     last_ = stats_;
     if (window_) window_->swap();
+    if (gpu_) gpu_->streamsUsed = 0;
 }
 
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {

@@ -30,6 +30,7 @@ namespace kestrel {
 
 class Window;
 class Camera;
+class GuiDraw;
 
 struct RenderStats {
     int drawCalls = 0;      // 3D draw calls (sky, mesh batches, particles)
@@ -91,7 +92,7 @@ private:
     Window* window_;
     std::unique_ptr<Gpu> gpu_;
     bool ownsImGui_ = false;
-    bool imguiGl_ = false;
+    std::unique_ptr<GuiDraw> gui_;
     bool inImGuiFrame_ = false;
     RenderStats stats_, last_;
     std::string screenshotPath_;

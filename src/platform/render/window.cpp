@@ -49,6 +49,14 @@ Window::Window(const WindowOptions& o) : headless_(o.headless), fullscreen_(o.fu
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (fullscreen_ && !headless_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (!o.gl) {
+        window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, drawableW_,
+                                   drawableH_, flags & ~SDL_WINDOW_OPENGL);
+        Texture::setGlAvailable(false);
+        refreshSize();
+        Log::info(fmt::format("Window {}x{} ({}), no GL", drawableW_, drawableH_, headless_ ? "offscreen" : "display"));
+        return;
+    }
     window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, drawableW_, drawableH_,
                                flags);
     if (window_) context_ = SDL_GL_CreateContext(window_);

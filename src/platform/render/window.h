@@ -29,6 +29,9 @@ struct WindowOptions {
     bool fullscreen = false;
     bool vsync = true;
     bool resizable = true;
+    // False: no GL context at all (a headless run that takes no screenshot draws
+    // nothing, and Mesa's software GL costs it some 45 MB and 100 ms to load).
+    bool gl = true;
 };
 
 class Window : public Subsystem {

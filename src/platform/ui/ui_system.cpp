@@ -33,7 +33,7 @@ std::vector<Canvas*> rootCanvases() {
 void collect(SceneObject& o, std::vector<Graphic*>& out) {
     if (!o.activeSelf()) return;
     for (const auto& c : o.components())
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) out.push_back(g);
+        if (auto* g = detail::componentCast<Graphic>(c.get()); g && g->enabled()) out.push_back(g);
     for (const auto& ch : o.children()) collect(*ch, out);
 }
 
@@ -41,7 +41,7 @@ template <class H>
 SceneObject* handlerObject(SceneObject* o) {
     for (; o; o = o->parent())
         for (const auto& c : o->components())
-            if (dynamic_cast<H*>(c.get()) && c->isActiveAndEnabled()) return o;
+            if (detail::componentCast<H>(c.get()) && c->isActiveAndEnabled()) return o;
     return nullptr;
 }
 
@@ -55,7 +55,7 @@ bool sendTo(SceneObject* o, F&& f) {
     for (auto& r : comps) {
         Component* c = r.get();
         if (!c || !c->isActiveAndEnabled()) continue;
-        if (auto* h = dynamic_cast<H*>(c)) {
+        if (auto* h = detail::componentCast<H>(c)) {
             f(*h);
             any = true;
         }
@@ -154,7 +154,7 @@ std::vector<Graphic*> Ui::graphicsInDrawOrder() {
 }
 
 void Ui::drawAll() {
-    if (!draw::active()) return;
+    if (!draw::active() || !draw::seen()) return;
     for (Graphic* g : graphicsInDrawOrder()) g->draw();
 }
 
@@ -263,6 +263,9 @@ void UiSystem::beginFrame() {
 }
 
 void UiSystem::render() {
+    // Again for the picture, after this frame's updates moved things; a frame
+    // nobody sees keeps the layout of its start (the next frame's start redoes it).
+    if (!draw::seen()) return;
     Ui::layoutAll();
     Ui::drawAll();
 }

@@ -49,20 +49,24 @@ Vec2 RectTransform::parentMin() const {
     return {0, 0};
 }
 
-Vec2 RectTransform::size() const { return parentSize() * (anchorMax - anchorMin) + sizeDelta; }
+Vec2 RectTransform::size() const { return sizeWithin(parentSize()); }
 
 UiRect RectTransform::localRect() const {
     Vec2 s = size();
     return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
 }
 
-Vec2 RectTransform::anchorReference() const {
+Vec2 RectTransform::anchorReference() const { return anchorReference(parentSize(), parentMin()); }
+
+Vec2 RectTransform::anchorReference(Vec2 ps, Vec2 pm) const {
     Vec2 a = anchorMin + (anchorMax - anchorMin) * pivot;
-    return parentMin() + parentSize() * a;
+    return pm + ps * a;
 }
 
-void RectTransform::apply() {
-    Vec2 ref = anchorReference();
+void RectTransform::apply() { apply(parentSize(), parentMin()); }
+
+void RectTransform::apply(Vec2 ps, Vec2 pm) {
+    Vec2 ref = anchorReference(ps, pm);
     Vec3 lp = transform().localPosition();
     Vec3 want{ref.x + anchoredPosition.x, ref.y + anchoredPosition.y, lp.z};
     if (want != lp) transform().setLocalPosition(want);
@@ -70,16 +74,18 @@ void RectTransform::apply() {
     placed_ = true;
 }
 
-void RectTransform::layout() {
+void RectTransform::layout() { layoutWithin(parentSize(), parentMin()); }
+
+void RectTransform::layoutWithin(Vec2 ps, Vec2 pm) {
     // Someone moved the transform since our last write: keep their place. Before
     // the first layout, a transform that was placed (spawned at a point, given a
     // position by content) keeps its place unless anchoredPosition was given too.
     bool movedBefore = !placed_ && transform().version() != 0 && anchoredPosition == Vec2{0, 0};
     if ((placed_ && transform().version() != writtenVersion_) || movedBefore) {
         Vec3 lp = transform().localPosition();
-        anchoredPosition = Vec2{lp.x, lp.y} - anchorReference();
+        anchoredPosition = Vec2{lp.x, lp.y} - anchorReference(ps, pm);
     }
-    apply();
+    apply(ps, pm);
 }
 
 void RectTransform::setAnchoredPosition(Vec2 p) {
@@ -153,9 +159,29 @@ Vec2 Canvas::size() const {
 }
 
 namespace {
-void layoutTree(SceneObject& o) {
-    if (auto* r = o.getComponent<RectTransform>()) r->layout();
-    for (auto& ch : o.children()) layoutTree(*ch);
+// `ps`, `pm`: the size and rect minimum of o's parent, in the parent's local units
+// (what RectTransform::parentSize / parentMin would find by looking up).
+// Inactive subtrees (closed panels, most of a game screen's widgets) are skipped:
+// nothing draws them or takes the pointer there, and they are laid out by the
+// first pass after they open, before they are drawn.
+void layoutTree(SceneObject& o, Vec2 ps, Vec2 pm) {
+    if (!o.activeSelf()) return;
+    Vec2 childSize{float(Screen::width()), float(Screen::height())};
+    Vec2 childMin{0, 0};
+    Canvas* canvas = nullptr;
+    RectTransform* rect = nullptr;
+    for (const auto& c : o.components()) {
+        if (!canvas) canvas = detail::componentCast<Canvas>(c.get());
+        if (!rect) rect = detail::componentCast<RectTransform>(c.get());
+    }
+    if (rect) rect->layoutWithin(ps, pm);
+    if (canvas) {
+        childSize = canvas->size();
+    } else if (rect) {
+        childSize = rect->sizeWithin(ps);
+        childMin = -rect->pivot * childSize;
+    }
+    for (auto& ch : o.children()) layoutTree(*ch, childSize, childMin);
 }
 }  // namespace
 
@@ -167,7 +193,8 @@ void Canvas::layout() {
         if (t.localRotation() != math::kIdentity) t.setLocalRotation(math::kIdentity);
     }
     if (t.localScale() != Vec3{s, s, 1}) t.setLocalScale({s, s, 1});
-    for (auto& ch : object().children()) layoutTree(*ch);
+    const Vec2 sz = size();
+    for (auto& ch : object().children()) layoutTree(*ch, sz, {0, 0});
 }
 
 // ---- Graphic, Image, Text

@@ -62,13 +62,21 @@ public:
     bool containsScreenPoint(Vec2 p) const;
     // Recomputes this object's local position; picks up outside moves first.
     void layout();
+    // The same, with the parent's size and rect minimum (its local units) already
+    // known: a canvas lays out its tree top-down in one pass this way instead of
+    // each widget climbing its parent chain again.
+    void layoutWithin(Vec2 parentSize, Vec2 parentMin);
+    // Size for a given parent size.
+    Vec2 sizeWithin(Vec2 parentSize) const { return parentSize * (anchorMax - anchorMin) + sizeDelta; }
     Canvas* canvas() const;
 
 private:
     Vec2 parentSize() const;
     Vec2 parentMin() const;  // parent's rect minimum in the parent's local units
     Vec2 anchorReference() const;
+    Vec2 anchorReference(Vec2 parentSize, Vec2 parentMin) const;
     void apply();
+    void apply(Vec2 parentSize, Vec2 parentMin);
     uint32_t writtenVersion_ = ~0u;
     bool placed_ = false;
 };

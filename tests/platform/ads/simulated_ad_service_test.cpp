@@ -545,7 +545,7 @@ TEST(SimulatedAdService, InTheWindowTheOverlayWaitsForThePlayerAndItsCloseButton
     Input::reset();
 }
 
-TEST(SimulatedAdService, InTheWindowAnAdWatchedToTheEndPaysAndTheBannerIsAStripAtTheTop) {
+TEST(SimulatedAdService, InTheWindowAnAdWatchedToTheEndPaysAndTheBannerSitsCentredAtTheTop) {
     AdsWorld w;
     auto ad = w.load(AdFormat::Rewarded);
     ASSERT_TRUE(ad);
@@ -557,9 +557,16 @@ TEST(SimulatedAdService, InTheWindowAnAdWatchedToTheEndPaysAndTheBannerIsAStripA
     gui.frame(w);
     const ImDrawList* fg = ImGui::GetForegroundDrawList();
     ASSERT_GT(fg->VtxBuffer.Size, 0);
-    float maxY = 0;
-    for (const ImDrawVert& v : fg->VtxBuffer) maxY = std::max(maxY, v.pos.y);
-    EXPECT_LE(maxY, 51.0f);  // everything drawn lies in the top strip (plus its antialiased edge)
+    float maxY = 0, minX = 1e9f, maxX = 0;
+    for (const ImDrawVert& v : fg->VtxBuffer) {
+        maxY = std::max(maxY, v.pos.y);
+        minX = std::min(minX, v.pos.x);
+        maxX = std::max(maxX, v.pos.x);
+    }
+    EXPECT_LE(maxY, 51.0f);  // everything drawn lies in the top 50 points (plus its antialiased edge)
+    // Only the 320-point banner, centred: the screens' corner buttons stay uncovered.
+    EXPECT_GE(minX, 239.0f);
+    EXPECT_LE(maxX, 561.0f);
 
     w.ads.showRewarded(*ad, w.rewardInto());
     for (int i = 0; i < 6; ++i) gui.frame(w);

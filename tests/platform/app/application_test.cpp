@@ -1,8 +1,11 @@
 #include "platform/app/application.h"
+#include "platform/app/start_clock.h"
 
 #include "platform/core/core.h"
+#include "platform/core/screen.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
+#include "platform/render/window.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -60,6 +63,72 @@ TEST_F(ApplicationTest, StopsAfterTheFramesOrSecondsAsked) {
         addSkyScene(app);
         EXPECT_EQ(app.run(), 0);
         EXPECT_EQ(app.framesRun(), 10);
+    }
+}
+
+TEST_F(ApplicationTest, TheFirstFrameIsLoggedOnceWithTheTimeSinceTheProcessStarted) {
+    AppOptions o = headless();
+    o.frames = 3;
+    Application app(o);
+    addSkyScene(app);
+    ASSERT_EQ(app.run(), 0);
+    int lines = 0;
+    for (const LogEntry& e : Log::entries()) {
+        const std::string prefix = "First frame after ";
+        if (e.text.rfind(prefix, 0) != 0) continue;
+        ++lines;
+        // Whole milliseconds, counted from the process start up to before now.
+        const std::string rest = e.text.substr(prefix.size());
+        ASSERT_EQ(rest.substr(rest.size() - 3), " ms") << e.text;
+        const double ms = std::stod(rest);
+        EXPECT_GT(ms, 0.0);
+        EXPECT_LE(ms, msSinceProcessStart() + 1);
+    }
+    EXPECT_EQ(lines, 1);
+}
+
+TEST_F(ApplicationTest, WorkAfterTheFirstFrameRunsOnceAndCanEndTheRun) {
+    for (bool ok : {true, false}) {
+        AppOptions o = headless();
+        o.frames = 5;
+        Application app(o);
+        addSkyScene(app);
+        int calls = 0;
+        int64_t framesBefore = -1;
+        app.afterFirstFrame([&] {
+            ++calls;
+            framesBefore = app.framesRun();
+            return ok;
+        });
+        EXPECT_EQ(app.run(), ok ? 0 : 1);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(framesBefore, 1);  // the first frame is already on screen
+        EXPECT_EQ(app.framesRun(), ok ? 5 : 1);
+    }
+    // A run of no frames still does it (a broken content file must still fail it).
+    AppOptions o = headless();
+    o.frames = 0;
+    Application app(o);
+    addSkyScene(app);
+    app.afterFirstFrame([] { return false; });
+    EXPECT_EQ(app.run(), 1);
+}
+
+TEST_F(ApplicationTest, AHeadlessRunOpensGlOnlyForAScreenshot) {
+    for (bool shot : {false, true}) {
+        AppOptions o = headless();
+        o.frames = 2;
+        if (shot) o.screenshotPath = (std::filesystem::temp_directory_path() / "kestrel_app_gl.png").string();
+        Application app(o);
+        addSkyScene(app);
+        ASSERT_NE(app.window(), nullptr);
+        EXPECT_TRUE(app.window()->open());
+        if (!shot) {
+            EXPECT_FALSE(app.window()->hasGl());
+            EXPECT_FALSE(app.renderer().hasGl());
+        }
+        EXPECT_EQ(Screen::width(), 200);  // the size still holds for layouts
+        EXPECT_EQ(app.run(), shot && !app.renderer().hasGl() ? 1 : 0);
     }
 }
 

@@ -19,11 +19,12 @@ TEST(OptionsTest, DefaultsAndEveryOption) {
     EXPECT_EQ(d.options.scene, "Splash");
     EXPECT_FALSE(d.options.headless);
     EXPECT_EQ(d.options.frames, -1);
+    EXPECT_EQ(d.options.maxFps, 60);
 
     auto p = parse({"--headless", "--scene", "GamePlay", "--store", "/tmp/s.sqlite", "--settings=/tmp/set.json",
                     "--assets", "tests/content/fixtures", "--seed", "42", "--fixed-dt", "0.02", "--seconds", "3.5",
                     "--frames", "100", "--input", "in.txt", "--autoplay", "--log", "out.log", "--screenshot", "a.png",
-                    "--at", "2", "--width", "800", "--height", "600", "--offline"});
+                    "--at", "2", "--width", "800", "--height", "600", "--offline", "--max-fps", "0"});
     ASSERT_TRUE(p.ok()) << p.error;
     const AppOptions& o = p.options;
     EXPECT_TRUE(o.headless);
@@ -43,6 +44,7 @@ TEST(OptionsTest, DefaultsAndEveryOption) {
     EXPECT_EQ(o.width, 800);
     EXPECT_EQ(o.height, 600);
     EXPECT_TRUE(o.offline);
+    EXPECT_EQ(o.maxFps, 0);
 }
 
 TEST(OptionsTest, BadArgumentsGiveOneLine) {
@@ -52,7 +54,8 @@ TEST(OptionsTest, BadArgumentsGiveOneLine) {
         {"--seed", "-3"},          {"--seed", "12x"},      {"--scene", ""},        {"stray"},
         {"--headless=yes"},        {"--at", "1"},          {"--width", "0"},       {"--validate", "--input", "x"},
         {"store"},                 {"store", "get"},       {"store", "set", "k", "long", "1"},
-        {"store", "frob"},         {"store", "dump", "--frames", "3"},
+        {"store", "frob"},         {"store", "dump", "--frames", "3"}, {"--max-fps", "-1"},
+        {"--max-fps", "5000"},     {"--max-fps", "sixty"},
     };
     for (const auto& args : bad) {
         auto p = parse(args);

@@ -86,4 +86,40 @@ TEST(LogFileCap, AFolderThatDoesNotExistIsAnErrorNamingThePath) {
     EXPECT_TRUE(TestWorld::loggedError(path));
 }
 
+// A frame's lines are written when the frame ends; the kill loop reads the file to
+// know the last committed frame, and a crash report needs its error line on disk
+// at once, with the lines before it.
+class FrameLogger : public Component {
+public:
+    std::string path;
+    std::string seenAtError;
+    int frame = 0;
+    void update() override {
+        ++frame;
+        Log::info(fmt::format("tick {}", frame));
+        if (frame == 2) {
+            Log::error("trouble");
+            seenAtError = readFile(path);
+        }
+    }
+};
+
+TEST(LogBatch, AFramesLinesAreInTheFileWhenItEndsAndAnErrorTakesTheEarlierOnesWithIt) {
+    TestWorld w;
+    TempDir dir;
+    const std::string path = dir.file("kestrel.log");
+    ASSERT_TRUE(Log::openFile(path));
+    auto& logger = w.object("logger").addComponent<FrameLogger>();
+    logger.path = path;
+    w.step();
+    EXPECT_EQ(readFile(path), "0.020\tinfo\ttick 1\n");
+    w.step();
+    EXPECT_EQ(logger.seenAtError, "0.020\tinfo\ttick 1\n0.040\tinfo\ttick 2\n0.040\terror\ttrouble\n");
+    w.step();
+    EXPECT_EQ(readFile(path), logger.seenAtError + "0.060\tinfo\ttick 3\n");
+    Log::info("between frames");  // outside a frame: at once
+    EXPECT_EQ(readFile(path).substr(readFile(path).rfind("info\t") + 5), "between frames\n");
+    Log::closeFile();
+}
+
 }  // namespace

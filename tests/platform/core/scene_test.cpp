@@ -279,6 +279,49 @@ TEST_F(SceneTest, LookupsFollowHierarchyOrderAndSkipInactive) {
     EXPECT_EQ(ub.getComponentInParent<UpdateOnly>(), &ub);
 }
 
+// Lookups by base class, by sibling and by an interface that sits at a non-zero
+// offset inside the object: each answer must stay what dynamic_cast gives, however
+// often and in whatever order the classes are asked about.
+class Shape : public Component {
+public:
+    int sides = 0;
+};
+class Square : public Shape {};
+class Circle : public Shape {};
+struct Clickable {
+    virtual ~Clickable() = default;
+    int clicks = 0;
+};
+class Knob : public Circle, public Clickable {};
+
+TEST_F(SceneTest, LookupsByBaseSiblingAndInterfaceGiveTheSameObjectEveryTime) {
+    auto& sq = w.object("sq");
+    auto& kn = w.object("kn");
+    auto& square = sq.addComponent<Square>();
+    auto& knob = kn.addComponent<Knob>();
+    Clickable* knobClick = &knob;
+    ASSERT_NE(static_cast<void*>(knobClick), static_cast<void*>(&knob));  // the adjusted case
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(sq.getComponent<Shape>(), &square);
+        EXPECT_EQ(sq.getComponent<Square>(), &square);
+        EXPECT_EQ(sq.getComponent<Circle>(), nullptr);
+        EXPECT_EQ(sq.getComponent<Clickable>(), nullptr);
+        EXPECT_EQ(kn.getComponent<Shape>(), &knob);
+        EXPECT_EQ(kn.getComponent<Square>(), nullptr);
+        EXPECT_EQ(kn.getComponent<Circle>(), &knob);
+        EXPECT_EQ(kn.getComponent<Clickable>(), knobClick);
+        EXPECT_EQ(kn.getComponent<Component>(), &knob);
+    }
+    // A second object of a class already asked about, behind a component that is not a match.
+    auto& mixed = w.object("mixed");
+    mixed.addComponent<Square>();
+    auto& second = mixed.addComponent<Knob>();
+    EXPECT_EQ(mixed.getComponent<Clickable>(), static_cast<Clickable*>(&second));
+    EXPECT_EQ(mixed.getComponents<Shape>().size(), 2u);
+    EXPECT_EQ(mixed.getComponents<Circle>(), (std::vector<Circle*>{&second}));
+}
+
 struct Hit {
     int damage;
 };

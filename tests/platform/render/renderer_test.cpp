@@ -1,6 +1,7 @@
 #include "platform/render/renderer.h"
 
 #include "content/demo_scene.h"
+#include "platform/core/registry.h"
 #include "platform/core/screen.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
@@ -82,6 +83,25 @@ protected:
     TestWorld world;
     std::unique_ptr<Window> window;
     std::unique_ptr<Renderer> renderer;
+};
+
+// Paints what UI screens do: an opaque and a half-clear rectangle, and a
+// full-screen fade panel at alpha 0 (each on its own texture, so its own command).
+class GuiPainter : public Component {
+public:
+    void update() override {
+        ImDrawList* dl = ImGui::GetBackgroundDrawList();
+        const ImTextureID font = ImGui::GetIO().Fonts->TexID;
+        const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+        // Written as the UI writes its quads (ImGui's AddImage would skip it itself).
+        dl->PushTextureID(nullptr);
+        dl->PrimReserve(6, 4);
+        dl->PrimRectUV(ImVec2(0, 0), ImVec2(float(Screen::width()), float(Screen::height())), white, white,
+                       IM_COL32(0, 0, 0, 0));
+        dl->PopTextureID();
+        dl->AddImage(font, ImVec2(0, 0), ImVec2(40, 40), white, white, IM_COL32(255, 0, 0, 255));
+        dl->AddImage(nullptr, ImVec2(100, 0), ImVec2(140, 40), white, white, IM_COL32(0, 0, 0, 128));
+    }
 };
 
 }  // namespace
@@ -172,6 +192,94 @@ TEST_F(RendererTest, MeshesOutsideTheViewAreCulledAndDisabledOnesSkipped) {
     world.step();
     EXPECT_EQ(renderer->stats().instances, 1);
     EXPECT_EQ(renderer->stats().culled, 2);
+}
+
+TEST_F(RendererTest, TheSkyFillsOnlyWhatMeshesLeaveEvenNearTheFarPlane) {
+    if (!gl()) GTEST_SKIP() << "no GL context";
+    RenderSettings& rs = world.object("Look").addComponent<RenderSettings>();
+    rs.fogStart = 1e5f;  // no fog: the box keeps its own colour however far
+    rs.fogEnd = 2e5f;
+    camera({0, 0, 0});
+    box({0, 0, 1950}, {0.9f, 0.1f, 0.1f}, 300);  // 50 m short of the far plane
+    capture();
+    const Rgb centre = pixel(Screen::width() / 2, Screen::height() / 2);
+    EXPECT_GT(centre.r, centre.b + 40);
+    const Rgb top = pixel(4, 2);
+    EXPECT_GT(top.b, top.r);  // and the sky around it
+}
+
+TEST_F(RendererTest, TheSunIsABrightDiscWithAGlowTowardTheLight) {
+    if (!gl()) GTEST_SKIP() << "no GL context";
+    // No Light in the scene: the sun stands against the default light direction.
+    Camera& cam = camera({0, 0, 0});
+    cam.transform().lookAt(-glm::normalize(Vec3(0.4f, -0.75f, 0.5f)));
+    capture();
+    const int cx = Screen::width() / 2, cy = Screen::height() / 2;
+    const Rgb disc = pixel(cx, cy);
+    EXPECT_GT(disc.r + disc.g + disc.b, 3 * 235);
+    // The glow fades out across the screen: a quarter-width off, brighter than at the edge.
+    auto sum = [](Rgb p) { return p.r + p.g + p.b; };
+    const Rgb nearSun = pixel(cx + Screen::width() / 4, cy), edge = pixel(Screen::width() - 2, cy);
+    EXPECT_LT(sum(nearSun), sum(disc) - 60);
+    EXPECT_GT(sum(nearSun), sum(edge));
+}
+
+TEST_F(RendererTest, TranslucentMeshesMixWithTheSkyBehindThem) {
+    if (!gl()) GTEST_SKIP() << "no GL context";
+    camera({0, 0, 0});
+    capture();
+    const Rgb sky = pixel(Screen::width() / 2, Screen::height() / 2);
+    box({0, 0, 6}, {0.9f, 0.1f, 0.1f, 0.5f});
+    capture();
+    const Rgb mixed = pixel(Screen::width() / 2, Screen::height() / 2);
+    // Redder than the sky, yet the sky's blue still shows through.
+    EXPECT_GT(mixed.r - mixed.b, sky.r - sky.b + 40);
+    EXPECT_GT(mixed.b, 40);
+}
+
+TEST_F(RendererTest, MeshPartsOutsideTheViewAreLeftOut) {
+    if (!gl()) GTEST_SKIP() << "no GL context";
+    MeshBuilder b;
+    b.startPart();
+    b.box({0, 0, 10}, {2, 2, 2}, {0.1f, 0.9f, 0.1f});   // ahead: 12 triangles
+    b.startPart();
+    b.box({0, 0, -10}, {2, 2, 2}, Color::white());       // behind
+    b.box({0, 0, -14}, {2, 2, 2}, Color::white());
+    auto mesh = b.build();
+    ASSERT_EQ(mesh->parts().size(), 2u);
+    camera({0, 0, 0});
+    SceneObject& o = world.object("Ground");
+    o.addComponent<MeshRenderer>().mesh = mesh;
+    capture();
+    EXPECT_EQ(renderer->stats().triangles, 12);
+    EXPECT_EQ(renderer->stats().drawCalls, 2);  // the sky and the part ahead
+    const Rgb centre = pixel(Screen::width() / 2, Screen::height() / 2);
+    EXPECT_GT(centre.g, centre.r + 40);
+    // Turned round, only the other part is drawn; with no part in view the mesh is culled.
+    o.transform().setEulerAngles({0, 180, 0});
+    world.step();
+    EXPECT_EQ(renderer->stats().triangles, 24);
+    o.transform().setPosition({0, 500, 0});
+    world.step();
+    EXPECT_EQ(renderer->stats().triangles, 0);
+    EXPECT_EQ(renderer->stats().culled, 1);
+}
+
+TEST_F(RendererTest, GuiDrawsOverTheSceneAndClearPanelsCostNoDrawCall) {
+    if (!gl()) GTEST_SKIP() << "no GL context";
+    ComponentRegistry::add<GuiPainter>("RendererTestGuiPainter");
+    camera({0, 0, 0});
+    world.object("Hud").addComponent<GuiPainter>();
+    capture();
+    const Rgb inRect = pixel(20, 20);
+    EXPECT_GT(inRect.r, 200);
+    EXPECT_LT(inRect.g, 60);
+    const Rgb half = pixel(120, 20);  // half-transparent black over the sky
+    const Rgb sky = pixel(220, 20);
+    EXPECT_LT(half.b, sky.b - 40);
+    EXPECT_GT(half.b, 20);
+    // The full-screen clear panel left nothing to draw: two rectangles, two draws.
+    EXPECT_EQ(renderer->stats().guiDrawCalls, 2);
 }
 
 TEST_F(RendererTest, CurrentCameraIsTheLastDrawnByDepth) {

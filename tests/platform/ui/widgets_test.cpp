@@ -131,6 +131,79 @@ TEST_F(UiTest, StretchedAnchorsFollowTheParentRect) {
     EXPECT_NEAR(s.height, 60, 1e-3);
 }
 
+// The canvas lays its tree out top-down in one pass; a widget laying itself out
+// alone (awake, a slider moving its handle) looks up its parents instead. Both
+// must put every widget in the same place, through pivots, stretched parents and
+// a plain object between two widgets.
+TEST_F(UiTest, NestedWidgetsSitInTheirParentsRectangleWhicheverWayTheyAreLaidOut) {
+    Screen::setSize(2560, 1440);  // scale 2
+    SceneObject& panelObj = world.object("Panel", canvasObj);
+    auto& panel = panelObj.addComponent<RectTransform>();
+    panel.anchorMin = {0.5f, 0};
+    panel.anchorMax = {1, 1};  // the right half, full height: 640 x 720 reference
+    panel.pivot = {1, 1};
+    panel.sizeDelta = {-40, -20};  // 600 x 700
+    SceneObject& inner = world.object("Inner", &panelObj);
+    auto& innerRect = inner.addComponent<RectTransform>();
+    innerRect.anchorMin = innerRect.anchorMax = {0, 0};  // the panel's bottom-left corner
+    innerRect.sizeDelta = {50, 50};
+    innerRect.anchoredPosition = {25, 25};
+    SceneObject& plain = world.object("Plain", &panelObj);  // no rectangle: the screen is its parent's size
+    SceneObject& leaf = world.object("Leaf", &plain);
+    auto& leafRect = leaf.addComponent<RectTransform>();
+    leafRect.anchorMin = leafRect.anchorMax = {1, 1};
+    leafRect.sizeDelta = {10, 10};
+    Ui::layoutAll();
+
+    UiRect p = panel.screenRect();
+    EXPECT_NEAR(p.x, 2560 - 600 * 2, 1e-2);  // the pivot holds the top-right corner; the margins go left and down
+    EXPECT_NEAR(p.y, 1440 - 700 * 2, 1e-2);
+    EXPECT_NEAR(p.width, 1200, 1e-2);
+    EXPECT_NEAR(p.height, 1400, 1e-2);
+    UiRect in = innerRect.screenRect();
+    EXPECT_NEAR(in.x, p.x, 1e-2);
+    EXPECT_NEAR(in.y, p.y, 1e-2);
+    EXPECT_NEAR(in.width, 100, 1e-2);
+
+    const Vec3 before[] = {panelObj.transform().position(), inner.transform().position(),
+                           leaf.transform().position()};
+    panel.layout();
+    innerRect.layout();
+    leafRect.layout();
+    const Vec3 after[] = {panelObj.transform().position(), inner.transform().position(),
+                          leaf.transform().position()};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(after[i].x, before[i].x, 1e-3);
+        EXPECT_NEAR(after[i].y, before[i].y, 1e-3);
+    }
+    EXPECT_EQ(innerRect.anchoredPosition, (Vec2{25, 25}));  // nothing read back as an outside move
+    EXPECT_EQ(leafRect.anchoredPosition, (Vec2{0, 0}));
+}
+
+// A closed panel is not laid out; it opens where the screen of the moment puts it.
+TEST_F(UiTest, APanelClosedDuringAResizeOpensInItsPlaceOnTheNewScreen) {
+    SceneObject& panel = world.object("Panel", canvasObj);
+    auto& pr = panel.addComponent<RectTransform>();
+    pr.anchorMin = {0, 0};
+    pr.anchorMax = {1, 1};
+    pr.sizeDelta = {0, 0};
+    SceneObject& o = world.object("TopRight", &panel);
+    auto& r = o.addComponent<RectTransform>();
+    r.anchorMin = r.anchorMax = {1, 1};
+    r.sizeDelta = {100, 40};
+    r.anchoredPosition = {-60, -30};
+    Ui::layoutAll();
+    panel.setActive(false);
+    Screen::setSize(2560, 1440);
+    Ui::layoutAll();
+    panel.setActive(true);
+    Ui::layoutAll();
+    EXPECT_NEAR(o.transform().position().x, 2560 - 120, 1e-3);
+    EXPECT_NEAR(o.transform().position().y, 1440 - 60, 1e-3);
+    EXPECT_EQ(r.anchoredPosition, (Vec2{-60, -30}));
+}
+
 TEST_F(UiTest, MovingTheTransformMovesTheWidgetAndLayoutKeepsIt) {
     Screen::setSize(1080, 1920);  // portrait phone: scale 0.84375
     Image& img = image("Fire", {100, 100}, {80, 80});

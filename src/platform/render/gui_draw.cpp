@@ -1,0 +1,183 @@
+#include "platform/render/gui_draw.h"
+
+#include "platform/core/log.h"
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace kestrel {
+
+namespace {
+
+const char* kGuiVs = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uProj;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uProj * vec4(aPos, 0.0, 1.0);
+}
+)";
+
+const char* kGuiFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() { fragColor = vColor * texture(uTex, vUv); }
+)";
+
+GLuint textureName(ImTextureID id) { return static_cast<GLuint>(reinterpret_cast<uintptr_t>(id)); }
+
+}  // namespace
+
+bool GuiDraw::init() {
+    release();
+    program_ = gl::linkProgram(kGuiVs, kGuiFs);
+    if (!program_) return false;
+    proj_ = glGetUniformLocation(program_, "uProj");
+    tex_ = glGetUniformLocation(program_, "uTex");
+
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    const GLsizei stride = sizeof(ImDrawVert);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
+    glBindVertexArray(0);
+
+    ImGuiIO& io = ImGui::GetIO();
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    glGenTextures(1, &font_);
+    glBindTexture(GL_TEXTURE_2D, font_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(font_)));
+    // Draw lists over 64k vertices keep 16-bit indices with a vertex offset.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    io.BackendRendererName = "kestrel_gl33";
+    return true;
+}
+
+void GuiDraw::release() {
+    if (program_ && gl::available()) {
+        glDeleteProgram(program_);
+        glDeleteVertexArrays(1, &vao_);
+        glDeleteBuffers(1, &vbo_);
+        glDeleteBuffers(1, &ibo_);
+        glDeleteTextures(1, &font_);
+    }
+    if (program_ && ImGui::GetCurrentContext()) {
+        ImGuiIO& io = ImGui::GetIO();
+        if (textureName(io.Fonts->TexID) == font_) io.Fonts->SetTexID(nullptr);
+        io.BackendFlags &= ~ImGuiBackendFlags_RendererHasVtxOffset;
+        io.BackendRendererName = nullptr;
+    }
+    program_ = vao_ = vbo_ = ibo_ = font_ = 0;
+}
+
+void GuiDraw::render(const ImDrawData& data, int width, int height) {
+    if (!program_ || width <= 0 || height <= 0 || data.CmdListsCount <= 0) return;
+    // Every list's vertices and indices, one after the other, each uploaded once.
+    size_t vtxBytes = 0, idxBytes = 0;
+    for (int i = 0; i < data.CmdListsCount; ++i) {
+        vtxBytes += static_cast<size_t>(data.CmdLists[i]->VtxBuffer.Size) * sizeof(ImDrawVert);
+        idxBytes += static_cast<size_t>(data.CmdLists[i]->IdxBuffer.Size) * sizeof(ImDrawIdx);
+    }
+    if (idxBytes == 0) return;
+    vertices_.resize(vtxBytes);
+    indices_.resize(idxBytes);
+    size_t vAt = 0, iAt = 0;
+    for (int i = 0; i < data.CmdListsCount; ++i) {
+        const ImDrawList& l = *data.CmdLists[i];
+        const size_t vb = static_cast<size_t>(l.VtxBuffer.Size) * sizeof(ImDrawVert);
+        const size_t ib = static_cast<size_t>(l.IdxBuffer.Size) * sizeof(ImDrawIdx);
+        if (vb) std::memcpy(vertices_.data() + vAt, l.VtxBuffer.Data, vb);
+        if (ib) std::memcpy(indices_.data() + iAt, l.IdxBuffer.Data, ib);
+        vAt += vb;
+        iAt += ib;
+    }
+
+    glViewport(0, 0, width, height);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    glUseProgram(program_);
+    const float l = data.DisplayPos.x, r = data.DisplayPos.x + data.DisplaySize.x;
+    const float t = data.DisplayPos.y, b = data.DisplayPos.y + data.DisplaySize.y;
+    const float proj[16] = {2.0f / (r - l),     0, 0, 0, 0, 2.0f / (t - b), 0, 0, 0, 0, -1, 0,
+                            (r + l) / (l - r), (t + b) / (b - t), 0, 1};
+    glUniformMatrix4fv(proj_, 1, GL_FALSE, proj);
+    glUniform1i(tex_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vtxBytes), vertices_.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idxBytes), indices_.data(), GL_STREAM_DRAW);
+
+    const ImVec2 scale = data.FramebufferScale.x > 0 ? data.FramebufferScale : ImVec2(1, 1);
+    const GLenum indexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    GLuint bound = ~0u;
+    size_t vBase = 0, iBase = 0;
+    for (int i = 0; i < data.CmdListsCount; ++i) {
+        const ImDrawList& list = *data.CmdLists[i];
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            if (cmd.UserCallback) {
+                // ImDrawCallback_ResetRenderState is a marker, not a function; the
+                // state above is not changed by anything here, so it needs nothing.
+                if (cmd.UserCallback != ImDrawCallback_ResetRenderState) cmd.UserCallback(&list, &cmd);
+                continue;
+            }
+            if (cmd.ElemCount == 0) continue;
+            const float x0 = (cmd.ClipRect.x - data.DisplayPos.x) * scale.x;
+            const float y0 = (cmd.ClipRect.y - data.DisplayPos.y) * scale.y;
+            const float x1 = (cmd.ClipRect.z - data.DisplayPos.x) * scale.x;
+            const float y1 = (cmd.ClipRect.w - data.DisplayPos.y) * scale.y;
+            if (x1 <= x0 || y1 <= y0) continue;
+            glScissor(static_cast<GLint>(x0), static_cast<GLint>(static_cast<float>(height) - y1),
+                      static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0));
+            const GLuint tex = textureName(cmd.GetTexID());
+            if (tex != bound) {
+                glBindTexture(GL_TEXTURE_2D, tex);
+                bound = tex;
+            }
+            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), indexType,
+                                     reinterpret_cast<void*>((iBase + cmd.IdxOffset) * sizeof(ImDrawIdx)),
+                                     static_cast<GLint>(vBase + cmd.VtxOffset));
+        }
+        vBase += static_cast<size_t>(list.VtxBuffer.Size);
+        iBase += static_cast<size_t>(list.IdxBuffer.Size);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUseProgram(0);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,34 @@
+#pragma once
+// Draws Dear ImGui's draw data with OpenGL 3.3 (in place of ImGui's own OpenGL
+// backend). It fills one vertex and one index buffer per frame with every list's
+// data, where the stock backend refills a buffer per list: on Mesa's software
+// rasteriser each refill of a buffer that an earlier draw of the frame still reads
+// waits for all drawing queued before it, which made the GUI cost as much as the 3D
+// scene. It also owns the font atlas's texture (ImTextureID: a GL texture name).
+
+#include "platform/render/gl.h"
+
+#include <vector>
+
+struct ImDrawData;
+
+namespace kestrel {
+
+class GuiDraw {
+public:
+    // Needs a current GL 3.3 context and an ImGui context whose font atlas can be
+    // built; false (and an error logged) when the shaders do not build.
+    bool init();
+    // Frees the GL objects; the font atlas's texture id is cleared.
+    void release();
+    // The draw data in the current framebuffer of `width` x `height` pixels.
+    void render(const ImDrawData& data, int width, int height);
+    bool ready() const { return program_ != 0; }
+
+private:
+    GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, font_ = 0;
+    GLint proj_ = -1, tex_ = -1;
+    std::vector<unsigned char> vertices_, indices_;
+};
+
+}  // namespace kestrel
