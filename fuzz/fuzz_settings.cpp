@@ -15,8 +15,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
         kestrel::Settings s = kestrel::Settings::parse(text, "fuzz/settings.json");
-        // What the game does next with a parsed file: the links must still be web links.
         (void)kestrel::networkModeName(s.network);
+        // A link that got through is an https link with nothing a browser's command
+        // line could take for more: a refused one is empty. Every problem names the file.
+        for (const std::string* link : {&s.RateUsUrl, &s.MoreGamesUrl}) {
+            if (link->empty()) continue;
+            if (link->rfind("https://", 0) != 0) __builtin_trap();
+            for (char c : *link)
+                if (static_cast<unsigned char>(c) <= ' ' || c == '"' || c == '\'' || c == '`' || c == '\\') __builtin_trap();
+        }
+        for (const std::string& p : s.problems)
+            if (p.rfind("fuzz/settings.json", 0) != 0 || p.size() > 1000) __builtin_trap();
     } catch (const kestrel::SettingsError&) {
     }
     return 0;

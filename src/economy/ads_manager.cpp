@@ -10,6 +10,8 @@ namespace kestrel {
 namespace {
 
 constexpr const char* kNoService = "No advertising service in this run.";
+// The settings name no identifier for the kind: it is off, and the service is not asked.
+constexpr const char* kNoUnit = "no ad-unit identifier in the settings; this kind of advertisement is off.";
 
 ads::AdService* service() { return ads::AdService::current(); }
 
@@ -51,11 +53,13 @@ void AdsManager::awake() {
     if (!s) Log::error(kNoService);
     if (s) {
         s->initialize(handoff_->wrap(ads::InitCallback([](const ads::InitializationStatus&) {})));
-        _bannerView = s->createBanner(_adUnitId, ads::AdSize::standardBanner(), ads::AdPosition::Top);
+        if (!_adUnitId.empty())
+            _bannerView = s->createBanner(_adUnitId, ads::AdSize::standardBanner(), ads::AdPosition::Top);
     }
     ads::AdRequest request;
     Log::info("Loading banner ad.");
-    if (s) s->loadBanner(_bannerView, request);
+    if (_adUnitId.empty()) Log::error(std::string("Banner ad not loaded: ") + kNoUnit);
+    if (s && _bannerView) s->loadBanner(_bannerView, request);
 
     LoadRewardedAd();
     LoadLoadInterstitialAd();
@@ -85,8 +89,9 @@ void AdsManager::LoadRewardedAd() {
     }
     Log::info("Loading the rewarded ad.");
     ads::AdRequest request;
-    if (!s || !handoff_) {
-        Log::error(std::string("Rewarded ad failed to load an ad with error : ") + kNoService);
+    if (!s || !handoff_ || _adUnitIdReward.empty()) {
+        Log::error(std::string("Rewarded ad failed to load an ad with error : ") +
+                   (_adUnitIdReward.empty() ? kNoUnit : kNoService));
         return;
     }
     Ref<AdsManager> self(this);
@@ -116,8 +121,9 @@ void AdsManager::LoadLoadInterstitialAd() {
     }
     Log::info("Loading the interstitial ad.");
     adRequest = ads::AdRequest{};
-    if (!s || !handoff_) {
-        Log::error(std::string("interstitial ad failed to load an ad with error : ") + kNoService);
+    if (!s || !handoff_ || _adUnitIdInterstitial.empty()) {
+        Log::error(std::string("interstitial ad failed to load an ad with error : ") +
+                   (_adUnitIdInterstitial.empty() ? kNoUnit : kNoService));
         return;
     }
     Ref<AdsManager> self(this);
@@ -197,6 +203,11 @@ void AdsManager::CreateBannerView() {
     if (!s) return;
     // A view still held would otherwise stay on screen with no handle left to hide it.
     if (_bannerView) s->destroyBanner(_bannerView);
+    _bannerView = {};
+    if (_adUnitId.empty()) {
+        Log::error(std::string("Banner view not created: ") + kNoUnit);
+        return;
+    }
     _bannerView = s->createBanner(_adUnitId, ads::AdSize::standardBanner(), ads::AdPosition::Top);
 }
 

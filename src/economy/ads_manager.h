@@ -33,7 +33,8 @@ public:
 
     // Handles are empty (id 0) while none is held.
     ads::AdHandle _interstitialAd;
-    // Ad-unit identifiers: the settings in force when the component is made.
+    // Ad-unit identifiers: the settings in force when the component is made. An empty
+    // one turns that kind off: nothing is asked of the service, the failure is logged.
     std::string _adUnitId;
     std::string _adUnitIdInterstitial;
     std::string _adUnitIdReward;

@@ -60,8 +60,10 @@ void AppOpen::LoadAppOpenAd() {
         appOpenAd = {};
     }
     Log::info("Loading the app open ad.");
-    if (!s || !handoff_) {
-        Log::error(std::string("app open ad failed to load an ad with error : ") + kNoService);
+    if (!s || !handoff_ || _adUnitId.empty()) {
+        Log::error(std::string("app open ad failed to load an ad with error : ") +
+                   (_adUnitId.empty() ? "no ad-unit identifier in the settings; app-open advertisements are off."
+                                      : kNoService));
         return;
     }
     Ref<AppOpen> self(this);

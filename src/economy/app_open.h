@@ -19,7 +19,7 @@ namespace kestrel {
 
 class AppOpen : public Component {
 public:
-    std::string _adUnitId;  // per object; defaults to the settings' app-open unit
+    std::string _adUnitId;  // per object; defaults to the settings' app-open unit; empty: off
 
     AppOpen();
     AppOpen(const AppOpen& other) : Component(other), _adUnitId(other._adUnitId) {}

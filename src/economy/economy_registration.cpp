@@ -4,10 +4,13 @@
 #include "economy/app_open.h"
 #include "economy/deduction_money.h"
 #include "economy/show_total_quantites_left.h"
+#include "platform/store/pref_store.h"
 
 namespace kestrel {
 
 void registerEconomyComponents() {
+    // Every change of the coin balance is in the log, as it reaches the file.
+    PrefStore::logCommitsOf("score");
     ComponentRegistry::add<DeductionMoney>("DeductionMoney")
         .field("isDiamond", &DeductionMoney::isDiamond)
         .field("isBullets", &DeductionMoney::isBullets)

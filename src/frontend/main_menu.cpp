@@ -60,14 +60,20 @@ Routine MainMenuUI::GotoPlay() {
     SceneManager::load("LevelSelection");
 }
 
+// A link the settings refused is empty: its button does nothing at all (the refusal
+// was logged once, when the settings were read).
 void MainMenuUI::btn_More_Fun() {
+    const std::string& url = Settings::current().MoreGamesUrl;
+    if (url.empty()) return;
     PlaySound();
-    AppServices::OpenURL(Settings::current().MoreGamesUrl);
+    AppServices::OpenURL(url);
 }
 
 void MainMenuUI::btn_rate_Now() {
+    const std::string& url = Settings::current().RateUsUrl;
+    if (url.empty()) return;
     PlaySound();
-    AppServices::OpenURL(Settings::current().RateUsUrl);
+    AppServices::OpenURL(url);
 }
 
 void MainMenuUI::JetSelec() {

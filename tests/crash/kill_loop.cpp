@@ -11,25 +11,14 @@
 //
 //   kestrel_kill_loop [--runs N] [--seed N] [--kestrel PATH] [--assets DIR] [--max-ms N]
 
-#include <sqlite3.h>
+#include "kill_loop_support.h"
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <optional>
 #include <random>
-#include <signal.h>
-#include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-#include <vector>
 
-namespace fs = std::filesystem;
+using namespace kestrel::crash;
 
 namespace {
 
@@ -41,11 +30,6 @@ struct Options {
     std::string assets = KESTREL_CRASH_ASSETS;
 };
 
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "kill loop: FAILED: %s\n", what.c_str());
-    std::exit(1);
-}
-
 pid_t launch(const Options& o, const fs::path& dir, const std::vector<std::string>& extra) {
     std::vector<std::string> args = {o.kestrel,  "--headless",
                                      "--assets", o.assets,
@@ -53,17 +37,7 @@ pid_t launch(const Options& o, const fs::path& dir, const std::vector<std::strin
                                      "--store",  (dir / "prefs.sqlite").string(),
                                      "--log",    (dir / "run.log").string()};
     args.insert(args.end(), extra.begin(), extra.end());
-    pid_t pid = fork();
-    if (pid < 0) fail("fork failed");
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (std::FILE* quiet = std::freopen("/dev/null", "w", stderr)) (void)quiet;
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
+    return kestrel::crash::launch(args);
 }
 
 // The count of the last "store committed <n>" line, if any.
@@ -97,49 +71,6 @@ int measureStartUs(const Options& o, const fs::path& dir) {
     waitpid(pid, &status, 0);
     for (const char* f : {"prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm", "run.log"}) fs::remove(dir / f);
     return us;
-}
-
-struct StoreState {
-    bool exists = false;
-    std::string integrity;
-    std::map<std::string, long> ints;
-};
-
-StoreState readStore(const fs::path& file) {
-    StoreState s;
-    if (!fs::exists(file)) return s;
-    s.exists = true;
-    sqlite3* db = nullptr;
-    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) fail("cannot open " + file.string());
-    auto rows = [&](const char* sql, auto&& each) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-            fail(std::string(sql) + ": " + sqlite3_errmsg(db) + " in " + file.string());
-        while (sqlite3_step(st) == SQLITE_ROW) each(st);
-        sqlite3_finalize(st);
-    };
-    rows("PRAGMA integrity_check", [&](sqlite3_stmt* st) {
-        s.integrity += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    });
-    // A kill during the very first start may leave a file without the table yet.
-    bool hasTable = false;
-    rows("SELECT 1 FROM sqlite_master WHERE name = 'prefs'", [&](sqlite3_stmt*) { hasTable = true; });
-    if (hasTable)
-        rows("SELECT key, value FROM prefs WHERE type = 'int'", [&](sqlite3_stmt* st) {
-            s.ints[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] = sqlite3_column_int64(st, 1);
-        });
-    sqlite3_close(db);
-    return s;
-}
-
-// Copies the store and its log aside so that checking does not change what the next run finds.
-StoreState checkCopy(const fs::path& dir) {
-    fs::path check = dir / "check";
-    fs::remove_all(check);
-    fs::create_directories(check);
-    for (const char* f : {"prefs.sqlite", "prefs.sqlite-wal"})
-        if (fs::exists(dir / f)) fs::copy_file(dir / f, check / f);
-    return readStore(check / "prefs.sqlite");
 }
 
 void expectMovedAside(const Options& o, const fs::path& dir, const std::string& what, int n) {

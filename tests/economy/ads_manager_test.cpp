@@ -417,3 +417,41 @@ TEST_F(EconomyTest, OnTheSimulatedServiceAnAdClosedEarlyPaysNothingAndLeavesTheF
 }
 
 }  // namespace
+
+namespace {
+
+// Settings that name no ad unit turn each kind off: nothing is asked of the
+// service, each kind's failure is logged, and a watch button ends as one that
+// found no advertisement (the menu's notice, no coins).
+TEST_F(AdsManagerTest, WithNoAdUnitsInTheSettingsNothingIsRequestedAndWatchingFindsNoAd) {
+    Settings none = Settings::current();
+    none.banner_unit = none.interstitial_unit = none.rewarded_unit = none.app_open_unit = "";
+    Settings::install(none);  // the fixture puts its units back
+    AdsManager& m = makeController();
+    auto& appOpen = m.object().addComponent<AppOpen>();
+    auto* wallet = &world.object("Shop").addComponent<DeductionMoney>();
+    world.step();
+    ads.completeInits();
+    world.step();
+
+    EXPECT_TRUE(ads.bannersCreated.empty());
+    EXPECT_EQ(ads.bannerLoads, 0);
+    EXPECT_TRUE(ads.loads.empty());
+    for (const char* e : {"Banner ad not loaded: no ad-unit identifier in the settings",
+                          "Rewarded ad failed to load an ad with error : no ad-unit identifier in the settings",
+                          "interstitial ad failed to load an ad with error : no ad-unit identifier in the settings",
+                          "app open ad failed to load an ad with error : no ad-unit identifier in the settings"})
+        EXPECT_TRUE(TestWorld::loggedError(e)) << e;
+    EXPECT_FALSE(appOpen.holdsAd());
+
+    m.CreateBannerView();
+    m.ShowBanner();
+    EXPECT_TRUE(ads.bannersCreated.empty());
+    wallet->WatchAddforCoin();
+    EXPECT_EQ(links.notices, 1);
+    EXPECT_EQ(stored("score"), 0);
+    EXPECT_EQ(stored("WatchaddCoin"), 0);
+    EXPECT_TRUE(ads.shown.empty());
+}
+
+}  // namespace

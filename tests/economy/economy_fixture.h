@@ -151,7 +151,22 @@ struct LinkRecorder {
     }
 };
 
-// A world with a fresh store (every key unset) and the economy registered.
+// The ad-unit identifiers of a settings file, installed while a test runs (the
+// built-in settings name none, so every kind would be off).
+struct TestAdUnits {
+    Settings before = Settings::current();
+    TestAdUnits() {
+        Settings s = before;
+        s.banner_unit = "test-banner";
+        s.interstitial_unit = "test-interstitial";
+        s.rewarded_unit = "test-rewarded";
+        s.app_open_unit = "test-app-open";
+        Settings::install(s);
+    }
+    ~TestAdUnits() { Settings::install(before); }
+};
+
+// A world with a fresh store (every key unset), the settings' ad units and the economy registered.
 class EconomyTest : public ::testing::Test {
 protected:
     EconomyTest() { registerEconomyComponents(); }
@@ -164,6 +179,7 @@ protected:
         return world.object(name).addComponent<AdsManager>();
     }
 
+    TestAdUnits units;
     PrefStore prefs;  // memory-only, current while the test runs
     LinkRecorder links;
     TestWorld world;

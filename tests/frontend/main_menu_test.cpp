@@ -294,6 +294,29 @@ TEST_F(MainMenuTest, StoreLinksOpenTheSettingsLinksInTheBrowser) {
     EXPECT_EQ(started[1].back(), Settings::current().MoreGamesUrl);
 }
 
+// A link the settings refused is empty: its button opens nothing and plays nothing.
+TEST_F(MainMenuTest, AStoreLinkTheSettingsRefusedMakesItsButtonDoNothing) {
+    const Settings before = Settings::current();
+    Settings s = Settings::parse(R"({"links": {"RateUsUrl": "http://x.com/store/apps/details?id=a"}})", "s.json");
+    ASSERT_EQ(s.RateUsUrl, "");
+    Settings::install(s);
+    std::vector<std::vector<std::string>> started;
+    AppServices::setLauncher([&](const std::vector<std::string>& argv) {
+        started.push_back(argv);
+        return true;
+    });
+    MainMenuUI* m = build();
+    Log::clearEntries();
+    m->btn_rate_Now();
+    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(Log::entries().empty()) << Log::entries().front().text;
+    m->btn_More_Fun();  // the other link still opens
+    AppServices::setLauncher(nullptr);
+    Settings::install(before);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].back(), s.MoreGamesUrl);
+}
+
 TEST_F(MainMenuTest, ExitYesQuitsTheApplication) {
     MainMenuUI* m = build();
     m->ExitYes();

@@ -1,6 +1,7 @@
 #include "platform/app/settings.h"
 
 #include "platform/app/json_source.h"
+#include "platform/core/log.h"
 
 #include <fmt/format.h>
 
@@ -28,6 +29,9 @@ public:
 
     [[noreturn]] void fail(const Json& at, const std::string& field, const std::string& what, bool atKey = false) {
         throw SettingsError(fmt::format("{}: {}: {}", src_.where(at, atKey), field, what));
+    }
+    std::string problem(const Json& at, const std::string& field, const std::string& what) const {
+        return fmt::format("{}: {}: {}", src_.where(at, false), field, what);
     }
 
     // Calls the handler of each member; a member with no handler is an error.
@@ -68,25 +72,46 @@ public:
     }
 
     // https://<host>/<path>?id=<id>: the store's page for an application or a maker.
-    std::string storeLink(const Json& v, const std::string& field, const std::string& path) {
-        std::string s = text(v, field);
+    // A link that is not one is refused on its own: `out` is emptied (its button then
+    // opens nothing) and the reason goes to `problems`; the rest of the file stands.
+    void storeLink(const Json& v, const std::string& field, const std::string& path, std::string& out,
+                   std::vector<std::string>& problems) {
+        out.clear();
+        if (!v.is_string() || v.get<std::string>().empty()) {
+            problems.push_back(problem(v, field, "expected a non-empty text; the link is off"));
+            return;
+        }
+        const std::string s = v.get<std::string>();
+        const std::string why = storeLinkFault(s, path);
+        if (!why.empty()) {
+            // A refused link is quoted cut short: the log is not the place for a megabyte of it.
+            const std::string shown = s.size() > 200 ? s.substr(0, 200) + "..." : s;
+            problems.push_back(problem(
+                v, field, fmt::format("\"{}\" {}; expected https://<store host>{}?id=<id>; the link is off", shown,
+                                      why, path)));
+            return;
+        }
+        out = s;
+    }
+
+    // Empty when `s` is a store page link with that path, else what is wrong with it.
+    static std::string storeLinkFault(const std::string& s, const std::string& path) {
         const std::string scheme = "https://";
-        auto bad = [&](const std::string& why) {
-            fail(v, field, fmt::format("\"{}\" {}; expected https://<store host>{}?id=<id>", s, why, path));
-        };
-        if (s.rfind(scheme, 0) != 0) bad("is not an https link");
+        if (s.rfind(scheme, 0) != 0) return "is not an https link";
         size_t slash = s.find('/', scheme.size());
-        if (slash == scheme.size() || slash == std::string::npos) bad("has no host");
+        if (slash == scheme.size() || slash == std::string::npos) return "has no host";
         for (size_t i = scheme.size(); i < slash; ++i)
-            if (!std::isalnum(static_cast<unsigned char>(s[i])) && s[i] != '.' && s[i] != '-') bad("has a bad host");
+            if (!std::isalnum(static_cast<unsigned char>(s[i])) && s[i] != '.' && s[i] != '-') return "has a bad host";
         size_t q = s.find('?', slash);
-        if (s.substr(slash, q == std::string::npos ? std::string::npos : q - slash) != path) bad("has another path");
-        if (q == std::string::npos || s.compare(q, 4, "?id=") != 0 || q + 4 >= s.size()) bad("has no id");
+        if (s.substr(slash, q == std::string::npos ? std::string::npos : q - slash) != path) return "has another path";
+        if (q == std::string::npos || s.compare(q, 4, "?id=") != 0 || q + 4 >= s.size()) return "has no id";
         for (size_t i = q + 4; i < s.size(); ++i) {
             unsigned char c = static_cast<unsigned char>(s[i]);
-            if (!std::isalnum(c) && !std::strchr("._-+%~", c)) bad("has a character a link cannot hold in its id");
+            // Not strchr: it finds the terminator, so a NUL in the link would pass.
+            if (!std::isalnum(c) && std::string_view("._-+%~").find(static_cast<char>(c)) == std::string_view::npos)
+                return "has a character a link cannot hold in its id";
         }
-        return s;
+        return {};
     }
 
 private:
@@ -154,10 +179,10 @@ Settings Settings::parse(const std::string& textIn, const std::string& file) {
                     r.members(v, f,
                               {{"RateUsUrl",
                                 [&](const Json& x, const std::string& n) {
-                                    s.RateUsUrl = r.storeLink(x, n, "/store/apps/details");
+                                    r.storeLink(x, n, "/store/apps/details", s.RateUsUrl, s.problems);
                                 }},
                                {"MoreGamesUrl", [&](const Json& x, const std::string& n) {
-                                    s.MoreGamesUrl = r.storeLink(x, n, "/store/apps/developer");
+                                    r.storeLink(x, n, "/store/apps/developer", s.MoreGamesUrl, s.problems);
                                 }}});
                 }},
                {"network", [&](const Json& v, const std::string& f) {
@@ -167,6 +192,18 @@ Settings Settings::parse(const std::string& textIn, const std::string& file) {
                     else if (t == "unreachable") s.network = NetworkMode::Unreachable;
                     else r.fail(v, f, "expected \"auto\", \"reachable\" or \"unreachable\"");
                 }}});
+    // No identifier is built in: a kind the file does not name is off, and said so.
+    struct Unit {
+        const std::string& id;
+        const char *field, *kind;
+    };
+    const Unit units[] = {{s.banner_unit, "banner_unit", "banner"},
+                          {s.interstitial_unit, "interstitial_unit", "interstitial"},
+                          {s.rewarded_unit, "rewarded_unit", "rewarded"},
+                          {s.app_open_unit, "app_open_unit", "app-open"}};
+    for (const Unit& u : units)
+        if (u.id.empty())
+            s.problems.push_back(fmt::format("{}: ads.{}: missing; {} advertisements are off", file, u.field, u.kind));
     return s;
 }
 
@@ -175,7 +212,9 @@ Settings Settings::load(const std::string& path) {
     if (!in) throw SettingsError(fmt::format("{}: cannot read the settings file", path));
     std::string text(std::istreambuf_iterator<char>(in), {});
     if (in.bad()) throw SettingsError(fmt::format("{}: cannot read the settings file", path));
-    return parse(text, path);
+    Settings s = parse(text, path);
+    for (const std::string& p : s.problems) Log::error(p);
+    return s;
 }
 
 const Settings& Settings::current() { return installed(); }

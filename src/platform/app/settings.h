@@ -14,10 +14,15 @@
 //   }
 //
 // Missing entries keep their defaults; an unknown entry is an error, so a misspelt
-// name is reported instead of quietly doing nothing.
+// name is reported instead of quietly doing nothing. The ad-unit identifiers live in
+// the file only: one the file does not name is empty, and that kind of advertisement
+// is off (a logged problem, not a refused file). A store link that is not an https
+// link to a store page is refused on its own: it is logged, the link is empty and its
+// button opens nothing, and the rest of the file is used.
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kestrel {
 
@@ -37,18 +42,24 @@ struct SimulatedAdSettings {
 };
 
 struct Settings {
-    std::string banner_unit = "kestrel-banner";
-    std::string interstitial_unit = "kestrel-interstitial";
-    std::string rewarded_unit = "kestrel-rewarded";
-    std::string app_open_unit = "kestrel-app-open";
+    // Empty: that kind of advertisement is not requested.
+    std::string banner_unit;
+    std::string interstitial_unit;
+    std::string rewarded_unit;
+    std::string app_open_unit;
     SimulatedAdSettings simulated;
-    // The game's details page and the maker's page in the app store.
+    // The game's details page and the maker's page in the app store; empty when the
+    // file's link was refused (the button then opens nothing).
     std::string RateUsUrl = "https://play.google.com/store/apps/details?id=com.kestrel.aircombat";
     std::string MoreGamesUrl = "https://play.google.com/store/apps/developer?id=Kestrel+Games";
     NetworkMode network = NetworkMode::Auto;
+    // What the file got wrong without being refused, one line each:
+    // "<file>[:<line>:<column>]: <field>: <what>".
+    std::vector<std::string> problems;
 
     // Throws SettingsError "<file>:<line>:<column>: <field>: <what>".
     static Settings parse(const std::string& text, const std::string& file);
+    // Reads and parses the file, then logs each of its problems as an error.
     static Settings load(const std::string& path);
 
     // The settings in force: the defaults until install() is called.

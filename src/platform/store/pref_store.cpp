@@ -25,6 +25,12 @@ namespace {
 
 PrefStore* g_current = nullptr;
 
+// A handful of keys at most (the wallet's): a vector beats a set.
+std::vector<std::string>& tracedKeys() {
+    static std::vector<std::string> keys;
+    return keys;
+}
+
 constexpr const char* kSchema =
     "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, "
     "type TEXT NOT NULL CHECK(type IN ('int','float','text')), value NOT NULL)";
@@ -454,6 +460,15 @@ std::vector<std::pair<std::string, PrefValue>> PrefStore::entries() const {
     return out;
 }
 
+void PrefStore::logCommitsOf(std::string_view key) {
+    if (!logsCommitsOf(key)) tracedKeys().emplace_back(key);
+}
+
+bool PrefStore::logsCommitsOf(std::string_view key) {
+    const auto& keys = tracedKeys();
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
 void PrefStore::endFrame() { commit(false); }
 
 bool PrefStore::save() { return commit(true); }
@@ -465,6 +480,14 @@ bool PrefStore::commit(bool durable) {
         return true;
     }
     if (!pending()) return true;
+    // Logged before the transaction starts: a process killed after this line holds
+    // either this value or the one logged before it, never a third.
+    for (const std::string& key : tracedKeys()) {
+        if (!cleared_ && dirty_.find(key) == dirty_.end()) continue;
+        const PrefValue* v = find(key);
+        Log::info(v ? fmt::format("Store commit: \"{}\" = {}", key, prefValueText(*v))
+                    : fmt::format("Store commit: \"{}\" deleted", key));
+    }
     if (durable) exec(db_, "PRAGMA synchronous=FULL");
     std::string failure;
     auto check = [&](int rc, sqlite3_stmt* st) {

@@ -96,6 +96,13 @@ public:
     // Writes committed to the file so far (tests and benchmarks).
     int64_t commitCount() const { return commits_; }
 
+    // Keys whose every change is logged as the commit that writes it begins:
+    // "Store commit: \"<key>\" = <value>" (or "deleted"). The wallet's audit trail;
+    // it is how the crash tests know which balances the game reached. Class-wide,
+    // for every store of the process; a key is added once however often asked.
+    static void logCommitsOf(std::string_view key);
+    static bool logsCommitsOf(std::string_view key);
+
     // Engine hook: the end of every frame commits what changed.
     void endFrame() override;
 

@@ -317,3 +317,43 @@ TEST_F(PrefStoreTest, FailedCommitKeepsTheChangesForTheNextFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The wallet's audit trail: a watched key's value is logged as the commit that
+// writes it begins, once per change, and not for frames that leave it alone.
+TEST(PrefStoreCommitLog, AWatchedKeyIsLoggedOncePerCommitThatChangesIt) {
+    TestWorld world;
+    TempDir dir;
+    PrefStore::logCommitsOf("audit.coins");
+    PrefStore::logCommitsOf("audit.coins");  // asked twice, logged once
+    auto store = openOk(dir.file("prefs.sqlite"));
+    auto trail = [] {
+        std::vector<std::string> out;
+        for (const auto& t : TestWorld::logTexts())
+            if (t.rfind("Store commit:", 0) == 0) out.push_back(t);
+        return out;
+    };
+    store->setInt("audit.coins", 1000);
+    store->setInt("other", 1);
+    store->endFrame();
+    store->setInt("other", 2);  // the watched key unchanged: no line
+    store->endFrame();
+    store->setInt("audit.coins", 1000);  // the same value is no change
+    store->endFrame();
+    store->setInt("audit.coins", 0);
+    store->save();
+    store->deleteKey("audit.coins");
+    store->endFrame();
+    store->setInt("audit.coins", 7);
+    store->deleteAll();
+    store->endFrame();
+    EXPECT_EQ(trail(), (std::vector<std::string>{"Store commit: \"audit.coins\" = 1000",
+                                                 "Store commit: \"audit.coins\" = 0",
+                                                 "Store commit: \"audit.coins\" deleted",
+                                                 "Store commit: \"audit.coins\" deleted"}));
+    EXPECT_TRUE(PrefStore::logsCommitsOf("audit.coins"));
+    EXPECT_FALSE(PrefStore::logsCommitsOf("other"));
+}
+
+}  // namespace
