@@ -172,11 +172,17 @@ float Audio::distanceGain(float d) {
     return kMinDistance / std::min(d, kMaxDistance);
 }
 
+namespace {
+constexpr size_t kMaxPlayRecords = 4096;
+}  // namespace
+
 void Audio::record(PlayRecord r) {
     std::lock_guard lock(mx().m);
     r.whilePaused = silent(mx());
-    // A long headless run plays many shots: keep the most recent ones.
-    if (mx().plays.size() >= 100000) mx().plays.erase(mx().plays.begin(), mx().plays.begin() + 50000);
+    // A long run plays many shots: keep the most recent few thousand (tests read the last
+    // few; a soak's memory must not grow by a record a shot).
+    if (mx().plays.size() >= kMaxPlayRecords)
+        mx().plays.erase(mx().plays.begin(), mx().plays.begin() + kMaxPlayRecords / 2);
     mx().plays.push_back(std::move(r));
 }
 

@@ -179,4 +179,12 @@ TEST_F(AudioTest, HeadlessSystemOpensNoDevice) {
     EXPECT_FLOAT_EQ(s16->sample(0, 1), -0.5f);
 }
 
+// A soak plays hundreds of thousands of shots: the record keeps the latest few thousand.
+TEST_F(AudioTest, ThePlayRecordKeepsTheLatestPlaysOnly) {
+    for (int i = 0; i < 20000; ++i) Audio::PlayClipAtPoint(shot, {static_cast<float>(i), 0, 0});
+    EXPECT_LE(Audio::plays().size(), 4096u);
+    EXPECT_GE(Audio::plays().size(), 2048u);
+    EXPECT_FLOAT_EQ(Audio::plays().back().position.x, 19999.0f);
+}
+
 }  // namespace
