@@ -250,12 +250,16 @@ float HeightField::heightAt(float x, float z) const {
     return h00 + (h11 - h01) * fx + (h01 - h00) * fz;
 }
 
+// Filled once per world; the meshes may be made on a worker thread meanwhile. At namespace
+// scope, so they outlive that worker at exit (it is joined with the pending meshes, made later).
+namespace {
+std::array<HeightField, 3> g_terrainFields;
+std::array<std::once_flag, 3> g_terrainFilled;
+}  // namespace
+
 const HeightField& terrainHeights(World w) {
-    // Filled once per world; the meshes may be made on a worker thread meanwhile.
-    static std::array<HeightField, 3> fields;
-    static std::array<std::once_flag, 3> filled;
-    HeightField& f = fields[static_cast<int>(w)];
-    std::call_once(filled[static_cast<int>(w)], [&f, w] {
+    HeightField& f = g_terrainFields[static_cast<int>(w)];
+    std::call_once(g_terrainFilled[static_cast<int>(w)], [&f, w] {
         f.cells = kTerrainCells;
         f.size = kTerrainSize;
         f.heights.resize(static_cast<size_t>(f.cells + 1) * (f.cells + 1));

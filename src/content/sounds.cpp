@@ -200,6 +200,9 @@ NamedClips makeAllSounds() {
 }
 
 PendingAssets<NamedClips>& pending() {
+    // The list first: statics go in the reverse order they were made, so at exit the
+    // pending batch (its worker joined) goes before the list the worker reads.
+    makers();
     static PendingAssets<NamedClips> p(makeAllSounds);
     return p;
 }
@@ -207,7 +210,7 @@ PendingAssets<NamedClips>& pending() {
 }  // namespace
 
 void startSoundGeneration() {
-    pending().start();
+    if (!Assets::find<AudioClip>(makers().front().first)) pending().start();  // not again once made
 }
 
 std::vector<std::string> registerGeneratedSounds() {

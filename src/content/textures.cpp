@@ -302,6 +302,9 @@ NamedTextures makeAllTextures() {
 }
 
 PendingAssets<NamedTextures>& pending() {
+    // The list first: statics go in the reverse order they were made, so at exit the
+    // pending batch (its worker joined) goes before the list the worker reads.
+    makers();
     static PendingAssets<NamedTextures> p(makeAllTextures);
     return p;
 }
@@ -309,7 +312,7 @@ PendingAssets<NamedTextures>& pending() {
 }  // namespace
 
 void startTextureGeneration() {
-    pending().start();
+    if (!Assets::find<Texture>(makers().front().first)) pending().start();  // not again once made
 }
 
 std::vector<std::string> registerGeneratedTextures() {
