@@ -1,5 +1,7 @@
 #include "controls/control_layout.h"
 
+#include "platform/gui/gui.h"
+
 #include "platform/input/input.h"
 #include "platform/store/pref_store.h"
 
@@ -63,6 +65,16 @@ void clearControlLayout() {
     for (const ControlInfo& c : kControls) PrefStore::DeleteKey(controlFlagKey(c));
 }
 
+void HidesGameGui::onEnable() {
+    if (!hiding_) GUI::hide();
+    hiding_ = true;
+}
+
+void HidesGameGui::onDisable() {
+    if (hiding_) GUI::show();
+    hiding_ = false;
+}
+
 void ControlLayoutReset::ResetLayout() {
     clearControlLayout();
     for (ControlDragHandler* h : Scene::current().findObjectsOfType<ControlDragHandler>()) h->restoreScenePlace();
@@ -124,6 +136,7 @@ void registerControlComponents() {
     registerControlPair<Crouch_Drag, Crouch_Drop>(kControls[9]);
     registerControlPair<Gernade_Drag, Gernade_Drop>(kControls[10]);
     ComponentRegistry::add<ControlLayoutReset>("ControlLayoutReset").op("ResetLayout", &ControlLayoutReset::ResetLayout);
+    ComponentRegistry::add<HidesGameGui>("HidesGameGui");
     ComponentRegistry::add<TouchCounter>("TouchCounter")
         .field("TouchCount", &TouchCounter::TouchCount)
         .field("Button", &TouchCounter::Button)

@@ -148,6 +148,17 @@ public:
     void ResetLayout();
 };
 
+// On a full-screen panel: while it is shown, the game's GUI (radar, markers, crosshair)
+// is not drawn over it (the radar covered the layout screen's Done button).
+class HidesGameGui : public Component {
+public:
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    bool hiding_ = false;
+};
+
 // Clears "Customized1" … "Customized11".
 void clearControlLayout();
 

@@ -1,6 +1,7 @@
 #include "controls/control_layout.h"
 
 #include "content/registration.h"
+#include "platform/gui/gui.h"
 #include "platform/input/input.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/ui_system.h"
@@ -281,6 +282,28 @@ TEST_F(ControlLayoutTest, TouchCounterShowsTheFingersOnTheScreen) {
     world.engine().removeSubsystem(&input);
     EXPECT_EQ(touches.text, "2");
     EXPECT_EQ(onOff.text, "2");
+}
+
+// The layout screen hides the game's GUI while it shows, and gives it back when closed or
+// destroyed (a level reloaded with the screen open), and never twice.
+TEST(HidesGameGui, TheGameGuiIsHiddenExactlyWhileTheScreenShows) {
+    TestWorld w;
+    SceneObject& screen = w.object("ControlLayout");
+    screen.setActive(false);
+    screen.addComponent<HidesGameGui>();
+    w.step();
+    EXPECT_FALSE(GUI::hidden());
+    screen.setActive(true);
+    w.step();
+    EXPECT_TRUE(GUI::hidden());
+    screen.setActive(false);
+    screen.setActive(false);
+    EXPECT_FALSE(GUI::hidden());
+    screen.setActive(true);
+    EXPECT_TRUE(GUI::hidden());
+    w.scene().destroy(&screen);
+    w.step();
+    EXPECT_FALSE(GUI::hidden());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ struct GuiState {
     glm::mat3 matrix{1.0f};
     GuiStyle label;
     std::vector<GuiCommand> commands, last;
+    int hidden = 0;
 };
 GuiState& gs() {
     static GuiState s;
@@ -128,8 +129,14 @@ void GUI::resetState() {
     s.label = GuiStyle{};
 }
 
+void GUI::hide() { ++gs().hidden; }
+void GUI::show() {
+    if (gs().hidden > 0) --gs().hidden;
+}
+bool GUI::hidden() { return gs().hidden > 0; }
+
 void GUI::drawCommands() {
-    if (!draw::active() || !draw::seen()) return;
+    if (!draw::active() || !draw::seen() || hidden()) return;
     for (const GuiCommand& c : gs().commands) {
         if (c.kind == GuiCommand::DrawTexture) {
             drawTextureCommand(c);

@@ -75,6 +75,13 @@ public:
     // The commands of the last finished frame (what is on screen).
     static const std::vector<GuiCommand>& lastFrameCommands();
 
+    // While a full-screen panel of the retained UI covers the game (the control layout
+    // screen), the game's own GUI (radar, markers, crosshair) is not drawn over it. Calls
+    // nest: each hide() wants one show(). Commands are still recorded.
+    static void hide();
+    static void show();
+    static bool hidden();
+
     // The GUI pass; GuiSystem calls these.
     static void beginFrame();
     // Colour, matrix and label style back to their defaults.
