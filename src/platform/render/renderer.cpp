@@ -621,7 +621,8 @@ void Renderer::renderCamera(Camera& cam, bool first) {
         ++stats_.instances;
         stats_.triangles += static_cast<int64_t>(mesh->triangleCount());
     }
-    for (auto& [m, b] : g.batches) {
+    for (auto& entry : g.batches) {
+        auto& b = entry.second;  // a named reference, not a binding: clang 14 cannot capture those
         const auto count = static_cast<uint32_t>(b.mesh->vertices().size());
         auto add = [&](std::vector<Instance>& items, std::vector<Gpu::Draw>& to, float key) {
             if (items.empty()) return;
