@@ -107,6 +107,21 @@ Timing measure(const Options& o, const fs::path& dir) {
     t.endUs = elapsedUs();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         fail("a shop run failed to play through:\n" + readFile(own / "run.log"));
+    // The whole script must earn and spend: a loop that never does proves nothing about
+    // the shop (a renamed button, an advertisement that no longer pays). Checked here, on
+    // the run that is not killed, so a busy machine cannot make it look so.
+    bool storeFailed = false;
+    std::string failure;
+    long prev = 0, rises = 0, falls = 0;
+    for (long v : announcedBalances(own / "run.log", storeFailed, failure)) {
+        rises += v > prev;
+        falls += v < prev;
+        prev = v;
+    }
+    if (storeFailed) fail("the measuring run: " + failure);
+    if (rises == 0 || falls == 0)
+        fail("the shop script never " + std::string(rises == 0 ? "earned" : "spent") +
+             " coins: it no longer plays the wallet");
     if (!t.startUs) t.startUs = t.endUs;
     fs::remove_all(own);
     return t;
@@ -198,12 +213,6 @@ int main(int argc, char** argv) {
                 "after a kill the last announced balance was stored %d times, the one before it %d times\n",
                 commits, rises, falls, balancesSeen.size(), landed, lostInFlight);
     std::printf("wallet kill loop: store intact after each; final balance %ld coins\n", balance);
-    // A loop that never earned or never spent proves nothing about the shop: the
-    // script or the content has drifted (a renamed button, an advertisement that no
-    // longer pays).
-    if (o.runs >= 20 && (rises == 0 || falls == 0))
-        fail("the runs never " + std::string(rises == 0 ? "earned" : "spent") +
-             " coins: the shop script no longer plays the wallet");
     fs::remove_all(dir);
     std::printf("wallet kill loop: passed\n");
     return 0;
