@@ -169,10 +169,11 @@ std::shared_ptr<AudioClip> voiceCue(std::vector<float> tones) {
     return std::make_shared<AudioClip>(kRate, 1, std::move(v));
 }
 
-using Maker = std::pair<std::string, std::function<std::shared_ptr<AudioClip>()>>;
+using Maker = GeneratedAssets<AudioClip>::Maker;
 
-const std::vector<Maker>& makers() {
-    static const std::vector<Maker> list = {
+// Made once, into the batch that keeps them (see generated()).
+std::vector<Maker> makers() {
+    return {
         {"gun_shot", gunShot},
         {"missile_launch", missileLaunch},
         {"explosion", explosion},
@@ -187,44 +188,19 @@ const std::vector<Maker>& makers() {
         {"voice_cue_3", [] { return voiceCue({523, 659, 784}); }},
         {"voice_cue_4", [] { return voiceCue({784, 784, 523}); }},
     };
-    return list;
 }
 
-using NamedClips = std::vector<std::pair<std::string, std::shared_ptr<AudioClip>>>;
-
-// Pure: touches no table, so it can run on a worker thread at start-up.
-NamedClips makeAllSounds() {
-    NamedClips out;
-    for (auto& [name, make] : makers()) out.emplace_back(name, make());
-    return out;
-}
-
-PendingAssets<NamedClips>& pending() {
-    // The list first: statics go in the reverse order they were made, so at exit the
-    // pending batch (its worker joined) goes before the list the worker reads.
-    makers();
-    static PendingAssets<NamedClips> p(makeAllSounds);
-    return p;
+GeneratedAssets<AudioClip>& generated() {
+    static GeneratedAssets<AudioClip> g(makers());
+    return g;
 }
 
 }  // namespace
 
-void startSoundGeneration() {
-    if (!Assets::find<AudioClip>(makers().front().first)) pending().start();  // not again once made
-}
+void startSoundGeneration() { generated().start(); }
 
 std::vector<std::string> registerGeneratedSounds() {
-    std::vector<std::string> names;
-    bool missing = false;
-    for (auto& [name, make] : makers()) {
-        missing = missing || !Assets::find<AudioClip>(name);
-        names.push_back(name);
-    }
-    if (!missing) return names;
-    NamedClips made = pending().take();
-    for (auto& [name, clip] : made)
-        if (!Assets::find<AudioClip>(name)) Assets::put<AudioClip>(name, std::move(clip));
-    return names;
+    return generated().registerAll([](const std::string& name, std::shared_ptr<AudioClip> a) { Assets::put<AudioClip>(name, std::move(a)); });
 }
 
 }  // namespace kestrel

@@ -263,10 +263,11 @@ std::shared_ptr<Texture> fireButton() {
 
 std::shared_ptr<Texture> white() { return std::make_shared<Texture>(4, 4, std::vector<uint8_t>(64, 255), false); }
 
-using Maker = std::pair<std::string, std::function<std::shared_ptr<Texture>()>>;
+using Maker = GeneratedAssets<Texture>::Maker;
 
-const std::vector<Maker>& makers() {
-    static const std::vector<Maker> list = {
+// Made once, into the batch that keeps them (see generated()).
+std::vector<Maker> makers() {
+    return {
         {"crosshair", crosshair},
         {"crosshair_in", crosshairIn},
         {"lock_frame", [] { return brackets(kGreen, false); }},
@@ -289,44 +290,20 @@ const std::vector<Maker>& makers() {
         {"fire_button", fireButton},
         {"white", white},
     };
-    return list;
 }
 
-using NamedTextures = std::vector<std::pair<std::string, std::shared_ptr<Texture>>>;
-
-// Pure: touches no table, so it can run on a worker thread at start-up.
-NamedTextures makeAllTextures() {
-    NamedTextures out;
-    for (auto& [name, make] : makers()) out.emplace_back(name, make());
-    return out;
-}
-
-PendingAssets<NamedTextures>& pending() {
-    // The list first: statics go in the reverse order they were made, so at exit the
-    // pending batch (its worker joined) goes before the list the worker reads.
-    makers();
-    static PendingAssets<NamedTextures> p(makeAllTextures);
-    return p;
+GeneratedAssets<Texture>& generated() {
+    static GeneratedAssets<Texture> g(makers());
+    return g;
 }
 
 }  // namespace
 
-void startTextureGeneration() {
-    if (!Assets::find<Texture>(makers().front().first)) pending().start();  // not again once made
-}
+void startTextureGeneration() { generated().start(); }
 
 std::vector<std::string> registerGeneratedTextures() {
-    std::vector<std::string> names;
-    bool missing = false;
-    for (auto& [name, make] : makers()) {
-        missing = missing || !Assets::find<Texture>(name);
-        names.push_back(name);
-    }
-    if (!missing) return names;
-    NamedTextures made = pending().take();
-    for (auto& [name, texture] : made)
-        if (!Assets::find<Texture>(name)) Sprite::putWhole(name, std::move(texture));
-    return names;
+    return generated().registerAll(
+        [](const std::string& name, std::shared_ptr<Texture> t) { Sprite::putWhole(name, std::move(t)); });
 }
 
 }  // namespace kestrel
