@@ -264,34 +264,30 @@ void Autoplay::fly() {
     // below pulls out in time; then the bot flies out again to turn in for the next run
     // (circling close over it, the nose never comes down onto it). A plane low over the
     // ground is not followed down.
-    if (best) {
+    if (best && onGround) {
         const Vec3 tp = best->transform().position();
-        if (onGround) {
-            Vec3 flat = pos - tp;
-            flat.y = 0;
-            const float across = math::length(flat);
-            // A run is given up only when it cannot come to anything: too close to bring the
-            // nose down, or well inside with the target still far off the nose. (Giving up on
-            // any run not yet lined up made the bot turn in and out for minutes.)
-            if (!extending_ && (across < runTooClose || (across < runDistance * 0.6f && shotLine.z < 0.85f)))
-                extending_ = true;
-            if (extending_ && across > runDistance) {
-                extending_ = false;
-                runningIn_ = true;
-            }
-            if (extending_) {
-                Vec3 away = across > 1 ? flat / across : Vec3(jet.forward().x, 0, jet.forward().z);
-                // Fly out on the side of the world's middle: the terrain ends at the edge of the
-                // map and a run that starts beyond it comes back in over a cliff.
-                Vec3 home{-pos.x, 0, -pos.z};
-                const float fromMiddle = math::length(home);
-                if (fromMiddle > 1)
-                    away = math::normalize(away + home / fromMiddle * math::clamp(fromMiddle / playRadius, 0.0f, 2.0f));
-                aim = pos + away * 400.0f;
-                aim.y = std::max(tp.y, groundBelow(aim)) + runHeight;
-            }
-        } else {
+        Vec3 flat = pos - tp;
+        flat.y = 0;
+        const float across = math::length(flat);
+        // A run is given up only when it cannot come to anything: too close to bring the
+        // nose down, or well inside with the target still far off the nose. (Giving up on
+        // any run not yet lined up made the bot turn in and out for minutes.)
+        if (!extending_ && (across < runTooClose || (across < runDistance * 0.6f && shotLine.z < 0.85f)))
+            extending_ = true;
+        if (extending_ && across > runDistance) {
             extending_ = false;
+            runningIn_ = true;
+        }
+        if (extending_) {
+            Vec3 away = across > 1 ? flat / across : Vec3(jet.forward().x, 0, jet.forward().z);
+            // Fly out on the side of the world's middle: the terrain ends at the edge of the
+            // map and a run that starts beyond it comes back in over a cliff.
+            Vec3 home{-pos.x, 0, -pos.z};
+            const float fromMiddle = math::length(home);
+            if (fromMiddle > 1)
+                away = math::normalize(away + home / fromMiddle * math::clamp(fromMiddle / playRadius, 0.0f, 2.0f));
+            aim = pos + away * 400.0f;
+            aim.y = std::max(tp.y, groundBelow(aim)) + runHeight;
         }
     } else {
         extending_ = false;
