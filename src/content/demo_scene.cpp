@@ -6,6 +6,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/renderer.h"
+#include "platform/gui/draw_list.h"
 #include "platform/gui/gui.h"
 #include "platform/render/texture.h"
 #include "platform/ui/sprite.h"
@@ -80,7 +81,7 @@ private:
 class DemoHud : public Component {
 public:
     void onGui() override {
-        if (!ImGui::GetCurrentContext()) return;
+        if (!draw::active()) return;  // no GUI frame: nobody would see it
         const Renderer* r = Renderer::current();
         const float dt = Time::unscaledDeltaTime();
         smoothed_ = smoothed_ <= 0 ? dt : smoothed_ * 0.9f + dt * 0.1f;

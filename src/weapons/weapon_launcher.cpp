@@ -275,7 +275,9 @@ void WeaponLauncher::reloadCycle() {
 }
 
 void WeaponLauncher::fixedUpdate() {
-    if (OnActive) rayAiming();
+    // The aim point feeds the crosshair and the lock; a launcher with neither (an enemy's
+    // gun) would spend a long ray every step on nothing.
+    if (OnActive && (Seeker || ShowCrosshair)) rayAiming();
 }
 
 void WeaponLauncher::rayAiming() {

@@ -58,6 +58,8 @@ public:
     bool MissilePlane = false;   // the rack: stored count "Missiles"
     bool Planes = false;         // shots counted by the level counters
     int32_t mymaxAmo = 0;
+    // What the forward ray meets each step, while active, for a seeker or a launcher
+    // with a crosshair (others never read it and keep the last values).
     Vec3 AimPoint{0, 0, 0};
     Ref<SceneObject> AimObject;
     Ref<Component> CurrentCamera;

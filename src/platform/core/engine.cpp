@@ -81,9 +81,6 @@ void Engine::frameMicros(int64_t dtMicros) {
 
     scene_.endOfFrame();
     scenes_.applyPending(scene_);
-    // Before the store commits in endFrame: a line that reports the last commit must
-    // be on disk before the next one lands, or a kill between them loses two frames.
-    Log::flush();
     for (Subsystem* s : subsystems_) s->endFrame();
     inFrame_ = false;
 }

@@ -34,24 +34,32 @@ struct LogState {
     std::string stamp;
 
     std::chrono::steady_clock::time_point consoleWritten{};
+    std::chrono::steady_clock::time_point fileFlushed{};
 
     ~LogState() { writeHeld(); }
-    // With the lock held (or at exit). The file gets everything; with `consoleToo`
-    // off the console gets its lines only every kConsoleEvery or past kConsoleHeld:
-    // nobody reads a console faster, and a headless run makes thousands of frames a
-    // second (the file keeps the frame-exact record).
+    // With the lock held (or at exit). With `now` on, everything held goes out. With it
+    // off (a batch's end) the console gets its lines only every kConsoleEvery or past
+    // kConsoleHeld, and the file's buffer is handed to the system every kFileEvery:
+    // nobody reads either faster, and a headless run makes thousands of frames a
+    // second, each a write of its own otherwise. (The file's buffer also goes out by
+    // itself when full; a writer whose line must be on disk before it goes on calls
+    // Log::flush.)
     static constexpr auto kConsoleEvery = std::chrono::milliseconds(50);
+    static constexpr auto kFileEvery = std::chrono::milliseconds(20);
     static constexpr size_t kConsoleHeld = 16 * 1024;
-    void writeHeld(bool consoleToo = true) {
-        if (!consoleHeld.empty()) {
-            const auto now = std::chrono::steady_clock::now();
-            if (consoleToo || consoleHeld.size() >= kConsoleHeld || now - consoleWritten >= kConsoleEvery) {
-                std::fwrite(consoleHeld.data(), 1, consoleHeld.size(), stderr);
-                consoleHeld.clear();
-                consoleWritten = now;
-            }
+    void writeHeld(bool now = true) {
+        if (!now && consoleHeld.empty() && !file) return;
+        const auto t = std::chrono::steady_clock::now();
+        if (!consoleHeld.empty() &&
+            (now || consoleHeld.size() >= kConsoleHeld || t - consoleWritten >= kConsoleEvery)) {
+            std::fwrite(consoleHeld.data(), 1, consoleHeld.size(), stderr);
+            consoleHeld.clear();
+            consoleWritten = t;
         }
-        if (file) std::fflush(file);
+        if (file && (now || t - fileFlushed >= kFileEvery)) {
+            std::fflush(file);
+            fileFlushed = t;
+        }
     }
 };
 
@@ -154,6 +162,7 @@ bool Log::openFile(const std::string& path, uint64_t capBytes) {
         s.filePath = path;
         s.fileCap = std::max<uint64_t>(capBytes, 1);
         s.fileBytes = 0;
+        s.fileFlushed = {};  // a new log's first lines go out at once
         if (s.file) return true;
     }
     error(fmt::format("Cannot open log file \"{}\": {}", path, why));
@@ -181,7 +190,7 @@ void Log::endBatch() {
 
 void Log::flush() {
     std::lock_guard lock(state().mutex);
-    state().writeHeld(false);
+    state().writeHeld(true);
 }
 
 void Log::addSink(std::shared_ptr<LogSink> sink) {

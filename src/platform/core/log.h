@@ -52,13 +52,14 @@ public:
     // Between beginBatch and endBatch (the engine brackets each frame with them) the
     // console and file lines of ordinary entries are held in memory and written
     // together at endBatch: a few lines a frame, each its own write, cost more than
-    // the rest of a headless frame. The console's lines go out at most every 50 ms
-    // from there (the file has every frame's lines at its end). An error entry
-    // writes everything held, then itself, at once. Outside a batch every line is
-    // written as it comes; closing the file and exiting write what is held.
+    // the rest of a headless frame. From there the console's lines go out at most
+    // every 50 ms and the file's every 20 ms. An error entry writes everything held,
+    // then itself, at once. Outside a batch every line is written as it comes;
+    // closing the file and exiting write what is held.
     static void beginBatch();
     static void endBatch();
-    // Writes the file's held lines now (the batch goes on).
+    // Writes every held line now (the batch goes on): for a line that must be on
+    // disk before the writer goes on, as a store commit's record before the commit.
     static void flush();
 
     // Entries kept in memory (bounded: the oldest go first past `capacity`).

@@ -502,6 +502,12 @@ void Renderer::beginFrame() {
     stats_ = {};
     if (!ImGui::GetCurrentContext()) return;
     if (inImGuiFrame_) ImGui::EndFrame();
+    inImGuiFrame_ = false;
+    // Nobody sees this frame (headless, no screenshot due): the GUI's drawing would be
+    // thrown away, and ImGui's frame alone costs more than many a headless frame's
+    // components. The GUI's draw calls do nothing outside a frame.
+    guiSkipped_ = ownsImGui_ && !drawsThisFrame();
+    if (guiSkipped_) return;
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
     io.DisplayFramebufferScale = ImVec2(1, 1);
@@ -777,7 +783,9 @@ void Renderer::endFrame() {
         if (dd) stats_.guiDrawCalls = cullInvisibleGui(*dd).commandsLeft;
         if (gui_ && drawsThisFrame() && dd) gui_->render(*dd, Screen::width(), Screen::height());
     }
-    if (captureNext_ || !screenshotPath_.empty()) {
+    // Asked for during a frame whose GUI was skipped: the next frame has it.
+    const bool guiMissing = guiSkipped_ && hasGl();
+    if ((captureNext_ || !screenshotPath_.empty()) && !guiMissing) {
         if (hasGl()) {
             std::vector<uint8_t> px;
             int w = 0, h = 0;

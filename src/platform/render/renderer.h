@@ -94,6 +94,7 @@ private:
     bool ownsImGui_ = false;
     std::unique_ptr<GuiDraw> gui_;
     bool inImGuiFrame_ = false;
+    bool guiSkipped_ = false;  // this frame has no ImGui frame: nobody sees it
     RenderStats stats_, last_;
     std::string screenshotPath_;
     int screenshotsWritten_ = 0;

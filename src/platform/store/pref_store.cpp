@@ -482,12 +482,16 @@ bool PrefStore::commit(bool durable) {
     if (!pending()) return true;
     // Logged before the transaction starts: a process killed after this line holds
     // either this value or the one logged before it, never a third.
+    bool logged = false;
     for (const std::string& key : tracedKeys()) {
         if (!cleared_ && dirty_.find(key) == dirty_.end()) continue;
         const PrefValue* v = find(key);
         Log::info(v ? fmt::format("Store commit: \"{}\" = {}", key, prefValueText(*v))
                     : fmt::format("Store commit: \"{}\" deleted", key));
+        logged = true;
     }
+    // On disk before the transaction: otherwise a kill after it leaves a value no line names.
+    if (logged) Log::flush();
     if (durable) exec(db_, "PRAGMA synchronous=FULL");
     std::string failure;
     auto check = [&](int rc, sqlite3_stmt* st) {

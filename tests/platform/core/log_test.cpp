@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace kestrel;
 using kestrel::test::readFile;
@@ -86,9 +88,8 @@ TEST(LogFileCap, AFolderThatDoesNotExistIsAnErrorNamingThePath) {
     EXPECT_TRUE(TestWorld::loggedError(path));
 }
 
-// A frame's lines are written when the frame ends; the kill loop reads the file to
-// know the last committed frame, and a crash report needs its error line on disk
-// at once, with the lines before it.
+// Writes a line a frame and an error in the second; a crash report needs its error
+// line on disk at once, with the lines before it.
 class FrameLogger : public Component {
 public:
     std::string path;
@@ -104,7 +105,9 @@ public:
     }
 };
 
-TEST(LogBatch, AFramesLinesAreInTheFileWhenItEndsAndAnErrorTakesTheEarlierOnesWithIt) {
+// A frame's lines go to the file together, at most 20 ms of wall time after the last
+// write (thousands of headless frames a second would otherwise each cost a write).
+TEST(LogBatch, FramesLinesReachTheFileWithinMillisecondsAndAnErrorOrFlushTakesThemAtOnce) {
     TestWorld w;
     TempDir dir;
     const std::string path = dir.file("kestrel.log");
@@ -112,11 +115,17 @@ TEST(LogBatch, AFramesLinesAreInTheFileWhenItEndsAndAnErrorTakesTheEarlierOnesWi
     auto& logger = w.object("logger").addComponent<FrameLogger>();
     logger.path = path;
     w.step();
-    EXPECT_EQ(readFile(path), "0.020\tinfo\ttick 1\n");
+    EXPECT_EQ(readFile(path), "0.020\tinfo\ttick 1\n");  // the first write since opening goes out
     w.step();
     EXPECT_EQ(logger.seenAtError, "0.020\tinfo\ttick 1\n0.040\tinfo\ttick 2\n0.040\terror\ttrouble\n");
     w.step();
-    EXPECT_EQ(readFile(path), logger.seenAtError + "0.060\tinfo\ttick 3\n");
+    const std::string held = logger.seenAtError + "0.060\tinfo\ttick 3\n";
+    Log::flush();
+    EXPECT_EQ(readFile(path), held);
+    w.step();  // tick 4: held, as the last write was just now
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    w.step();  // tick 5's frame end is past the 20 ms: both go out
+    EXPECT_EQ(readFile(path), held + "0.080\tinfo\ttick 4\n0.100\tinfo\ttick 5\n");
     Log::info("between frames");  // outside a frame: at once
     EXPECT_EQ(readFile(path).substr(readFile(path).rfind("info\t") + 5), "between frames\n");
     Log::closeFile();
