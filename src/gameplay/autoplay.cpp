@@ -35,7 +35,7 @@ float groundBelow(const Vec3& p) {
     Vec3 from = p + Vec3(0, 20, 0);
     for (int i = 0; i < 4; ++i) {
         RaycastHit hit;
-        if (!physics::raycast(from, {0, -1, 0}, hit, 5000)) break;
+        if (!physics::raycast(from, {0, -1, 0}, hit, 5000, QueryTriggers::Ignore, QueryBodies::Scenery)) break;
         if (hit.object && (hit.object->compareTag("Scene") || hit.object->compareTag("Airport"))) return hit.point.y;
         from = hit.point + Vec3(0, -0.05f, 0);
     }

@@ -1044,7 +1044,7 @@ static void walkRay(PhysicsWorld::Impl& im, const btVector3& from, const btVecto
 }
 
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
-                           QueryTriggers triggers) {
+                           QueryTriggers triggers, QueryBodies bodies) {
     Vec3 dir = math::normalize(direction);
     if (dir == Vec3(0) || !(maxDistance > 0.0f)) return false;
     if (impl_->structureDirty) flushAll(*this, *impl_, false);
@@ -1053,13 +1053,14 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit
 
     struct Cb : btCollisionWorld::RayResultCallback {
         bool hitTriggers = false;
+        bool sceneryOnly = false;
         const btCollisionObject* best = nullptr;
         Collider* collider = nullptr;
         btVector3 normal;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             if (!RayResultCallback::needsCollision(proxy)) return false;
             const Side* s = sideOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-            if (!s || (s->trigger && !hitTriggers)) return false;
+            if (!s || (s->trigger && !hitTriggers) || (sceneryOnly && s->owner)) return false;
             return !sideGone(s);
         }
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
@@ -1076,6 +1077,7 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit
         }
     } cb;
     cb.hitTriggers = triggers == QueryTriggers::Collide;
+    cb.sceneryOnly = bodies == QueryBodies::Scenery;
     walkRay(*impl_, from, to, cb);
     if (!cb.collider) return false;
     hit.distance = cb.m_closestHitFraction * len;
@@ -1137,9 +1139,10 @@ void PhysicsWorld::overlapSphere(const Vec3& center, float radius, std::vector<C
 
 namespace physics {
 
-bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance, QueryTriggers triggers) {
+bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance, QueryTriggers triggers,
+             QueryBodies bodies) {
     PhysicsWorld* w = PhysicsWorld::current();
-    return w && w->raycast(origin, direction, hit, maxDistance, triggers);
+    return w && w->raycast(origin, direction, hit, maxDistance, triggers, bodies);
 }
 
 std::vector<Collider*> overlapSphere(const Vec3& center, float radius, QueryTriggers triggers) {

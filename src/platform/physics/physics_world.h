@@ -44,6 +44,9 @@ struct RaycastHit {
 };
 
 enum class QueryTriggers { Ignore, Collide };
+// Scenery: only colliders without a rigid body (terrain, buildings, runways) — a ray
+// looking for the ground skips jets and rounds at no cost.
+enum class QueryBodies { All, Scenery };
 
 class PhysicsWorld : public Subsystem {
 public:
@@ -66,7 +69,7 @@ public:
     // here; a zero direction hits nothing) within `maxDistance`. Objects being
     // destroyed are passed through.
     bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
-                 QueryTriggers triggers = QueryTriggers::Ignore);
+                 QueryTriggers triggers = QueryTriggers::Ignore, QueryBodies bodies = QueryBodies::All);
     // Every collider touching the sphere, once each, in no particular order;
     // triggers included unless told otherwise. A non-positive radius finds nothing.
     std::vector<Collider*> overlapSphere(const Vec3& center, float radius,
@@ -104,7 +107,7 @@ private:
 // Queries on the current world; without one they find nothing.
 namespace physics {
 bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
-             QueryTriggers triggers = QueryTriggers::Ignore);
+             QueryTriggers triggers = QueryTriggers::Ignore, QueryBodies bodies = QueryBodies::All);
 std::vector<Collider*> overlapSphere(const Vec3& center, float radius,
                                      QueryTriggers triggers = QueryTriggers::Collide);
 void ignoreCollision(Collider* a, Collider* b, bool ignore = true);

@@ -172,6 +172,25 @@ TEST_F(PhysicsTest, RaycastReturnsTheFirstHit) {
     EXPECT_EQ(hit.object->name(), "Far");
 }
 
+// Looking for the ground: bodies (moving or kinematic) in the way are passed through,
+// colliders of their own are not, whatever they are tagged.
+TEST_F(PhysicsTest, ASceneryRaySkipsEveryBody) {
+    auto& g = ground();
+    auto& jet = ball("Jet", {0, 5, 0}, 1.0f, false);
+    auto& lift = ball("Lift", {0, 3, 0}, 0.5f, false);
+    lift.getComponent<Rigidbody>()->isKinematic = true;
+    world.step();
+    RaycastHit hit;
+    ASSERT_TRUE(physics.raycast({0, 10, 0}, {0, -1, 0}, hit, 100.0f));
+    EXPECT_EQ(hit.object, &jet);
+    ASSERT_TRUE(physics.raycast({0, 10, 0}, {0, -1, 0}, hit, 100.0f, QueryTriggers::Ignore, QueryBodies::Scenery));
+    EXPECT_EQ(hit.object, &g);
+    EXPECT_EQ(hit.rigidbody, nullptr);
+    auto& roof = staticBox("Roof", {0, 8, 0}, {2, 0.2f, 2});
+    ASSERT_TRUE(physics::raycast({0, 10, 0}, {0, -1, 0}, hit, 100.0f, QueryTriggers::Ignore, QueryBodies::Scenery));
+    EXPECT_EQ(hit.object, &roof);
+}
+
 // A crowd of spheres, static and moving, some rays starting inside one: every
 // ray must report the nearest sphere it crosses, worked out by hand, however
 // the broadphase happens to order them.
