@@ -172,19 +172,60 @@ public:
 
 // Bullet's CCD sweeps each fast body twice a step: once to make speculative
 // contacts, once to stop it at what it would pass. The second alone keeps
-// bullets out of walls and terrain (the contact follows in the next step), and
-// the sweeps are most of the step's cost with a thousand bullets in the air.
+// bullets out of walls and terrain (the contact follows in the next step).
+//
+// That stop is made here with a ray along the body's centre instead of Bullet's
+// sphere sweep: the sweep walks the whole broadphase unordered and casts against
+// every terrain triangle under its box, and with a few dozen rounds in the air it
+// was a quarter of a step. The ray takes the nearest box first and drops what lies
+// beyond its best hit. As with the sweep, a body stops at the first thing it would
+// collide with and respond to, except what it already touches; the contact follows
+// in the next step, with the body's centre at the surface (a grazing pass closer
+// than its radius is left to the next step's contact test).
 class KestrelDynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
+    // Fraction of the way from `from` to `to` at which `body` first meets what it
+    // would collide with; 1 when nothing.
+    btScalar (*sweep)(void* context, btRigidBody& body, const btVector3& from, const btVector3& to) = nullptr;
+    void* sweepContext = nullptr;
+
 protected:
     void createPredictiveContacts(btScalar) override { releasePredictiveContacts(); }
+
+    void integrateTransforms(btScalar h) override {
+        const bool ccd = getDispatchInfo().m_useContinuous && sweep;
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody& body = *m_nonStaticRigidBodies[i];
+            body.setHitFraction(1.0f);
+            if (!body.isActive() || body.isStaticOrKinematicObject()) continue;
+            btTransform predicted;
+            body.predictIntegratedTransform(h, predicted);
+            const btScalar threshold = body.getCcdSquareMotionThreshold();
+            if (ccd && threshold > 0 && body.getCollisionShape()->isConvex() &&
+                (predicted.getOrigin() - body.getWorldTransform().getOrigin()).length2() > threshold) {
+                const btScalar f = sweep(sweepContext, body, body.getWorldTransform().getOrigin(), predicted.getOrigin());
+                if (f < 1.0f) {
+                    body.setHitFraction(f);
+                    body.predictIntegratedTransform(h * f, predicted);
+                    body.setHitFraction(0.0f);
+                }
+            }
+            body.proceedToTransform(predicted);
+        }
+    }
 };
+
+static void walkRay(PhysicsWorld::Impl& im, const btVector3& from, const btVector3& to,
+                    btCollisionWorld::RayResultCallback& cb);
+static btScalar ccdSweep(void* impl, btRigidBody& body, const btVector3& from, const btVector3& to);
 
 struct PhysicsWorld::Impl {
     Impl() : dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
         world.setGravity(btVector3(0, 0, 0));
+        world.sweep = &ccdSweep;
+        world.sweepContext = this;
         world.setForceUpdateAllAabbs(false);
         // Find new pairs once per step, tree against tree, rather than querying the
         // tree for each moved leaf: nearly every body moves every step here.
@@ -1041,6 +1082,45 @@ static void walkRay(PhysicsWorld::Impl& im, const btVector3& from, const btVecto
             if (cb.m_closestHitFraction <= 0.0f) return;
         }
     }
+}
+
+static btScalar ccdSweep(void* impl, btRigidBody& body, const btVector3& from, const btVector3& to) {
+    auto& im = *static_cast<PhysicsWorld::Impl*>(impl);
+    struct Cb : btCollisionWorld::RayResultCallback {
+        const btCollisionObject* me = nullptr;
+        btBroadphaseProxy* myProxy = nullptr;
+        btOverlappingPairCache* pairs = nullptr;
+        btDispatcher* dispatcher = nullptr;
+        mutable btManifoldArray manifolds;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (other == me || !RayResultCallback::needsCollision(proxy)) return false;
+            if (!other->hasContactResponse() || !dispatcher->needsCollision(me, other)) return false;
+            // Already touching it: that contact is the solver's, not a stop.
+            if (btBroadphasePair* pair = pairs->findPair(myProxy, proxy); pair && pair->m_algorithm) {
+                manifolds.resize(0);
+                pair->m_algorithm->getAllContactManifolds(manifolds);
+                for (int j = 0; j < manifolds.size(); ++j)
+                    if (manifolds[j]->getNumContacts() > 0) return false;
+            }
+            return true;
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool) override {
+            m_closestHitFraction = r.m_hitFraction;
+            m_collisionObject = r.m_collisionObject;
+            return r.m_hitFraction;
+        }
+    } cb;
+    cb.me = &body;
+    cb.myProxy = body.getBroadphaseHandle();
+    cb.pairs = im.broadphase.getOverlappingPairCache();
+    cb.dispatcher = &im.dispatcher;
+    if (const btBroadphaseProxy* p = cb.myProxy) {
+        cb.m_collisionFilterGroup = p->m_collisionFilterGroup;
+        cb.m_collisionFilterMask = p->m_collisionFilterMask;
+    }
+    walkRay(im, from, to, cb);
+    return cb.m_collisionObject ? cb.m_closestHitFraction : 1.0f;
 }
 
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,

@@ -144,6 +144,32 @@ TEST_F(PhysicsTest, FastBulletDoesNotPassAThinWall) {
     EXPECT_EQ(physics.colliderCount(), 0u);
 }
 
+// The stop is for what the round would hit: it flies on through a trigger zone and
+// through a wall it is told to ignore, and stops at the wall after them. (A zone
+// thinner than a step is crossed unseen, as with any discrete test.)
+TEST_F(PhysicsTest, AFastRoundStopsAtTheFirstWallItWouldHitNotAtZonesOrIgnoredWalls) {
+    auto& zone = staticBox("Zone", {0, 0, 5}, {10, 10, 0.1f});
+    zone.getComponent<BoxCollider>()->isTrigger = true;
+    auto& ignored = staticBox("Ignored", {0, 0, 10}, {10, 10, 0.1f});
+    auto& wall = staticBox("Wall", {0, 0, 20}, {10, 10, 0.1f});
+    auto& wLog = wall.addComponent<ContactLog>();
+    auto& round = ball("Round", {0, 0, -6}, 0.05f, false);
+    round.getComponent<Rigidbody>()->mass = 0.01f;
+    round.getComponent<Rigidbody>()->setVelocity({0, 0, 600});  // 12 units a step
+    auto& rLog = round.addComponent<ContactLog>();
+    physics.ignoreCollision(round.getComponent<SphereCollider>(), ignored.getComponent<BoxCollider>());
+    float furthest = -10.0f;
+    for (int i = 0; i < 10; ++i) {
+        world.step();
+        furthest = std::max(furthest, round.transform().position().z);
+    }
+    EXPECT_GT(furthest, 19.0f);
+    EXPECT_LT(furthest, 20.05f);
+    ASSERT_EQ(rLog.contacts.size(), 1u);
+    EXPECT_EQ(rLog.contacts[0].object.get(), &wall);
+    EXPECT_EQ(wLog.contacts.size(), 1u);
+}
+
 TEST_F(PhysicsTest, RaycastReturnsTheFirstHit) {
     auto& near = staticBox("Near", {0, 0, 10}, {2, 2, 2});
     staticBox("Far", {0, 0, 20}, {2, 2, 2});
