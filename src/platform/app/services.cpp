@@ -196,7 +196,7 @@ void ServicesSystem::endGui() {
 
 PlatformLayer::PlatformLayer(Engine& engine, bool headless, bool pollEvents)
     : engine_(engine),
-      input_(std::make_unique<InputSystem>(pollEvents)),
+      input_(std::make_unique<InputSystem>(pollEvents, !headless)),
       ui_(std::make_unique<UiSystem>()),
       audio_(std::make_unique<AudioSystem>(headless)),
       gui_(std::make_unique<GuiSystem>()),

@@ -557,9 +557,10 @@ void Input::reset() {
     s.hasGyro = hasGyro;
 }
 
-InputSystem::InputSystem(bool pollEvents) : poll_(pollEvents) {
+InputSystem::InputSystem(bool pollEvents, bool devices)
+    : poll_(pollEvents), subsystems_(devices ? SDL_INIT_EVENTS | SDL_INIT_SENSOR | SDL_INIT_GAMECONTROLLER : SDL_INIT_EVENTS) {
     State& s = st();
-    if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_SENSOR | SDL_INIT_GAMECONTROLLER) == 0) {
+    if (SDL_InitSubSystem(subsystems_) == 0) {
         sdlSubsystems_ = true;
         for (int i = 0; i < SDL_NumSensors(); ++i) {
             SDL_SensorType t = SDL_SensorGetDeviceType(i);
@@ -582,7 +583,7 @@ InputSystem::~InputSystem() {
     s.sensors.clear();
     s.controllers.clear();
     s.hasAccel = s.hasGyro = false;
-    if (sdlSubsystems_) SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_SENSOR | SDL_INIT_GAMECONTROLLER);
+    if (sdlSubsystems_) SDL_QuitSubSystem(subsystems_);
 }
 
 int InputSystem::sensorCount() const { return static_cast<int>(st().sensors.size()); }

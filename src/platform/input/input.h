@@ -22,6 +22,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -161,10 +162,13 @@ public:
 // The input part of the frame. Add it before the UI system and after the window
 // (whose event listener should call Input::handleEvent). With pollEvents set it
 // takes SDL's event queue itself at the start of the frame: for runs with no
-// window, and tests that push events.
+// window, and tests that push events. With `devices` off (a headless run, which has
+// nobody at a controller or tilting it) game controllers and motion sensors are
+// left alone: SDL would otherwise look for newly plugged controllers at every
+// event poll, a system call a frame.
 class InputSystem : public Subsystem {
 public:
-    explicit InputSystem(bool pollEvents = false);
+    explicit InputSystem(bool pollEvents = false, bool devices = true);
     ~InputSystem() override;
     void beginFrame() override;
     void endFrame() override;
@@ -175,6 +179,7 @@ public:
 private:
     bool poll_;
     bool sdlSubsystems_ = false;
+    uint32_t subsystems_ = 0;  // SDL_INIT_* flags
 };
 
 }  // namespace kestrel
