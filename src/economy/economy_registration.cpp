@@ -2,6 +2,7 @@
 
 #include "economy/ads_manager.h"
 #include "economy/app_open.h"
+#include "economy/banner_clearance.h"
 #include "economy/deduction_money.h"
 #include "economy/show_total_quantites_left.h"
 #include "platform/store/pref_store.h"
@@ -11,6 +12,7 @@ namespace kestrel {
 void registerEconomyComponents() {
     // Every change of the coin balance is in the log, as it reaches the file.
     PrefStore::logCommitsOf("score");
+    ComponentRegistry::add<KeepClearOfBanner>("KeepClearOfBanner").field("margin", &KeepClearOfBanner::margin);
     ComponentRegistry::add<DeductionMoney>("DeductionMoney")
         .field("isDiamond", &DeductionMoney::isDiamond)
         .field("isBullets", &DeductionMoney::isBullets)

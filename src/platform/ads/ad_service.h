@@ -140,6 +140,9 @@ public:
     // The banner shows once its load fills; a failed load leaves it hidden.
     virtual void loadBanner(BannerHandle banner, const AdRequest& request) = 0;
     virtual void destroyBanner(BannerHandle banner) = 0;
+    // Window pixels a banner shown at the top of the screen takes from the top edge, 0
+    // while none shows: screens move what would sit under it (KeepClearOfBanner).
+    virtual float topBannerHeight() const { return 0; }
 
     virtual void loadInterstitial(const std::string& adUnitId, const AdRequest& request, LoadCallback onLoaded) = 0;
     virtual void loadRewarded(const std::string& adUnitId, const AdRequest& request, LoadCallback onLoaded) = 0;

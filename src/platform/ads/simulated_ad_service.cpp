@@ -103,6 +103,13 @@ OverlayLayout OverlayLayout::forDisplay(float width, float height, AdSize banner
     return l;
 }
 
+float SimulatedAdService::topBannerHeight() const {
+    float h = 0;
+    for (const auto& [id, banner] : banners_)
+        if (banner.loaded && banner.position == AdPosition::Top) h = std::max(h, static_cast<float>(banner.size.height));
+    return h;
+}
+
 SimulatedAdService::SimulatedAdService(SimulatedAdConfig config)
     : config_(sanitised(std::move(config))), rng_(config_.seed) {}
 

@@ -103,6 +103,9 @@ public:
 
     // What the overlay shows.
     bool showingFullScreen() const { return presenting_.has_value(); }
+    // A loaded top banner's height, drawn or not (headless runs lay screens out as the
+    // window does, so a script's taps land in the same places).
+    float topBannerHeight() const override;
     std::optional<AdHandle> showingAd() const;
     double remainingSeconds() const;
     bool bannerVisible(BannerHandle banner) const;
