@@ -85,7 +85,7 @@ void BM_BattleStep(benchmark::State& state) {
     for (auto _ : state) engine.frame(0.02);
     state.counters["bodies"] = static_cast<double>(physics.bodyCount());
 }
-BENCHMARK(BM_BattleStep)->Args({50, 200})->Args({200, 1000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BattleStep)->Args({6, 0})->Args({6, 25})->Args({50, 200})->Args({200, 1000})->Unit(benchmark::kMicrosecond);
 
 void buildField(Scene& scene, int bodies) {
     buildTerrain(scene);
