@@ -732,6 +732,16 @@ void Renderer::renderCamera(Camera& cam, bool first) {
             }
             if (pass == 0) alphaCount = g.particles.size();
         }
+    // Blended smoke over smoke shows right only far to near (the glowing ones add up in
+    // any order). A few hundred a frame: the sort costs less than their upload.
+    {
+        const Vec3 eye = cam.transform().position(), ahead = cam.transform().forward();
+        auto depth = [&](const ParticleInstance& p) {
+            return (p.posSize[0] - eye.x) * ahead.x + (p.posSize[1] - eye.y) * ahead.y + (p.posSize[2] - eye.z) * ahead.z;
+        };
+        std::sort(g.particles.begin(), g.particles.begin() + static_cast<std::ptrdiff_t>(alphaCount),
+                  [&](const ParticleInstance& a, const ParticleInstance& b) { return depth(a) > depth(b); });
+    }
     stats_.particles += static_cast<int>(g.particles.size());
     if (!g.particles.empty()) {
         const Quat q = cam.transform().rotation();

@@ -311,6 +311,36 @@ TEST_F(RendererTest, ParticlesDrawInOneCallPerBlendMode) {
     EXPECT_EQ(renderer->stats().drawCalls, 3);  // sky, blended, additive
 }
 
+// Blended particles cover what is behind them: the near puff shows over the far one
+// whichever system came first.
+TEST_F(RendererTest, BlendedParticlesAreDrawnFarToNear) {
+    if (!gl()) GTEST_SKIP() << "no GL context";
+    camera({0, 0, -20});
+    auto puff = [&](const char* name, float z, Color c) {
+        SceneObject& o = world.object(name);
+        o.transform().setPosition({0, 0, z});
+        auto& ps = o.addComponent<ParticleSystem>();
+        ps.playOnAwake = false;
+        ps.rate = 0;
+        ps.speed = 0;
+        ps.speedVariation = 0;
+        ps.lifetime = 100;
+        ps.lifetimeVariation = 0;
+        ps.startSize = ps.endSize = 12;
+        ps.startColour = ps.endColour = c;
+        return &ps;
+    };
+    ParticleSystem* nearPuff = puff("Near", -10, {1, 0, 0, 0.95f});
+    ParticleSystem* farPuff = puff("Far", 10, {0, 0, 1, 0.95f});
+    world.step();
+    nearPuff->Emit(1);
+    farPuff->Emit(1);
+    capture();
+    const Rgb c = pixel(renderer->capturedWidth() / 2, renderer->capturedHeight() / 2);
+    EXPECT_GT(c.r, 200);
+    EXPECT_LT(c.b, 40);
+}
+
 TEST_F(RendererTest, DemoSceneDrawsInUnder200DrawCalls) {
     buildDemoScene(world.scene(), World::Ocean);
     world.step(30, 1.0 / 60);
