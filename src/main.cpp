@@ -33,6 +33,9 @@
 
 #include <csignal>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -60,6 +63,25 @@ public:
     void beginFrame() override {
         if (g_stop) Engine::current().requestQuit();
     }
+};
+
+// Hands the memory freed by start-up and by each scene load back to the system. glibc keeps
+// freed blocks for reuse: the models made on a worker thread leave a 10 MB arena
+// mostly empty once their vertices are on the GPU, and a scene's parsed files leave holes in
+// the main heap. A trim costs about a millisecond, at the end of the first frame of a scene.
+class MemoryTrim : public Subsystem {
+public:
+    void sceneLoaded() override { due_ = true; }
+    void endFrame() override {
+        if (!due_) return;
+        due_ = false;
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    }
+
+private:
+    bool due_ = true;
 };
 
 std::string assetsDirOf(const AppOptions& o) {
@@ -190,12 +212,15 @@ int play(const AppOptions& o) {
         engine.addSubsystem(autoplay.get());
     }
     engine.addSubsystem(store.get());
+    MemoryTrim trim;
+    engine.addSubsystem(&trim);
 
     if (!engine.scenes().loadNow(engine.scene(), o.scene))
         throw RunError{fmt::format("Scene \"{}\" did not load", o.scene)};
     Log::info("Kestrel started");
     int status = app.run();
     Log::info("Kestrel stopped");
+    engine.removeSubsystem(&trim);
     engine.removeSubsystem(store.get());
     if (autoplay) engine.removeSubsystem(autoplay.get());
     if (player) engine.removeSubsystem(player.get());

@@ -453,9 +453,15 @@ NamedMeshes makeAllMeshes() {
     put("JetMissile", makeJetMissile());
     put("JetGun", makeJetGun());
     put("EnemyJet", makeEnemyJet());
-    put("TerrainOcean", makeTerrain(World::Ocean));
-    put("TerrainSnow", makeTerrain(World::Snow));
-    put("TerrainDesert", makeTerrain(World::Desert));
+    // A level shows one world: the terrains keep their bounds and parts but not their
+    // 2.4 MB of triangles, which are remade (a few ms) when the world is first drawn.
+    for (auto [name, w] : {std::pair{"TerrainOcean", World::Ocean}, {"TerrainSnow", World::Snow},
+                           {"TerrainDesert", World::Desert}}) {
+        auto m = makeTerrain(w);
+        m->setSource([w] { return makeTerrain(w); });
+        m->releaseVertices();
+        put(name, std::move(m));
+    }
     put("Airport", makeAirport());
     {
         MeshBuilder b;

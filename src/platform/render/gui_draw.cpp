@@ -73,6 +73,9 @@ bool GuiDraw::init() {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     glBindTexture(GL_TEXTURE_2D, 0);
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(font_)));
+    // The atlas's CPU pixels (1.3 MB as alpha and RGBA) are on the GPU now. The glyphs
+    // stay built, and the font data stays, so a later init (a new context) rebuilds them.
+    io.Fonts->ClearTexData();
     // Draw lists over 64k vertices keep 16-bit indices with a vertex offset.
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     io.BackendRendererName = "kestrel_gl33";
