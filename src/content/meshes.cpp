@@ -394,6 +394,7 @@ std::shared_ptr<Mesh> makeTerrain(World w) {
     const HeightField& f = terrainHeights(w);
     const float cell = f.size / f.cells;
     MeshBuilder b;
+    b.reserve(static_cast<size_t>(f.cells) * f.cells * 2);
     auto P = [&](int ix, int iz) {
         return Vec3(-f.size * 0.5f + ix * cell, f.sample(ix, iz), -f.size * 0.5f + iz * cell);
     };

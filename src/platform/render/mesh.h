@@ -119,6 +119,8 @@ public:
     void tube(const Vec3& from, const Vec3& to, float r0, float r1, int sides, const Color& color);
 
     size_t vertexCount() const { return vertices_.size(); }
+    // Room for `triangles` more, when the count is known (a terrain): no regrowth copies.
+    void reserve(size_t triangles) { vertices_.reserve(vertices_.size() + triangles * 3); }
     // The triangles from here on form a new part (see MeshPart).
     void startPart() { partStarts_.push_back(static_cast<uint32_t>(vertices_.size())); }
     std::shared_ptr<Mesh> build();
