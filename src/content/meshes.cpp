@@ -455,13 +455,19 @@ NamedMeshes makeAllMeshes() {
     put("JetGun", makeJetGun());
     put("EnemyJet", makeEnemyJet());
     // A level shows one world: the terrains keep their bounds and parts but not their
-    // 2.4 MB of triangles, which are remade (a few ms) when the world is first drawn.
-    for (auto [name, w] : {std::pair{"TerrainOcean", World::Ocean}, {"TerrainSnow", World::Snow},
-                           {"TerrainDesert", World::Desert}}) {
-        auto m = makeTerrain(w);
-        m->setSource([w] { return makeTerrain(w); });
-        m->releaseVertices();
-        put(name, std::move(m));
+    // 2.4 MB of triangles, which are remade (3 ms) when the world is first drawn. All
+    // three are made before any is dropped: each is then a block of its own from the
+    // system (past malloc's mmap threshold) and goes straight back; dropped one by one,
+    // the next would reuse the first's space at the top of this worker's arena, which
+    // malloc_trim does not hand back.
+    const std::pair<const char*, World> worlds[] = {
+        {"TerrainOcean", World::Ocean}, {"TerrainSnow", World::Snow}, {"TerrainDesert", World::Desert}};
+    std::shared_ptr<Mesh> terrains[3];
+    for (int i = 0; i < 3; ++i) terrains[i] = makeTerrain(worlds[i].second);
+    for (int i = 0; i < 3; ++i) {
+        terrains[i]->setSource([w = worlds[i].second] { return makeTerrain(w); });
+        terrains[i]->releaseVertices();
+        put(worlds[i].first, std::move(terrains[i]));
     }
     put("Airport", makeAirport());
     {
