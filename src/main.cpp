@@ -66,22 +66,22 @@ public:
 };
 
 // Hands the memory freed by start-up and by each scene load back to the system. glibc keeps
-// freed blocks for reuse: the models made on a worker thread leave a 10 MB arena
-// mostly empty once their vertices are on the GPU, and a scene's parsed files leave holes in
-// the main heap. A trim costs about a millisecond, at the end of the first frame of a scene.
+// freed blocks for reuse: the models and pictures made on worker threads leave arenas mostly
+// empty once on the GPU, and parsed scene files (the first frame also checks every scene)
+// leave holes in the main heap. A trim costs a few milliseconds: it is done at the end of a
+// scene's second frame, so the first one (and the start-up figure) does not wait for it.
 class MemoryTrim : public Subsystem {
 public:
-    void sceneLoaded() override { due_ = true; }
+    void sceneLoaded() override { framesLeft_ = 2; }
     void endFrame() override {
-        if (!due_) return;
-        due_ = false;
+        if (framesLeft_ == 0 || --framesLeft_ > 0) return;
 #if defined(__GLIBC__)
         malloc_trim(0);
 #endif
     }
 
 private:
-    bool due_ = true;
+    int framesLeft_ = 2;
 };
 
 std::string assetsDirOf(const AppOptions& o) {
