@@ -33,6 +33,9 @@
 
 #include <csignal>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -60,6 +63,25 @@ public:
     void beginFrame() override {
         if (g_stop) Engine::current().requestQuit();
     }
+};
+
+// Hands the memory freed by start-up and by each scene load back to the system. glibc keeps
+// freed blocks for reuse: the models and pictures made on worker threads leave arenas mostly
+// empty once on the GPU, and parsed scene files (the first frame also checks every scene)
+// leave holes in the main heap. A trim costs a few milliseconds: it is done at the end of a
+// scene's second frame, so the first one (and the start-up figure) does not wait for it.
+class MemoryTrim : public Subsystem {
+public:
+    void sceneLoaded() override { framesLeft_ = 2; }
+    void endFrame() override {
+        if (framesLeft_ == 0 || --framesLeft_ > 0) return;
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    }
+
+private:
+    int framesLeft_ = 2;
 };
 
 std::string assetsDirOf(const AppOptions& o) {
@@ -190,12 +212,15 @@ int play(const AppOptions& o) {
         engine.addSubsystem(autoplay.get());
     }
     engine.addSubsystem(store.get());
+    MemoryTrim trim;
+    engine.addSubsystem(&trim);
 
     if (!engine.scenes().loadNow(engine.scene(), o.scene))
         throw RunError{fmt::format("Scene \"{}\" did not load", o.scene)};
     Log::info("Kestrel started");
     int status = app.run();
     Log::info("Kestrel stopped");
+    engine.removeSubsystem(&trim);
     engine.removeSubsystem(store.get());
     if (autoplay) engine.removeSubsystem(autoplay.get());
     if (player) engine.removeSubsystem(player.get());

@@ -394,6 +394,7 @@ std::shared_ptr<Mesh> makeTerrain(World w) {
     const HeightField& f = terrainHeights(w);
     const float cell = f.size / f.cells;
     MeshBuilder b;
+    b.reserve(static_cast<size_t>(f.cells) * f.cells * 2);
     auto P = [&](int ix, int iz) {
         return Vec3(-f.size * 0.5f + ix * cell, f.sample(ix, iz), -f.size * 0.5f + iz * cell);
     };
@@ -453,9 +454,21 @@ NamedMeshes makeAllMeshes() {
     put("JetMissile", makeJetMissile());
     put("JetGun", makeJetGun());
     put("EnemyJet", makeEnemyJet());
-    put("TerrainOcean", makeTerrain(World::Ocean));
-    put("TerrainSnow", makeTerrain(World::Snow));
-    put("TerrainDesert", makeTerrain(World::Desert));
+    // A level shows one world: the terrains keep their bounds and parts but not their
+    // 2.4 MB of triangles, which are remade (3 ms) when the world is first drawn. All
+    // three are made before any is dropped: each is then a block of its own from the
+    // system (past malloc's mmap threshold) and goes straight back; dropped one by one,
+    // the next would reuse the first's space at the top of this worker's arena, which
+    // malloc_trim does not hand back.
+    const std::pair<const char*, World> worlds[] = {
+        {"TerrainOcean", World::Ocean}, {"TerrainSnow", World::Snow}, {"TerrainDesert", World::Desert}};
+    std::shared_ptr<Mesh> terrains[3];
+    for (int i = 0; i < 3; ++i) terrains[i] = makeTerrain(worlds[i].second);
+    for (int i = 0; i < 3; ++i) {
+        terrains[i]->setSource([w = worlds[i].second] { return makeTerrain(w); });
+        terrains[i]->releaseVertices();
+        put(worlds[i].first, std::move(terrains[i]));
+    }
     put("Airport", makeAirport());
     {
         MeshBuilder b;

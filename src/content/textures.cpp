@@ -292,8 +292,20 @@ std::vector<Maker> makers() {
     };
 }
 
+// Each picture can paint itself again, so its pixels need not stay in memory once
+// they are on the GPU (about 1.2 MB for the set).
+std::vector<Maker> remakable(std::vector<Maker> list) {
+    for (auto& [name, paint] : list)
+        paint = [paint = paint] {
+            std::shared_ptr<Texture> t = paint();
+            t->setSource(paint);
+            return t;
+        };
+    return list;
+}
+
 GeneratedAssets<Texture>& generated() {
-    static GeneratedAssets<Texture> g(makers());
+    static GeneratedAssets<Texture> g(remakable(makers()));
     return g;
 }
 

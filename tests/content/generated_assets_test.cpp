@@ -38,6 +38,20 @@ TEST(GeneratedAssets, PicturesHaveShapeAndTransparency) {
     EXPECT_EQ(c->pixels()[(32 * 64 + 40) * 4 + 3], 0);
 }
 
+// Every picture leaves the CPU once on the GPU and is painted again when needed: the
+// painting must give the same pixels each time (no shared state, no game Random).
+TEST(GeneratedAssets, EveryPictureRepaintsTheSamePixels) {
+    for (const auto& n : registerGeneratedTextures()) {
+        SCOPED_TRACE(n);
+        auto t = Assets::find<Texture>(n);
+        ASSERT_TRUE(t);
+        const std::vector<uint8_t> before = t->pixels();
+        t->releasePixels();
+        EXPECT_FALSE(t->pixelsResident());
+        EXPECT_EQ(t->pixels(), before);
+    }
+}
+
 TEST(GeneratedAssets, StartingTheWorkersBeforeRegisteringLeavesEveryAssetInPlace) {
     // Start-up starts the workers, then registers (waiting for them); a start after
     // the assets exist must neither block nor replace them.
@@ -68,7 +82,7 @@ TEST(GeneratedAssets, SoundsAreAudibleBoundedAndLoopsJoin) {
         auto c = Assets::find<AudioClip>(n);
         ASSERT_TRUE(c);
         float peak = 0;
-        for (float s : c->samples()) peak = std::max(peak, std::fabs(s));
+        for (int64_t f = 0; f < c->frames(); ++f) peak = std::max(peak, std::fabs(c->sample(f, 0)));
         EXPECT_GT(peak, 0.3f);
         EXPECT_LE(peak, 1.0f);
     }

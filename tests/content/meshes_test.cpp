@@ -143,3 +143,29 @@ TEST(Meshes, PackedColoursRoundTrip) {
     EXPECT_NEAR(back.a, c.a, 1.0f / 255);
     EXPECT_EQ(packColor({2, -1, 1, 1}) & 0xffu, 255u);  // clamped, not wrapped
 }
+
+// A level shows one world: no terrain holds its triangles until it is drawn, and the ones
+// it remakes then are the ones it was measured with (same count, bounds and parts).
+TEST(Meshes, TerrainsWaitWithoutTheirTrianglesAndRemakeTheSameOnes) {
+    registerMeshes();
+    for (auto [name, w] : {std::pair{"TerrainOcean", World::Ocean}, {"TerrainSnow", World::Snow},
+                           {"TerrainDesert", World::Desert}}) {
+        SCOPED_TRACE(name);
+        auto m = Assets::find<Mesh>(name);
+        ASSERT_NE(m, nullptr);
+        ASSERT_TRUE(m->hasSource());
+        m->releaseVertices();  // another test may have read them
+        EXPECT_FALSE(m->verticesResident());
+        const auto fresh = makeTerrain(w);
+        EXPECT_EQ(m->vertexCount(), fresh->vertexCount());
+        EXPECT_EQ(m->parts().size(), fresh->parts().size());
+        EXPECT_EQ(m->boundsMax(), fresh->boundsMax());
+        const auto& v = m->vertices();
+        ASSERT_EQ(v.size(), fresh->vertices().size());
+        size_t differ = 0;
+        for (size_t i = 0; i < v.size(); ++i)
+            differ += v[i].position != fresh->vertices()[i].position || v[i].color != fresh->vertices()[i].color;
+        EXPECT_EQ(differ, 0u);
+        m->releaseVertices();
+    }
+}

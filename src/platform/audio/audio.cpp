@@ -15,21 +15,34 @@
 
 namespace kestrel {
 
-AudioClip::AudioClip(int sampleRate, int channels, std::vector<float> samples)
-    : rate_(sampleRate > 0 ? sampleRate : 44100), channels_(channels > 0 ? channels : 1), samples_(std::move(samples)) {
-    samples_.resize(static_cast<size_t>(frames()) * channels_);  // drop a partial last frame
+namespace {
+int16_t toPcm(float v) {
+    if (!(v == v)) return 0;  // NaN: silence, not a click
+    return static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+}
+}  // namespace
+
+AudioClip::AudioClip(int sampleRate, int channels, std::vector<int16_t> pcm)
+    : rate_(sampleRate > 0 ? sampleRate : 44100), channels_(channels > 0 ? channels : 1), pcm_(std::move(pcm)) {
+    pcm_.resize(static_cast<size_t>(frames()) * channels_);  // drop a partial last frame
+    pcm_.shrink_to_fit();
 }
 
+AudioClip::AudioClip(int sampleRate, int channels, const std::vector<float>& samples)
+    : AudioClip(sampleRate, channels, [&samples] {
+          std::vector<int16_t> pcm(samples.size());
+          std::transform(samples.begin(), samples.end(), pcm.begin(), toPcm);
+          return pcm;
+      }()) {}
+
 std::shared_ptr<AudioClip> AudioClip::fromS16(int sampleRate, int channels, const std::vector<int16_t>& s) {
-    std::vector<float> f(s.size());
-    for (size_t i = 0; i < s.size(); ++i) f[i] = s[i] / 32768.0f;
-    return std::make_shared<AudioClip>(sampleRate, channels, std::move(f));
+    return std::make_shared<AudioClip>(sampleRate, channels, s);
 }
 
 float AudioClip::sample(int64_t frame, int channel) const {
     if (frame < 0 || frame >= frames()) return 0;
     int c = std::min(channel, channels_ - 1);
-    return samples_[static_cast<size_t>(frame * channels_ + c)];
+    return pcm_[static_cast<size_t>(frame * channels_ + c)] * (1.0f / 32768.0f);
 }
 
 namespace {

@@ -29,22 +29,26 @@ class AudioClip {
 public:
     static constexpr const char* kAssetKind = "audio clip";
 
-    // Interleaved samples in -1..1.
-    AudioClip(int sampleRate, int channels, std::vector<float> samples);
+    // Interleaved samples in -1..1 (outside is clipped). Kept as 16-bit PCM: half the
+    // memory of floats, and 96 dB of range, past what a game's sounds need; the mixer
+    // still works in float.
+    AudioClip(int sampleRate, int channels, const std::vector<float>& samples);
+    AudioClip(int sampleRate, int channels, std::vector<int16_t> pcm);
     static std::shared_ptr<AudioClip> fromS16(int sampleRate, int channels, const std::vector<int16_t>& samples);
 
     int sampleRate() const { return rate_; }
     int channels() const { return channels_; }
-    int64_t frames() const { return channels_ > 0 ? static_cast<int64_t>(samples_.size()) / channels_ : 0; }
+    int64_t frames() const { return channels_ > 0 ? static_cast<int64_t>(pcm_.size()) / channels_ : 0; }
     float length() const { return rate_ > 0 ? float(frames()) / float(rate_) : 0.0f; }
-    const std::vector<float>& samples() const { return samples_; }
-    // One channel of one frame; channel past the clip's count reads the last one.
+    // Interleaved; full scale is 32768.
+    const std::vector<int16_t>& pcm() const { return pcm_; }
+    // One channel of one frame in -1..1; channel past the clip's count reads the last one.
     float sample(int64_t frame, int channel) const;
 
 private:
     int rate_;
     int channels_;
-    std::vector<float> samples_;
+    std::vector<int16_t> pcm_;
 };
 
 struct PlayRecord {

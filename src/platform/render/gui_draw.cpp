@@ -62,7 +62,6 @@ bool GuiDraw::init() {
     ImGuiIO& io = ImGui::GetIO();
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     glGenTextures(1, &font_);
     glBindTexture(GL_TEXTURE_2D, font_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -70,9 +69,22 @@ bool GuiDraw::init() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    if (!io.Fonts->TexPixelsUseColors) {
+        // White glyphs: one byte of coverage a texel, read as (1, 1, 1, coverage), the
+        // same texels the RGBA form has, in a quarter of the driver's memory (1 MB to 256 KB).
+        io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+        const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    } else {
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(font_)));
+    // The atlas's CPU pixels (1.3 MB as alpha and RGBA) are on the GPU now. The glyphs
+    // stay built, and the font data stays, so a later init (a new context) rebuilds them.
+    io.Fonts->ClearTexData();
     // Draw lists over 64k vertices keep 16-bit indices with a vertex offset.
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     io.BackendRendererName = "kestrel_gl33";

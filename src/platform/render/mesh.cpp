@@ -1,7 +1,10 @@
 #include "platform/render/mesh.h"
 
+#include "platform/core/log.h"
 #include "platform/render/gl.h"
 #include "platform/render/texture.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +39,7 @@ Mesh::Mesh(std::vector<MeshVertex> vertices) : vertices_(std::move(vertices)) {
     // A builder's vector grows by doubling: a terrain kept a third of its 2.4 MB as
     // spare room for the whole run.
     vertices_.shrink_to_fit();
+    vertexCount_ = vertices_.size();
     if (vertices_.empty()) return;
     min_ = max_ = vertices_[0].position;
     for (const auto& v : vertices_) {
@@ -83,9 +87,34 @@ Mesh::~Mesh() {
     }
 }
 
+const std::vector<MeshVertex>& Mesh::vertices() const {
+    if (!verticesResident()) remake();
+    return vertices_;
+}
+
+void Mesh::releaseVertices() const {
+    if (!source_) return;
+    vertices_.clear();
+    vertices_.shrink_to_fit();
+}
+
+bool Mesh::remake() const {
+    std::shared_ptr<Mesh> again = source_ ? source_() : nullptr;
+    if (!again || again->vertexCount_ != vertexCount_) {
+        Log::error(fmt::format("A mesh of {} vertices was remade with {}: it is not drawn", vertexCount_,
+                               again ? again->vertexCount_ : 0));
+        vertexCount_ = 0;
+        return false;
+    }
+    vertices_ = std::move(again->vertices_);
+    again->vertexCount_ = 0;
+    return true;
+}
+
 unsigned Mesh::gpuVertexArray() const {
-    if (!gl::available() || vertices_.empty()) return 0;
+    if (!gl::available() || vertexCount_ == 0) return 0;
     if (vao_ && generation_ == gl::contextGeneration()) return vao_;
+    if (!verticesResident() && !remake()) return 0;
     GLuint a = 0, b = 0;
     glGenVertexArrays(1, &a);
     glGenBuffers(1, &b);
@@ -106,6 +135,7 @@ unsigned Mesh::gpuVertexArray() const {
     vao_ = a;
     vbo_ = b;
     generation_ = gl::contextGeneration();
+    releaseVertices();
     return vao_;
 }
 

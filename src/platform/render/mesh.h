@@ -13,6 +13,7 @@
 #include "platform/core/math.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,8 +53,11 @@ public:
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
 
-    const std::vector<MeshVertex>& vertices() const { return vertices_; }
-    size_t triangleCount() const { return vertices_.size() / 3; }
+    // The CPU copy of the triangles; remade from the vertex source when it was released.
+    const std::vector<MeshVertex>& vertices() const;
+    // Known without the CPU copy: what the renderer draws and culls with.
+    size_t vertexCount() const { return vertexCount_; }
+    size_t triangleCount() const { return vertexCount_ / 3; }
     // Axis-aligned bounds in model space; both zero for an empty mesh.
     const Vec3& boundsMin() const { return min_; }
     const Vec3& boundsMax() const { return max_; }
@@ -67,8 +71,25 @@ public:
     // made on first use; 0 without GL.
     unsigned gpuVertexArray() const;
 
+    // Memory. A mesh that can be remade gives a source: a function that builds the same
+    // mesh again (same triangles, same order). Its CPU copy is then dropped once it is on
+    // the GPU (a terrain's is 2.4 MB; the GL driver keeps its own copy), and remade, at a
+    // few milliseconds, only when it is needed again: a new GL context, or vertices().
+    // A remade mesh with a different vertex count is refused (logged; nothing is drawn).
+    using Source = std::function<std::shared_ptr<Mesh>()>;
+    void setSource(Source source) { source_ = std::move(source); }
+    bool hasSource() const { return static_cast<bool>(source_); }
+    // Drops the CPU copy now (a mesh not drawn yet, such as the terrain of another
+    // world); does nothing without a source.
+    void releaseVertices() const;
+    bool verticesResident() const { return vertexCount_ == 0 || !vertices_.empty(); }
+
 private:
-    std::vector<MeshVertex> vertices_;
+    bool remake() const;
+
+    mutable std::vector<MeshVertex> vertices_;
+    mutable size_t vertexCount_ = 0;  // 0 after a failed remake: the mesh is then empty
+    Source source_;
     Vec3 min_{0, 0, 0}, max_{0, 0, 0};
     float radius_ = 0;
     std::vector<MeshPart> parts_;
@@ -98,6 +119,8 @@ public:
     void tube(const Vec3& from, const Vec3& to, float r0, float r1, int sides, const Color& color);
 
     size_t vertexCount() const { return vertices_.size(); }
+    // Room for `triangles` more, when the count is known (a terrain): no regrowth copies.
+    void reserve(size_t triangles) { vertices_.reserve(vertices_.size() + triangles * 3); }
     // The triangles from here on form a new part (see MeshPart).
     void startPart() { partStarts_.push_back(static_cast<uint32_t>(vertices_.size())); }
     std::shared_ptr<Mesh> build();

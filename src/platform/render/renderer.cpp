@@ -575,7 +575,7 @@ void Renderer::renderCamera(Camera& cam, bool first) {
     g.blendedDraws.clear();
     for (MeshRenderer* r : MeshRenderer::all()) {
         const Mesh* mesh = r->mesh.get();
-        if (!mesh || mesh->vertices().empty() || !r->isActiveAndEnabled() || r->colour.a <= 0.0f) continue;
+        if (!mesh || mesh->vertexCount() == 0 || !r->isActiveAndEnabled() || r->colour.a <= 0.0f) continue;
         const Transform& t = r->transform();
         const Mat4 model = t.localToWorldMatrix();
         const Vec3 centre = Vec3(model * Vec4(mesh->boundsCenter(), 1.0f));
@@ -629,7 +629,7 @@ void Renderer::renderCamera(Camera& cam, bool first) {
     }
     for (auto& entry : g.batches) {
         auto& b = entry.second;  // a named reference, not a binding: clang 14 cannot capture those
-        const auto count = static_cast<uint32_t>(b.mesh->vertices().size());
+        const auto count = static_cast<uint32_t>(b.mesh->vertexCount());
         auto add = [&](std::vector<Instance>& items, std::vector<Gpu::Draw>& to, float key) {
             if (items.empty()) return;
             to.push_back({b.mesh, 0, count, static_cast<uint32_t>(g.instances.size()), static_cast<uint32_t>(items.size()), key});

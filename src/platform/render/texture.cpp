@@ -1,5 +1,9 @@
 #include "platform/render/texture.h"
 
+#include "platform/core/log.h"
+
+#include <fmt/format.h>
+
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 
@@ -22,9 +26,32 @@ Texture::~Texture() {
     }
 }
 
+const std::vector<uint8_t>& Texture::pixels() const {
+    if (!pixelsResident()) remake();
+    return rgba_;
+}
+
+void Texture::releasePixels() const {
+    if (!source_) return;
+    rgba_.clear();
+    rgba_.shrink_to_fit();
+}
+
+void Texture::remake() const {
+    std::shared_ptr<Texture> again = source_ ? source_() : nullptr;
+    if (again && again->width_ == width_ && again->height_ == height_ && again->pixelsResident()) {
+        rgba_ = std::move(again->rgba_);
+        again->rgba_.clear();
+        return;
+    }
+    Log::error(fmt::format("A {}x{} picture was remade {}: it reads as transparent", width_, height_,
+                           again ? fmt::format("at {}x{}", again->width_, again->height_) : std::string("empty")));
+    rgba_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
+}
+
 uint32_t Texture::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    const uint8_t* p = &rgba_[(static_cast<size_t>(y) * width_ + x) * 4];
+    const uint8_t* p = &pixels()[(static_cast<size_t>(y) * width_ + x) * 4];
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
@@ -40,9 +67,10 @@ unsigned Texture::gpuHandle() const {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba_.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels().data());
     handle_ = h;
     contextGeneration_ = g_contextGeneration;
+    releasePixels();
     return handle_;
 }
 

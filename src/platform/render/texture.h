@@ -4,6 +4,7 @@
 // stays in memory and gpuHandle() is 0; drawing code skips it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
-    const std::vector<uint8_t>& pixels() const { return rgba_; }
+    // The CPU copy; remade from the source when it was released.
+    const std::vector<uint8_t>& pixels() const;
     // RGBA of one pixel, (0, 0) top-left.
     uint32_t pixel(int x, int y) const;
 
@@ -34,9 +36,22 @@ public:
     static void setGlAvailable(bool available);
     static bool glAvailable();
 
+    // Memory. A picture that can be remade gives a source that paints the same picture
+    // again; its CPU copy is then dropped once it is on the GPU and remade only when
+    // needed again (a new GL context, pixels()). A remade picture of another size is
+    // refused (logged; it then reads as transparent).
+    using Source = std::function<std::shared_ptr<Texture>()>;
+    void setSource(Source source) { source_ = std::move(source); }
+    // Drops the CPU copy now; does nothing without a source.
+    void releasePixels() const;
+    bool pixelsResident() const { return !rgba_.empty() || width_ * height_ == 0; }
+
 private:
+    void remake() const;
+
     int width_, height_;
-    std::vector<uint8_t> rgba_;
+    mutable std::vector<uint8_t> rgba_;
+    Source source_;
     bool smooth_;
     mutable unsigned handle_ = 0;
     mutable uint64_t contextGeneration_ = 0;

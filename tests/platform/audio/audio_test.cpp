@@ -6,6 +6,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 using namespace kestrel;
 using kestrel::test::TestWorld;
 
@@ -177,6 +181,27 @@ TEST_F(AudioTest, HeadlessSystemOpensNoDevice) {
     auto s16 = AudioClip::fromS16(8000, 2, {16384, -16384, 0});  // a partial frame is dropped
     EXPECT_EQ(s16->frames(), 1);
     EXPECT_FLOAT_EQ(s16->sample(0, 1), -0.5f);
+}
+
+// Clips keep 16-bit samples: the float a maker writes comes back within half a step,
+// out-of-range values clip instead of wrapping round, and NaN is silence.
+TEST(AudioClipPcm, FloatsAreKeptAs16BitWithClippingAndNoWrap) {
+    struct Case {
+        float in;
+        int16_t pcm;
+    };
+    const Case cases[] = {{0.0f, 0},          {1.0f, 32767},  {-1.0f, -32767}, {0.5f, 16384}, {-0.25f, -8192},
+                          {1.7f, 32767},      {-3.0f, -32767}, {std::nanf(""), 0}};
+    std::vector<float> in;
+    for (const Case& c : cases) in.push_back(c.in);
+    AudioClip clip(22050, 1, in);
+    ASSERT_EQ(clip.frames(), static_cast<int64_t>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(clip.pcm()[i], cases[i].pcm);
+        const float expect = std::isnan(cases[i].in) ? 0.0f : std::clamp(cases[i].in, -1.0f, 1.0f);
+        EXPECT_NEAR(clip.sample(static_cast<int64_t>(i), 0), expect, 1.0f / 32768);
+    }
 }
 
 // A soak plays hundreds of thousands of shots: the record keeps the latest few thousand.

@@ -1,5 +1,8 @@
 #include "platform/render/mesh.h"
 
+#include "platform/core/log.h"
+#include "support/test_world.h"
+
 #include <gtest/gtest.h>
 
 using namespace kestrel;
@@ -60,5 +63,75 @@ TEST(MeshParts, StartsOffATriangleOutOfOrderOrPastTheEndAreDropped) {
         if (!firsts.empty()) {
             EXPECT_EQ(covered, 12u);
         }
+    }
+}
+
+namespace {
+
+// Two parts of two triangles each, the same every time it is built.
+std::shared_ptr<Mesh> twoParts() {
+    MeshBuilder b;
+    tri(b, {0, 0, 0});
+    tri(b, {0, 0, 10});
+    b.startPart();
+    tri(b, {100, 0, 0});
+    tri(b, {102, 0, 0});
+    return b.build();
+}
+
+}  // namespace
+
+TEST(MeshSource, AReleasedMeshKeepsWhatTheRendererNeedsAndRemakesItsTrianglesOnce) {
+    auto m = twoParts();
+    const std::vector<MeshVertex> before = m->vertices();
+    int made = 0;
+    m->setSource([&made] {
+        ++made;
+        return twoParts();
+    });
+    m->releaseVertices();
+    EXPECT_FALSE(m->verticesResident());
+    // Culling and drawing read these without the triangles.
+    EXPECT_EQ(m->vertexCount(), 12u);
+    EXPECT_EQ(m->triangleCount(), 4u);
+    EXPECT_EQ(m->parts().size(), 2u);
+    EXPECT_GT(m->boundingRadius(), 50.0f);
+    EXPECT_EQ(made, 0);
+
+    const auto& again = m->vertices();
+    ASSERT_EQ(again.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(again[i].position, before[i].position) << i;
+        EXPECT_EQ(again[i].color, before[i].color) << i;
+    }
+    m->vertices();
+    EXPECT_EQ(made, 1);  // kept once remade, until released again
+}
+
+TEST(MeshSource, WithoutASourceTheTrianglesStay) {
+    auto m = twoParts();
+    m->releaseVertices();
+    EXPECT_TRUE(m->verticesResident());
+    EXPECT_EQ(m->vertices().size(), 12u);
+}
+
+TEST(MeshSource, ASourceThatMakesAnotherMeshLeavesAnEmptyMeshAndAnError) {
+    struct Case {
+        const char* name;
+        Mesh::Source source;
+    };
+    const Case cases[] = {
+        {"fewer triangles", [] { MeshBuilder b; tri(b, {0, 0, 0}); return b.build(); }},
+        {"nothing", [] { return std::shared_ptr<Mesh>(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log::clearEntries();
+        auto m = twoParts();
+        m->setSource(c.source);
+        m->releaseVertices();
+        EXPECT_TRUE(m->vertices().empty());
+        EXPECT_EQ(m->vertexCount(), 0u);  // the renderer leaves it out, never reads past the end
+        EXPECT_TRUE(test::TestWorld::loggedError("remade with"));
     }
 }

@@ -4,6 +4,8 @@
 #include "platform/core/registry.h"
 #include "platform/core/screen.h"
 #include "platform/render/camera.h"
+#include "platform/render/gui_draw.h"
+#include "platform/render/texture.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/window.h"
@@ -29,7 +31,13 @@ struct Rgb {
 
 class RendererTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { open(); }
+    void TearDown() override {
+        close();
+        world.scene().clear();
+        Screen::setSize(1280, 720);
+    }
+    void open() {
         WindowOptions o;
         o.headless = true;
         o.width = 320;
@@ -39,13 +47,11 @@ protected:
         world.engine().addSubsystem(window.get());
         world.engine().addSubsystem(renderer.get());
     }
-    void TearDown() override {
+    void close() {
         world.engine().removeSubsystem(renderer.get());
         world.engine().removeSubsystem(window.get());
-        world.scene().clear();
         renderer.reset();
         window.reset();
-        Screen::setSize(1280, 720);
     }
     bool gl() const { return renderer->hasGl(); }
     Camera& camera(const Vec3& pos, const Vec3& euler = {0, 0, 0}) {
@@ -280,6 +286,78 @@ TEST_F(RendererTest, GuiDrawsOverTheSceneAndClearPanelsCostNoDrawCall) {
     EXPECT_GT(half.b, 20);
     // The full-screen clear panel left nothing to draw: two rectangles, two draws.
     EXPECT_EQ(renderer->stats().guiDrawCalls, 2);
+}
+
+// What can be remade leaves the CPU once on the GPU, and a new context (a new window,
+// or a lost one on a phone) still draws it.
+TEST_F(RendererTest, RemakableMeshesAndPicturesLeaveTheCpuAndComeBackInANewContext) {
+    if (!gl()) GTEST_SKIP() << "no GL context";
+    auto makeMesh = [] {
+        MeshBuilder b;
+        b.box({0, 0, 0}, {1, 1, 1}, {0.9f, 0.1f, 0.1f});
+        return b.build();
+    };
+    int meshesMade = 0;
+    auto mesh = makeMesh();
+    mesh->setSource([&] {
+        ++meshesMade;
+        return makeMesh();
+    });
+    auto makePicture = [] { return std::make_shared<Texture>(2, 2, std::vector<uint8_t>(16, 200)); };
+    auto picture = makePicture();
+    picture->setSource(makePicture);
+    camera({0, 0, 0});
+    SceneObject& o = world.object("Box");
+    o.transform().setPosition({0, 0, 6});
+    o.addComponent<MeshRenderer>().mesh = mesh;
+    auto red = [this] {
+        const Rgb c = pixel(Screen::width() / 2, Screen::height() / 2);
+        return c.r > c.g + 40 && c.r > c.b + 40;
+    };
+
+    capture();
+    EXPECT_TRUE(red());
+    EXPECT_FALSE(mesh->verticesResident());
+    EXPECT_NE(picture->gpuHandle(), 0u);
+    EXPECT_FALSE(picture->pixelsResident());
+    EXPECT_EQ(meshesMade, 0);
+
+    close();
+    open();
+    ASSERT_TRUE(gl());
+    capture();
+    EXPECT_TRUE(red());
+    EXPECT_EQ(meshesMade, 1);
+    EXPECT_FALSE(mesh->verticesResident());  // uploaded again, and dropped again
+    EXPECT_NE(picture->gpuHandle(), 0u);
+    EXPECT_EQ(picture->pixel(1, 1), 0xc8c8c8c8u);
+}
+
+// The font atlas's CPU pixels go once uploaded; a second GUI drawer on the same atlas
+// builds them again and draws with them.
+TEST_F(RendererTest, TheFontAtlasLeavesTheCpuAndIsRebuiltForASecondDrawer) {
+    if (!gl()) GTEST_SKIP() << "no GL context";
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    EXPECT_EQ(atlas.TexPixelsRGBA32, nullptr);
+    EXPECT_EQ(atlas.TexPixelsAlpha8, nullptr);
+    EXPECT_TRUE(atlas.IsBuilt());
+    const ImVec2 white = atlas.TexUvWhitePixel;
+
+    GuiDraw second;
+    ASSERT_TRUE(second.init());
+    EXPECT_NE(atlas.TexID, nullptr);
+    EXPECT_EQ(atlas.TexPixelsRGBA32, nullptr);
+    EXPECT_FLOAT_EQ(atlas.TexUvWhitePixel.x, white.x);
+    EXPECT_FLOAT_EQ(atlas.TexUvWhitePixel.y, white.y);
+    // The red square drawn from the rebuilt atlas's white pixel (see GuiPainter).
+    ComponentRegistry::add<GuiPainter>("RendererTestGuiPainter");
+    camera({0, 0, 0});
+    world.object("Hud").addComponent<GuiPainter>();
+    capture();
+    const Rgb inRect = pixel(20, 20);
+    EXPECT_GT(inRect.r, 200);
+    EXPECT_LT(inRect.g, 60);
+    second.release();
 }
 
 TEST_F(RendererTest, CurrentCameraIsTheLastDrawnByDepth) {
