@@ -222,7 +222,7 @@ static void walkRay(PhysicsWorld::Impl& im, const btVector3& from, const btVecto
 static btScalar ccdSweep(void* impl, btRigidBody& body, const btVector3& from, const btVector3& to);
 
 struct PhysicsWorld::Impl {
-    Impl() : dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
+    Impl() : config(poolSizes()), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
         world.setGravity(btVector3(0, 0, 0));
         world.sweep = &ccdSweep;
         world.sweepContext = this;
@@ -230,6 +230,16 @@ struct PhysicsWorld::Impl {
         // Find new pairs once per step, tree against tree, rather than querying the
         // tree for each moved leaf: nearly every body moves every step here.
         broadphase.m_deferedcollide = true;
+    }
+
+    // Bullet's pools for contact manifolds and pair algorithms are made whole at start,
+    // 4,096 of each (3.6 MB of manifolds alone); a battle holds a few hundred. Past the
+    // pool Bullet takes blocks from the heap, so a bigger fight still works.
+    static btDefaultCollisionConstructionInfo poolSizes() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 512;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+        return info;
     }
 
     btDefaultCollisionConfiguration config;
