@@ -80,6 +80,8 @@ protected:
         renderer->captureNextFrame();
         world.step(1, 1.0 / 60);
     }
+    // A GuiPainter (its red square at the top left) on a camera at the origin, captured.
+    void paintGuiAndCapture();
     Rgb pixel(int x, int y) const {
         const auto& p = renderer->capturedPixels();
         const size_t i = (static_cast<size_t>(y) * renderer->capturedWidth() + x) * 4;
@@ -109,6 +111,13 @@ public:
         dl->AddImage(nullptr, ImVec2(100, 0), ImVec2(140, 40), white, white, IM_COL32(0, 0, 0, 128));
     }
 };
+
+void RendererTest::paintGuiAndCapture() {
+    ComponentRegistry::add<GuiPainter>("RendererTestGuiPainter");
+    camera({0, 0, 0});
+    world.object("Hud").addComponent<GuiPainter>();
+    capture();
+}
 
 }  // namespace
 
@@ -273,10 +282,7 @@ TEST_F(RendererTest, MeshPartsOutsideTheViewAreLeftOut) {
 
 TEST_F(RendererTest, GuiDrawsOverTheSceneAndClearPanelsCostNoDrawCall) {
     if (!gl()) GTEST_SKIP() << "no GL context";
-    ComponentRegistry::add<GuiPainter>("RendererTestGuiPainter");
-    camera({0, 0, 0});
-    world.object("Hud").addComponent<GuiPainter>();
-    capture();
+    paintGuiAndCapture();
     const Rgb inRect = pixel(20, 20);
     EXPECT_GT(inRect.r, 200);
     EXPECT_LT(inRect.g, 60);
@@ -350,10 +356,7 @@ TEST_F(RendererTest, TheFontAtlasLeavesTheCpuAndIsRebuiltForASecondDrawer) {
     EXPECT_FLOAT_EQ(atlas.TexUvWhitePixel.x, white.x);
     EXPECT_FLOAT_EQ(atlas.TexUvWhitePixel.y, white.y);
     // The red square drawn from the rebuilt atlas's white pixel (see GuiPainter).
-    ComponentRegistry::add<GuiPainter>("RendererTestGuiPainter");
-    camera({0, 0, 0});
-    world.object("Hud").addComponent<GuiPainter>();
-    capture();
+    paintGuiAndCapture();
     const Rgb inRect = pixel(20, 20);
     EXPECT_GT(inRect.r, 200);
     EXPECT_LT(inRect.g, 60);
