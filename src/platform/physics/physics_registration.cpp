@@ -30,6 +30,7 @@ void registerPhysicsComponents() {
             })
         .field("useGravity", &Rigidbody::useGravity)
         .field("isKinematic", &Rigidbody::isKinematic)
+        .field("isProjectile", &Rigidbody::isProjectile)
         .property<Vec3>(
             "velocity", [](const Rigidbody& r) { return r.velocity(); },
             [](Rigidbody& r, const Vec3& v) { r.setVelocity(v); })

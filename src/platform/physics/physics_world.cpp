@@ -31,6 +31,18 @@ PhysicsWorld* g_current = nullptr;
 constexpr float kTouchDistance = 0.005f;
 // Rays longer than this are cut (Bullet's ray tests lose precision far out).
 constexpr float kMaxRayLength = 1.0e6f;
+// A projectile's stand-in in the collision world: its own broadphase group, paired
+// by Bullet with triggers only (its solid hits are found by its sweep).
+constexpr int kProjectileGroup = 64;
+// A projectile that hits something stops this far short of the surface, so that
+// the next step's sweep starts outside it.
+constexpr float kProjectileSkin = 0.005f;
+// A projectile stays in contact with what it hit while it is this close to it
+// (Bullet keeps a resting contact to about this distance too).
+constexpr float kProjectileKeep = 0.02f;
+// A projectile's broadphase box covers the path of this many steps ahead, so the
+// tree is updated every few steps, not at each.
+constexpr float kProjectileBoxSteps = 8.0f;
 
 btVector3 bt(const Vec3& v) { return {v.x, v.y, v.z}; }
 btQuaternion bt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
@@ -66,6 +78,7 @@ struct Side {
     Rigidbody* owner = nullptr;
     bool dynamic = false;  // moved by the solver (a trigger: its owner is)
     bool trigger = false;
+    bool projectile = false;  // a projectile body's stand-in
 };
 
 // A collider's shape in the collider object's frame, scaled.
@@ -123,6 +136,13 @@ struct BodyRec {
     uint32_t writtenVersion = 0;
     bool written = false;
     Vec3 preVelocity{0, 0, 0};
+    // A projectile lives in the collision world as this object, not as `body`.
+    bool builtProjectile = false;
+    std::unique_ptr<btCollisionObject> probe;
+    float sweepRadius = 0.0f;
+    btVector3 boxLo{0, 0, 0}, boxHi{0, 0, 0};  // its broadphase box
+    std::vector<uint64_t> touchingIds;         // colliders it is in contact with
+    btVector3 touchNormal{0, 1, 0};            // of the last contact, facing it
     // Bullet damping for the drag values last seen (a pow each is not free).
     float dampFor[3] = {-1, -1, -1};
     float damping[2] = {0, 0};
@@ -157,11 +177,16 @@ public:
         const Side* sa = sideOf(a);
         const Side* sb = sideOf(b);
         if (!sa || !sb) return false;
-        if (sa->owner && sa->owner == sb->owner) return false;
         if (!sa->dynamic && !sb->dynamic) {
             // Without a dynamic body only a trigger meeting a (kinematic) body counts.
             if (!((sa->trigger && sb->owner) || (sb->trigger && sa->owner))) return false;
         }
+        return mayMeet(sa, sb);
+    }
+
+    // Not parts of one body, and not a pair told to ignore each other.
+    bool mayMeet(const Side* sa, const Side* sb) const {
+        if (sa->owner && sa->owner == sb->owner) return false;
         if (ignoredPairs > 0 && ignored(sa, sb)) return false;
         return true;
     }
@@ -220,6 +245,19 @@ protected:
 static void walkRay(PhysicsWorld::Impl& im, const btVector3& from, const btVector3& to,
                     btCollisionWorld::RayResultCallback& cb);
 static btScalar ccdSweep(void* impl, btRigidBody& body, const btVector3& from, const btVector3& to);
+
+// What a projectile's path meets first.
+struct ProjectileHit {
+    btScalar fraction = 1.0f;
+    Collider* collider = nullptr;
+    const Side* side = nullptr;
+    btVector3 normal{0, 1, 0};  // facing the projectile
+    btVector3 point{0, 0, 0};
+    bool touching = false;  // the contact its last step made, going on
+};
+
+static void sweepProjectile(PhysicsWorld::Impl& im, BodyRec& b, const btVector3& from, const btVector3& to,
+                            ProjectileHit& hit);
 
 struct PhysicsWorld::Impl {
     Impl() : config(poolSizes()), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
@@ -417,6 +455,32 @@ float minHalfExtent(const btCollisionShape* shape) {
 
 }  // namespace
 
+namespace {
+
+void removeFrom(std::vector<ColRec*>& v, ColRec* r) { v.erase(std::remove(v.begin(), v.end(), r), v.end()); }
+
+bool contains(const std::vector<ColRec*>& v, const ColRec* r) { return std::find(v.begin(), v.end(), r) != v.end(); }
+
+// Takes a body (or a projectile's stand-in) out of Bullet.
+void takeOut(btDiscreteDynamicsWorld& w, BodyRec& b) {
+    if (!b.inWorld) return;
+    if (b.builtProjectile) w.removeCollisionObject(b.probe.get());
+    else w.removeRigidBody(b.body.get());
+    b.inWorld = false;
+}
+
+// Takes a body out of Bullet and off its compound, whose child shapes are about
+// to change; it is rebuilt at the next flush.
+void parkBody(btDiscreteDynamicsWorld& w, BodyRec& b) {
+    takeOut(w, b);
+    b.probe.reset();
+    b.body->setCollisionShape(b.empty.get());
+    b.compound.reset();
+    b.shapeDirty = true;
+}
+
+}  // namespace
+
 PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>()), engine_(engine) {
     previous_ = g_current;
     g_current = this;
@@ -447,7 +511,7 @@ PhysicsWorld::~PhysicsWorld() {
     engine_.removeSubsystem(this);
     auto& w = impl_->world;
     for (auto& b : impl_->bodies) {
-        if (b->inWorld) w.removeRigidBody(b->body.get());
+        takeOut(w, *b);
         b->rb->world_ = nullptr;
         b->rb->slot_ = -1;
     }
@@ -467,25 +531,6 @@ size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
 size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
 
 
-namespace {
-
-void removeFrom(std::vector<ColRec*>& v, ColRec* r) { v.erase(std::remove(v.begin(), v.end(), r), v.end()); }
-
-bool contains(const std::vector<ColRec*>& v, const ColRec* r) { return std::find(v.begin(), v.end(), r) != v.end(); }
-
-// Takes a body out of Bullet and off its compound, whose child shapes are about
-// to change; it is rebuilt at the next flush.
-void parkBody(btDiscreteDynamicsWorld& w, BodyRec& b) {
-    if (b.inWorld) {
-        w.removeRigidBody(b.body.get());
-        b.inWorld = false;
-    }
-    b.body->setCollisionShape(b.empty.get());
-    b.compound.reset();
-    b.shapeDirty = true;
-}
-
-}  // namespace
 
 void PhysicsWorld::attach(Rigidbody* rb) {
     if (rb->world_) return;
@@ -512,7 +557,7 @@ void PhysicsWorld::detach(Rigidbody* rb) {
     auto& v = impl_->bodies;
     const int slot = rb->slot_;
     BodyRec* rec = v[slot].get();
-    if (rec->inWorld) impl_->world.removeRigidBody(rec->body.get());
+    takeOut(impl_->world, *rec);
     for (ColRec* c : rec->solids) {
         c->owner = nullptr;
         c->resolve = true;
@@ -660,6 +705,7 @@ void PhysicsWorld::fixedStep(float h) {
         Rigidbody& rb = *b.rb;
         btRigidBody& body = *b.body;
         b.preVelocity = rb.velocity_;
+        if (b.builtProjectile) continue;  // flies below
         if (!b.builtKinematic) {
             const Transform& t = rb.object().transform();
             // Moved by game code since our write-back (the step refreshes its bounds).
@@ -683,12 +729,106 @@ void PhysicsWorld::fixedStep(float h) {
         rb.pendingForce_ = rb.pendingTorque_ = rb.pendingTorqueImpulse_ = rb.pendingAngularAccel_ = Vec3(0);
     }
 
+    // Contacts: which collider pairs touch now, and which of them are new.
+    struct Event {
+        Ref<Collider> ca, cb;
+        Ref<Rigidbody> ra, rb;
+        Vec3 point, normalOnB, va, vb;
+        bool trigger;
+    };
+    std::vector<Event> events;
+    decltype(im.touching) now;
+    now.reserve(im.touching.size() + 16);
+
+    // Projectiles fly their paths before Bullet's step, so that the step pairs them
+    // with the triggers where they end up. What they hit is found against the other
+    // bodies' poses at the start of the step (a jet moves a fraction of a round's
+    // path in a step).
+    for (auto& bp : im.bodies) {
+        BodyRec& b = *bp;
+        if (!b.builtProjectile || !b.inWorld) continue;
+        Rigidbody& rb = *b.rb;
+        Transform& tr = rb.object().transform();
+        const float m = std::max(rb.mass, Rigidbody::kMinMass);
+        Vec3 v = rb.velocity_ + (rb.useGravity ? gravity_ : Vec3(0)) * h + rb.pendingForce_ * (h / m);
+        if (rb.drag > 0.0f) v /= 1.0f + rb.drag * h;
+        Vec3 w = rb.angularVelocity_ + rb.pendingAngularAccel_ * h;
+        if (rb.angularDrag > 0.0f) w /= 1.0f + rb.angularDrag * h;
+        rb.pendingForce_ = rb.pendingTorque_ = rb.pendingTorqueImpulse_ = rb.pendingAngularAccel_ = Vec3(0);
+
+        const Vec3 p0 = tr.position();
+        Vec3 p1 = p0 + v * h;
+        Quat q = tr.rotation();
+        std::vector<uint64_t> touched;
+        if (p1 != p0) {
+            ProjectileHit hit;
+            sweepProjectile(im, b, bt(p0), bt(p1), hit);
+            if (Collider* other = hit.collider) {
+                const float len = math::length(p1 - p0);
+                p1 = p0 + (p1 - p0) * std::max(0.0f, hit.fraction - kProjectileSkin / len);
+                const Vec3 n = vec(hit.normal);
+                if (const float into = math::dot(v, n); into < 0.0f) v -= n * into;
+                const uint64_t id = Impl::idOf(other);
+                touched.push_back(id);
+                b.touchNormal = hit.normal;
+                if (Collider* mine = colliderOf(&b.side, 0)) {
+                    if (!hit.touching) {
+                        const Side* os = hit.side;
+                        Event e;
+                        e.ca = mine;
+                        e.cb = other;
+                        e.ra = &rb;
+                        e.rb = os->owner;
+                        e.point = vec(hit.point);
+                        e.normalOnB = n;
+                        e.va = b.preVelocity;
+                        e.vb = os->body ? os->body->preVelocity : (os->col && os->col->owner ? os->col->owner->preVelocity : Vec3(0));
+                        e.trigger = false;
+                        events.push_back(e);
+                    }
+                }
+            }
+        }
+        // Resting on what it hit (or moving off it a little): the contact goes on.
+        if (touched.empty() && !b.touchingIds.empty()) {
+            ProjectileHit near;
+            sweepProjectile(im, b, bt(p1), bt(p1) - b.touchNormal * kProjectileKeep, near);
+            if (near.collider && near.touching) touched.push_back(Impl::idOf(near.collider));
+        }
+        if (Collider* mine = colliderOf(&b.side, 0); mine && !touched.empty()) {
+            const uint64_t me = Impl::idOf(mine);
+            for (uint64_t id : touched) now.insert(me < id ? Impl::PairKey{me, id} : Impl::PairKey{id, me});
+        }
+        b.touchingIds = std::move(touched);
+        if (w != Vec3(0)) q = math::normalize(q + Quat(0, w.x, w.y, w.z) * q * (0.5f * h));
+        tr.setPositionAndRotation(p1, q);
+        b.writtenVersion = tr.version();
+        b.written = true;
+        rb.velocity_ = v;
+        rb.angularVelocity_ = w;
+
+        // Its broadphase box: grown ahead along its path whenever it leaves it.
+        b.probe->setWorldTransform(pose(p1, q));
+        btVector3 lo, hi;
+        b.probe->getCollisionShape()->getAabb(b.probe->getWorldTransform(), lo, hi);
+        if (lo.x() < b.boxLo.x() || lo.y() < b.boxLo.y() || lo.z() < b.boxLo.z() || hi.x() > b.boxHi.x() ||
+            hi.y() > b.boxHi.y() || hi.z() > b.boxHi.z()) {
+            const btVector3 ahead = bt(v * (h * kProjectileBoxSteps));
+            b.boxLo = lo;
+            b.boxHi = hi;
+            b.boxLo.setMin(lo + ahead);
+            b.boxHi.setMax(hi + ahead);
+            im.broadphase.setAabb(b.probe->getBroadphaseHandle(), b.boxLo, b.boxHi, &im.dispatcher);
+        }
+    }
+
     im.world.stepSimulation(h, 0, h);
 
     // State out.
     for (auto& bp : im.bodies) {
         BodyRec& b = *bp;
         Rigidbody& rb = *b.rb;
+        if (b.builtProjectile) continue;
         if (b.builtKinematic) {
             rb.velocity_ = vec(b.body->getLinearVelocity());
             rb.angularVelocity_ = vec(b.body->getAngularVelocity());
@@ -703,16 +843,6 @@ void PhysicsWorld::fixedStep(float h) {
         rb.angularVelocity_ = vec(b.body->getAngularVelocity());
     }
 
-    // Contacts: which collider pairs touch now, and which of them are new.
-    struct Event {
-        Ref<Collider> ca, cb;
-        Ref<Rigidbody> ra, rb;
-        Vec3 point, normalOnB, va, vb;
-        bool trigger;
-    };
-    std::vector<Event> events;
-    decltype(im.touching) now;
-    now.reserve(im.touching.size() + 16);
     const int n = im.dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = im.dispatcher.getManifoldByIndexInternal(i);
@@ -824,7 +954,8 @@ static void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses) {
         for (auto& bp : im.bodies) {
             BodyRec& b = *bp;
             Rigidbody& rb = *b.rb;
-            if (b.builtKinematic != rb.isKinematic || b.builtMass != std::max(rb.mass, Rigidbody::kMinMass))
+            if (b.builtKinematic != rb.isKinematic || b.builtMass != std::max(rb.mass, Rigidbody::kMinMass) ||
+                b.builtProjectile != (rb.isProjectile && !rb.isKinematic))
                 b.shapeDirty = true;
             if (b.shapeDirty) continue;
             for (ColRec* r : b.solids) {
@@ -964,6 +1095,28 @@ static void rebuildBody(PhysicsWorld& /*self*/, PhysicsWorld::Impl& im, BodyRec&
         body.setCcdMotionThreshold(0.0f);
     }
 
+    // A projectile is not Bullet's to move: it stands in the collision world as an
+    // object that triggers pair with and queries find, and sweeps its own path.
+    b.builtProjectile = rb.isProjectile && !kinematic;
+    b.side.projectile = b.builtProjectile;
+    b.touchingIds.clear();
+    if (b.builtProjectile) {
+        b.sweepRadius = used.empty() ? 0.0f : minHalfExtent(shape);
+        b.probe = std::make_unique<btCollisionObject>();
+        b.probe->setCollisionShape(shape);
+        b.probe->setUserPointer(&b.side);
+        b.probe->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+        // Never active: Bullet leaves its box alone (the sweep keeps it).
+        b.probe->forceActivationState(DISABLE_SIMULATION);
+        b.probe->setWorldTransform(pose(t.position(), t.rotation()));
+        im.world.addCollisionObject(b.probe.get(), kProjectileGroup, used.empty() ? 0 : btBroadphaseProxy::SensorTrigger);
+        b.boxLo = b.probe->getBroadphaseHandle()->m_aabbMin;
+        b.boxHi = b.probe->getBroadphaseHandle()->m_aabbMax;
+        b.inWorld = true;
+        for (ColRec* r : b.triggers) r->rebuild = true;
+        return;
+    }
+
     int group = kinematic ? btBroadphaseProxy::KinematicFilter : btBroadphaseProxy::DefaultFilter;
     int mask = kinematic ? (btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter) : btBroadphaseProxy::AllFilter;
     if (used.empty()) mask = 0;  // a body with no solid shape touches nothing
@@ -1017,6 +1170,13 @@ static void rebuildOwn(PhysicsWorld::Impl& im, ColRec& r) {
 
 namespace {
 
+// Bullet's group and mask test, except that a projectile's stand-in (which Bullet
+// pairs with triggers only) is found by any query whose mask takes its group.
+inline bool queryFilter(const btBroadphaseProxy* proxy, int group, int mask) {
+    if (proxy->m_collisionFilterGroup & kProjectileGroup) return (mask & kProjectileGroup) != 0;
+    return (proxy->m_collisionFilterGroup & mask) != 0 && (group & proxy->m_collisionFilterMask) != 0;
+}
+
 // Where the segment from + t·(to − from), t in [0, tMax], enters the box; false
 // when it misses. `inv` is 1 / (to − from) per axis (huge for a zero component).
 inline bool rayEntersBox(const btVector3& lo, const btVector3& hi, const btVector3& from, const btVector3& inv,
@@ -1039,36 +1199,38 @@ inline bool rayEntersBox(const btVector3& lo, const btVector3& hi, const btVecto
 // The broadphase's own ray walk visits every box the whole ray crosses, in tree
 // order, and tests each object it meets. With a couple of thousand bullets in
 // the air that is most of an aiming ray's cost. This walk goes near child first
-// and drops any box that starts beyond the closest hit found so far, so a ray
-// that meets a jet or the ground stops looking past it. The hit is the same
-// closest one.
-static void walkRay(PhysicsWorld::Impl& im, const btVector3& from, const btVector3& to,
-                    btCollisionWorld::RayResultCallback& cb) {
+// and drops any box that starts beyond the closest hit found so far (`best`, a
+// fraction of the way, which `leaf` lowers as it finds hits), so a ray that meets
+// a jet or the ground stops looking past it. Boxes are grown by `grow` on every
+// side (a swept sphere's radius). `leaf(proxy)` tests one object; false ends the walk.
+template <class Leaf>
+static void walkTree(PhysicsWorld::Impl& im, const btVector3& from, const btVector3& to, float grow,
+                     const btScalar& best, Leaf&& leaf) {
     const btVector3 d = to - from;
     btVector3 inv;
     for (int i = 0; i < 3; ++i) inv[i] = d[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / d[i];
-    btTransform fromT = btTransform::getIdentity(), toT = btTransform::getIdentity();
-    fromT.setOrigin(from);
-    toT.setOrigin(to);
+    const btVector3 g(grow, grow, grow);
+    auto enters = [&](const btDbvtNode* n, float tMax, float& t) {
+        return rayEntersBox(n->volume.Mins() - g, n->volume.Maxs() + g, from, inv, tMax, t);
+    };
     auto& stack = im.rayStack;
     for (const btDbvt& tree : im.broadphase.m_sets) {
         if (!tree.m_root) continue;
         float t;
-        if (!rayEntersBox(tree.m_root->volume.Mins(), tree.m_root->volume.Maxs(), from, inv, cb.m_closestHitFraction, t))
-            continue;
+        if (!enters(tree.m_root, best, t)) continue;
         stack.clear();
         stack.emplace_back(tree.m_root, t);
         while (!stack.empty()) {
             auto [node, tIn] = stack.back();
             stack.pop_back();
-            const float best = cb.m_closestHitFraction;
-            if (tIn > best) continue;
+            const float limit = best;
+            if (tIn > limit) continue;
             if (node->isinternal()) {
                 float ta = 0, tb = 0;
                 const btDbvtNode* a = node->childs[0];
                 const btDbvtNode* b = node->childs[1];
-                const bool hitA = rayEntersBox(a->volume.Mins(), a->volume.Maxs(), from, inv, best, ta);
-                const bool hitB = rayEntersBox(b->volume.Mins(), b->volume.Maxs(), from, inv, best, tb);
+                const bool hitA = enters(a, limit, ta);
+                const bool hitB = enters(b, limit, tb);
                 if (hitA && hitB) {
                     // Nearer one on top.
                     if (ta <= tb) {
@@ -1085,12 +1247,93 @@ static void walkRay(PhysicsWorld::Impl& im, const btVector3& from, const btVecto
                 }
                 continue;
             }
-            auto* proxy = static_cast<btBroadphaseProxy*>(node->data);
-            auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
-            if (!cb.needsCollision(proxy)) continue;
-            btCollisionWorld::rayTestSingle(fromT, toT, obj, obj->getCollisionShape(), obj->getWorldTransform(), cb);
-            if (cb.m_closestHitFraction <= 0.0f) return;
+            if (!leaf(static_cast<btBroadphaseProxy*>(node->data))) return;
         }
+    }
+}
+
+static void walkRay(PhysicsWorld::Impl& im, const btVector3& from, const btVector3& to,
+                    btCollisionWorld::RayResultCallback& cb) {
+    btTransform fromT = btTransform::getIdentity(), toT = btTransform::getIdentity();
+    fromT.setOrigin(from);
+    toT.setOrigin(to);
+    walkTree(im, from, to, 0.0f, cb.m_closestHitFraction, [&](btBroadphaseProxy* proxy) {
+        if (!cb.needsCollision(proxy)) return true;
+        auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        btCollisionWorld::rayTestSingle(fromT, toT, obj, obj->getCollisionShape(), obj->getWorldTransform(), cb);
+        return cb.m_closestHitFraction > 0.0f;
+    });
+}
+
+// Sweeps projectile `b`'s inner sphere from `from` to `to` against everything it
+// collides with: convex shapes by a sphere cast, meshes and terrain by a ray along
+// its centre. Triggers are left to Bullet's pairs; other projectiles are passed
+// (rounds in flight do not meet).
+static void sweepProjectile(PhysicsWorld::Impl& im, BodyRec& b, const btVector3& from, const btVector3& to,
+                            ProjectileHit& hit) {
+    struct Sweep {
+        btVector3 d;
+        ProjectileHit* hit;
+        btScalar best = 1.0f;
+        void offer(const btCollisionObject* obj, int child, btScalar f, btVector3 n, const btVector3& point) {
+            if (!(f < best)) return;
+            const Side* s = sideOf(obj);
+            Collider* c = s ? colliderOf(s, child) : nullptr;
+            if (!c || c->destroying() || isGone(&c->object())) return;
+            if (n.dot(d) > 0) n = -n;
+            best = f;
+            hit->fraction = f;
+            hit->collider = c;
+            hit->side = s;
+            hit->normal = n.fuzzyZero() ? -d.normalized() : n.normalized();
+            hit->point = point;
+        }
+    } sw{to - from, &hit};
+    struct RayCb : btCollisionWorld::RayResultCallback {
+        Sweep* sw = nullptr;
+        btVector3 from;
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+            const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            const btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                              : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            sw->offer(r.m_collisionObject, child, r.m_hitFraction, n, from + sw->d * r.m_hitFraction);
+            return m_closestHitFraction = sw->best;
+        }
+    } rayCb;
+    struct CastCb : btCollisionWorld::ConvexResultCallback {
+        Sweep* sw = nullptr;
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+            const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            const btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                              : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            sw->offer(r.m_hitCollisionObject, child, r.m_hitFraction, n, r.m_hitPointLocal);
+            return m_closestHitFraction = sw->best;
+        }
+    } castCb;
+    rayCb.sw = castCb.sw = &sw;
+    rayCb.from = from;
+
+    btSphereShape sphere(std::max(b.sweepRadius, 1e-4f));
+    const btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
+    const Side* me = &b.side;
+    walkTree(im, from, to, b.sweepRadius, sw.best, [&](btBroadphaseProxy* proxy) {
+        auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (obj == b.probe.get()) return true;
+        const Side* s = sideOf(obj);
+        if (!s || s->trigger || s->projectile || !im.dispatcher.mayMeet(me, s) || sideGone(s)) return true;
+        const btCollisionShape* shape = obj->getCollisionShape();
+        if (shape->isConvex() || shape->isCompound()) {
+            castCb.m_closestHitFraction = sw.best;
+            btCollisionWorld::objectQuerySingle(&sphere, fromT, toT, obj, shape, obj->getWorldTransform(), castCb, 0.0f);
+        } else {
+            rayCb.m_closestHitFraction = sw.best;
+            btCollisionWorld::rayTestSingle(fromT, toT, obj, shape, obj->getWorldTransform(), rayCb);
+        }
+        return sw.best > 0.0f;
+    });
+    if (hit.collider) {
+        const uint64_t id = PhysicsWorld::Impl::idOf(hit.collider);
+        hit.touching = std::find(b.touchingIds.begin(), b.touchingIds.end(), id) != b.touchingIds.end();
     }
 }
 
@@ -1148,7 +1391,7 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit
         Collider* collider = nullptr;
         btVector3 normal;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
-            if (!RayResultCallback::needsCollision(proxy)) return false;
+            if (!queryFilter(proxy, m_collisionFilterGroup, m_collisionFilterMask)) return false;
             const Side* s = sideOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
             if (!s || (s->trigger && !hitTriggers) || (sceneryOnly && s->owner)) return false;
             return !sideGone(s);
@@ -1203,7 +1446,7 @@ void PhysicsWorld::overlapSphere(const Vec3& center, float radius, std::vector<C
         std::vector<Collider*>* out = nullptr;
         std::unordered_set<const Collider*> seen;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
-            if (!ContactResultCallback::needsCollision(proxy)) return false;
+            if (!queryFilter(proxy, m_collisionFilterGroup, m_collisionFilterMask)) return false;
             const Side* s = sideOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
             if (!s || (s->trigger && !hitTriggers)) return false;
             return !sideGone(s);

@@ -15,6 +15,7 @@ Rigidbody::Rigidbody(const Rigidbody& o)
       angularDrag(o.angularDrag),
       useGravity(o.useGravity),
       isKinematic(o.isKinematic),
+      isProjectile(o.isProjectile),
       velocity_(o.velocity_),
       angularVelocity_(o.angularVelocity_) {}
 

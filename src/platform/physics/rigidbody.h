@@ -41,6 +41,16 @@ public:
     // Moved only by its transform (or position/rotation writes); pushes dynamic
     // bodies but is never pushed. Forces are ignored while kinematic.
     bool isKinematic = false;
+    // A round or shell: small, fast and alone in its path. It flies by its velocity
+    // (gravity, drag and forces included) outside the solver, and each step its
+    // shape's inner sphere is swept along the path: at the first thing it would
+    // collide with it stops at the surface, loses the part of its velocity that goes
+    // into it, and the contact is handed out as any other. It passes through what it
+    // is told to ignore and through triggers (entering those that hold it at the end
+    // of a step), and pushes nothing. Nothing stops at it or pushes it (two
+    // projectiles pass through each other), but rays and sphere overlaps find it.
+    // Torques do not turn it; its angular velocity does.
+    bool isProjectile = false;
 
     static constexpr float kMinMass = 1e-4f;
 

@@ -44,22 +44,39 @@ protected:
     }
     SceneObject& ground() { return staticBox("Ground", {0, -0.5f, 0}, {40, 1, 40}); }
 
+    // Moving bodies made by ball() and body() are projectiles when this is set.
+    bool projectiles = false;
+
+    Rigidbody& body(SceneObject& o, bool gravity = true) {
+        auto& rb = o.addComponent<Rigidbody>();
+        rb.useGravity = gravity;
+        rb.isProjectile = projectiles;
+        return rb;
+    }
     SceneObject& ball(const std::string& name, Vec3 pos, float radius = 0.5f, bool gravity = true) {
         auto& o = world.object(name);
         o.transform().setPosition(pos);
-        auto& rb = o.addComponent<Rigidbody>();
-        rb.useGravity = gravity;
+        body(o, gravity);
         o.addComponent<SphereCollider>().radius = radius;
         return o;
     }
 };
 
-TEST_F(PhysicsTest, ContactBeginsOncePerPairAndNotWhileResting) {
+// The same cases for a body Bullet moves and for a projectile, which sweeps its own
+// path: what they stop at and what they are told must not differ.
+class BodyKindTest : public PhysicsTest, public ::testing::WithParamInterface<bool> {
+protected:
+    BodyKindTest() { projectiles = GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(Kinds, BodyKindTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Projectile" : "Solver"; });
+
+TEST_P(BodyKindTest, ContactBeginsOncePerPairAndNotWhileResting) {
     auto& g = ground();
     auto& gLog = g.addComponent<ContactLog>();
     auto& box = world.object("Box");
     box.transform().setPosition({0, 3, 0});
-    box.addComponent<Rigidbody>();
+    body(box);
     box.addComponent<BoxCollider>();
     auto& bLog = box.addComponent<ContactLog>();
 
@@ -81,7 +98,7 @@ TEST_F(PhysicsTest, ContactBeginsOncePerPairAndNotWhileResting) {
     EXPECT_TRUE(bLog.triggers.empty());
 }
 
-TEST_F(PhysicsTest, TriggerEntryGoesToBothSidesOnceAndDoesNotPush) {
+TEST_P(BodyKindTest, TriggerEntryGoesToBothSidesOnceAndDoesNotPush) {
     auto& zone = staticBox("Zone", {0, 0, 5}, {4, 4, 4});
     zone.getComponent<BoxCollider>()->isTrigger = true;
     auto& zLog = zone.addComponent<ContactLog>();
@@ -119,7 +136,7 @@ TEST_F(PhysicsTest, KinematicBodyEntersStaticTrigger) {
 
 // A small fast projectile must stop at a thin wall and report the hit, not
 // jump across it in one step.
-TEST_F(PhysicsTest, FastBulletDoesNotPassAThinWall) {
+TEST_P(BodyKindTest, FastBulletDoesNotPassAThinWall) {
     for (float speed : {80.0f, 200.0f, 600.0f}) {
         SCOPED_TRACE(speed);
         auto& wall = staticBox("Wall", {0, 0, 0}, {10, 10, 0.1f});
@@ -147,7 +164,7 @@ TEST_F(PhysicsTest, FastBulletDoesNotPassAThinWall) {
 // The stop is for what the round would hit: it flies on through a trigger zone and
 // through a wall it is told to ignore, and stops at the wall after them. (A zone
 // thinner than a step is crossed unseen, as with any discrete test.)
-TEST_F(PhysicsTest, AFastRoundStopsAtTheFirstWallItWouldHitNotAtZonesOrIgnoredWalls) {
+TEST_P(BodyKindTest, AFastRoundStopsAtTheFirstWallItWouldHitNotAtZonesOrIgnoredWalls) {
     auto& zone = staticBox("Zone", {0, 0, 5}, {10, 10, 0.1f});
     zone.getComponent<BoxCollider>()->isTrigger = true;
     auto& ignored = staticBox("Ignored", {0, 0, 10}, {10, 10, 0.1f});
@@ -344,7 +361,7 @@ TEST_F(PhysicsTest, ChildColliderMovesWithTheParentBody) {
     EXPECT_EQ(hit.rigidbody, nullptr);
 }
 
-TEST_F(PhysicsTest, IgnoredPairsPassThroughEachOther) {
+TEST_P(BodyKindTest, IgnoredPairsPassThroughEachOther) {
     auto& g = ground();
     auto& gLog = g.addComponent<ContactLog>();
     auto& b = ball("Ball", {0, 2, 0});
@@ -406,7 +423,7 @@ TEST_F(PhysicsTest, DestroyedCollidersDropOnlyTheirOwnIgnorePairs) {
 
 // Two ground pieces are hit in the same step; the ball destroys itself at its
 // first contact, so it must hear of no second one.
-TEST_F(PhysicsTest, ObjectDestroyedDuringContactsGetsNoMoreEvents) {
+TEST_P(BodyKindTest, ObjectDestroyedDuringContactsGetsNoMoreEvents) {
     auto& g1 = staticBox("G1", {-0.5f, -0.5f, 0}, {1, 1, 4});
     auto& g2 = staticBox("G2", {0.5f, -0.5f, 0}, {1, 1, 4});
     auto& l1 = g1.addComponent<ContactLog>();
@@ -427,11 +444,11 @@ TEST_F(PhysicsTest, ObjectDestroyedDuringContactsGetsNoMoreEvents) {
 // Point-blank fire: each bullet is spawned touching the target the frame after
 // the last one was freed, and destroys itself in its own contact hook first.
 // Every one must still reach the target.
-TEST_F(PhysicsTest, EachSpawnedBulletReportsItsOwnFirstHit) {
+TEST_P(BodyKindTest, EachSpawnedBulletReportsItsOwnFirstHit) {
     auto& target = staticBox("Target", {0, 0, 0}, {4, 4, 0.5f});
     auto& tLog = target.addComponent<ContactLog>();
     auto& tpl = world.scene().createTemplate("Round");
-    tpl.addComponent<Rigidbody>().useGravity = false;
+    body(tpl, false);
     tpl.addComponent<SphereCollider>().radius = 0.1f;
     tpl.addComponent<SelfDestruct>();
     for (int i = 0; i < 6; ++i) {
@@ -441,6 +458,78 @@ TEST_F(PhysicsTest, EachSpawnedBulletReportsItsOwnFirstHit) {
         world.step();
         EXPECT_EQ(tLog.contacts.size(), static_cast<size_t>(i + 1));
     }
+}
+
+// A projectile is seen by rays and overlaps, but it is no obstacle to a body Bullet
+// moves (a fast one flies through it to the wall behind) nor to another projectile.
+TEST_F(PhysicsTest, AProjectileIsFoundByQueriesButStopsNothing) {
+    projectiles = true;
+    auto& still = ball("Still", {0, 0, 10}, 0.5f, false);
+    auto& sLog = still.addComponent<ContactLog>();
+    world.step();
+    RaycastHit hit;
+    ASSERT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f));
+    EXPECT_EQ(hit.object, &still);
+    EXPECT_EQ(hit.rigidbody, still.getComponent<Rigidbody>());
+    EXPECT_NEAR(hit.distance, 9.5f, 0.05f);
+    EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f, QueryTriggers::Ignore, QueryBodies::Scenery));
+    EXPECT_EQ(physics.overlapSphere({0, 0, 9}, 1.0f).size(), 1u);
+
+    auto& wall = staticBox("Wall", {0, 0, 30}, {10, 10, 0.1f});
+    for (bool projectile : {false, true}) {
+        SCOPED_TRACE(projectile);
+        projectiles = projectile;
+        auto& round = ball("Round", {0, 0, 0}, 0.2f, false);
+        round.getComponent<Rigidbody>()->setVelocity({0, 0, 600});
+        auto& rLog = round.addComponent<ContactLog>();
+        world.step(5);
+        ASSERT_EQ(rLog.contacts.size(), 1u);
+        EXPECT_EQ(rLog.contacts[0].object.get(), &wall);
+        EXPECT_GT(round.transform().position().z, 29.5f);  // at the wall's face
+        EXPECT_LT(round.transform().position().z, 29.95f);
+        world.scene().destroy(&round);
+    }
+    EXPECT_TRUE(sLog.contacts.empty());
+    EXPECT_EQ(still.transform().position().z, 10.0f);
+}
+
+// A round meets a jet coming at it: both are told, with the velocities they met at;
+// the round loses its speed into the jet, the jet keeps its own.
+TEST_F(PhysicsTest, AProjectileHitsAMovingBodyAndDoesNotPushIt) {
+    auto& jet = ball("Jet", {0, 0, 20}, 1.0f, false);
+    jet.getComponent<Rigidbody>()->setVelocity({0, 0, -10});
+    auto& jLog = jet.addComponent<ContactLog>();
+    projectiles = true;
+    auto& round = ball("Round", {0, 0, 0}, 0.1f, false);
+    round.getComponent<Rigidbody>()->setVelocity({0, 0, 400});
+    auto& rLog = round.addComponent<ContactLog>();
+    world.step(5);
+    ASSERT_EQ(rLog.contacts.size(), 1u);
+    ASSERT_EQ(jLog.contacts.size(), 1u);
+    EXPECT_EQ(jLog.contacts[0].object.get(), &round);
+    EXPECT_EQ(jLog.contacts[0].body.get(), round.getComponent<Rigidbody>());
+    EXPECT_EQ(rLog.contacts[0].body.get(), jet.getComponent<Rigidbody>());
+    EXPECT_NEAR(rLog.contacts[0].relativeVelocity.z, 410.0f, 1e-3f);
+    EXPECT_NEAR(jLog.contacts[0].relativeVelocity.z, -410.0f, 1e-3f);
+    EXPECT_LT(rLog.contacts[0].normal.z, -0.9f);
+    EXPECT_GT(jLog.contacts[0].normal.z, 0.9f);
+    EXPECT_NEAR(rLog.contacts[0].point.z, 18.6f, 0.05f);  // the jet's nose when they met
+    EXPECT_NEAR(jet.getComponent<Rigidbody>()->velocity().z, -10.0f, 1e-4f);
+    EXPECT_NEAR(round.getComponent<Rigidbody>()->velocity().z, 0.0f, 1e-3f);
+}
+
+// Moving a projectile by hand is a jump, not a flight: nothing between is hit.
+TEST_F(PhysicsTest, AMovedProjectileDoesNotSweepTheWayItWasMoved) {
+    auto& wall = staticBox("Wall", {0, 0, 0}, {10, 10, 0.1f});
+    auto& wLog = wall.addComponent<ContactLog>();
+    projectiles = true;
+    auto& round = ball("Round", {0, 0, -5}, 0.1f, false);
+    round.getComponent<Rigidbody>()->setVelocity({0, 0, 1});
+    world.step();
+    round.transform().setPosition({0, 0, 5});
+    world.step(3);
+    EXPECT_TRUE(wLog.contacts.empty());
+    EXPECT_NEAR(round.transform().position().z, 5.06f, 1e-4f);
 }
 
 TEST_F(PhysicsTest, BodiesJoinWhenSpawnedAndLeaveWhenDeactivated) {
@@ -595,12 +684,14 @@ TEST(PhysicsRegistration, FieldsByTheirContentNames) {
     t->field("mass")->set(rb, 30, ctx);
     t->field("velocity")->set(rb, Json::array({1, 2, 3}), ctx);
     t->field("isKinematic")->set(rb, true, ctx);
+    t->field("isProjectile")->set(rb, true, ctx);
     EXPECT_EQ(rb.mass, 30.0f);
     EXPECT_THROW(t->field("mass")->set(rb, 0, ctx), FieldError);
     EXPECT_THROW(t->field("drag")->set(rb, -1, ctx), FieldError);
     EXPECT_EQ(rb.mass, 30.0f);
     EXPECT_EQ(rb.velocity(), Vec3(1, 2, 3));
     EXPECT_TRUE(rb.isKinematic);
+    EXPECT_TRUE(rb.isProjectile);
 
     auto& cap = o.addComponent<CapsuleCollider>();
     const ComponentType* ct = ComponentRegistry::find("CapsuleCollider");
