@@ -75,8 +75,12 @@ void Engine::frameMicros(int64_t dtMicros) {
     scene_.dispatch(DispatchHook::LateUpdate);
 
     for (Subsystem* s : subsystems_) s->render();
-    for (Subsystem* s : subsystems_) s->beginGui();
-    scene_.dispatch(DispatchHook::Gui);
+    bool guiSeen = true;
+    for (Subsystem* s : subsystems_) {
+        s->beginGui();
+        guiSeen = guiSeen && s->guiSeen();
+    }
+    if (guiSeen) scene_.dispatch(DispatchHook::Gui);
     for (Subsystem* s : subsystems_) s->endGui();
 
     scene_.endOfFrame();

@@ -10,7 +10,7 @@
 //      fixedStep (the physics world steps and hands out contact events)
 //   4. every update hook, then the timed routines, then every late hook
 //   5. subsystems' render (cameras by depth, the retained UI), then the GUI pass:
-//      beginGui, every onGui hook, endGui
+//      beginGui, every onGui hook (when the GUI is seen), endGui
 //   6. end of frame: marked objects are freed, a requested scene is loaded, then
 //      subsystems' endFrame (store flush, buffer swap)
 
@@ -33,6 +33,10 @@ public:
     virtual void beginGui() {}
     virtual void endGui() {}
     virtual void endFrame() {}
+    // False when nobody will see this frame's GUI (the renderer, headless with no
+    // picture due): the components' onGui hooks, which only draw, are skipped; the
+    // subsystems' beginGui and endGui still run.
+    virtual bool guiSeen() const { return true; }
     // Before the objects of the old scene are destroyed, and after the new one is built.
     virtual void sceneUnloading() {}
     virtual void sceneLoaded() {}

@@ -83,6 +83,7 @@ public:
     void beginFrame() override;
     void render() override;
     void endFrame() override;
+    bool guiSeen() const override { return !guiSkipped_; }
 
 private:
     struct Gpu;

@@ -465,6 +465,28 @@ TEST_F(RendererTest, ScreenshotToAnUnwritablePathLogsAnError) {
     EXPECT_FALSE(renderer->screenshotPending());
 }
 
+// Headless with nobody looking, the components' GUI hooks (which only draw) are
+// not run; without the renderer they are.
+TEST(RendererNoGl, UnseenFramesSkipTheComponentsGuiHooks) {
+    struct GuiCounter : Component {
+        int calls = 0;
+        void onGui() override { ++calls; }
+    };
+    TestWorld world;
+    auto& hud = world.object("Hud").addComponent<GuiCounter>();
+    world.step();
+    EXPECT_EQ(hud.calls, 1);
+    {
+        Renderer r(nullptr);
+        world.engine().addSubsystem(&r);
+        world.step(2);
+        EXPECT_EQ(hud.calls, r.ownsGuiContext() ? 1 : 3);
+        world.engine().removeSubsystem(&r);
+    }
+    world.step();
+    EXPECT_GE(hud.calls, 2);
+}
+
 TEST(RendererNoGl, EverythingButDrawingRuns) {
     TestWorld world;
     Renderer r(nullptr);
