@@ -1210,8 +1210,20 @@ static void walkTree(PhysicsWorld::Impl& im, const btVector3& from, const btVect
     btVector3 inv;
     for (int i = 0; i < 3; ++i) inv[i] = d[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / d[i];
     const btVector3 g(grow, grow, grow);
+    // The segment's own box first: most boxes a short path passes are rejected by six
+    // comparisons before the slab test.
+    btVector3 segLo = from, segHi = from;
+    segLo.setMin(to);
+    segHi.setMax(to);
+    segLo -= g;
+    segHi += g;
     auto enters = [&](const btDbvtNode* n, float tMax, float& t) {
-        return rayEntersBox(n->volume.Mins() - g, n->volume.Maxs() + g, from, inv, tMax, t);
+        const btVector3& lo = n->volume.Mins();
+        const btVector3& hi = n->volume.Maxs();
+        if (lo.x() > segHi.x() || lo.y() > segHi.y() || lo.z() > segHi.z() || hi.x() < segLo.x() ||
+            hi.y() < segLo.y() || hi.z() < segLo.z())
+            return false;
+        return rayEntersBox(lo - g, hi + g, from, inv, tMax, t);
     };
     auto& stack = im.rayStack;
     for (const btDbvt& tree : im.broadphase.m_sets) {
