@@ -68,8 +68,9 @@ constexpr float kTerrainSize = 3000.0f;
 constexpr int kTerrainCells = 120;
 constexpr int kTerrainPartCells = 15;  // 64 parts of 375 m, 450 triangles each
 
-// The airport's strip: flat, at this height, in the rectangle |x| < 70, |z| < 420
-// around the origin, blending into the land over 220 m.
+// The airport: flat, at this height, in the rectangle |x| < 145, |z| < 420 around
+// the origin (the runway, and the apron, hangars and tower east of it), blending
+// into the land over 220 m.
 float flatHeight(World w) { return w == World::Ocean ? 3.0f : w == World::Snow ? 30.0f : 0.0f; }
 
 float rawHeight(World w, float x, float z) {
@@ -112,7 +113,7 @@ float rawHeight(World w, float x, float z) {
 
 float worldHeight(World w, float x, float z) {
     const float h = rawHeight(w, x, z);
-    const float dx = std::max(0.0f, std::abs(x) - 70.0f), dz = std::max(0.0f, std::abs(z) - 420.0f);
+    const float dx = std::max(0.0f, std::abs(x) - 145.0f), dz = std::max(0.0f, std::abs(z) - 420.0f);
     const float d = std::hypot(dx, dz);
     const float k = 1.0f - smooth(math::clamp01(d / 220.0f));
     return h + (flatHeight(w) - h) * k;

@@ -78,9 +78,19 @@ void TerrainShape::awake() {
 }
 
 void SitOnTerrain::awake() {
-    Vec3 p = transform().position();
-    p.y = terrainHeight(world, p.x, p.z) + offset;
-    transform().setPosition(p);
+    Transform& t = transform();
+    Vec3 p = t.position();
+    float ground = terrainHeight(world, p.x, p.z);
+    if (const auto* box = object().getComponent<BoxCollider>()) {
+        const Vec3 half = box->size * 0.5f;
+        for (float sx : {-1.0f, 0.0f, 1.0f})
+            for (float sz : {-1.0f, 0.0f, 1.0f}) {
+                const Vec3 at = t.transformPoint(box->center + Vec3(sx * half.x, 0, sz * half.z));
+                ground = std::min(ground, terrainHeight(world, at.x, at.z));
+            }
+    }
+    p.y = ground + offset;
+    t.setPosition(p);
 }
 
 void registerTerrainComponents() {

@@ -51,6 +51,10 @@ private:
     Ref<SceneObject> collision_;
 };
 
+// Puts its object on the world's surface when it wakes. An object with a box
+// collider stands on the lowest ground under the box's base (its corners and
+// middle), so on a slope no corner hangs in the air: the uphill side goes into
+// the slope instead.
 class SitOnTerrain : public Component {
 public:
     World world = World::Ocean;

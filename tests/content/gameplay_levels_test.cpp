@@ -115,7 +115,9 @@ TEST(GameplayLevels, EveryLevelCountsWhatItCanDestroyAndSitsOnItsWorld) {
             SCOPED_TRACE(s->object().path());
             EXPECT_EQ(s->world, ground->world);
             const Vec3 p = s->transform().position();
-            EXPECT_NEAR(p.y, terrainHeight(ground->world, p.x, p.z) + s->offset, 0.01f);
+            const float under = terrainHeight(ground->world, p.x, p.z) + s->offset;
+            EXPECT_LE(p.y, under + 0.01f);
+            EXPECT_GT(p.y, under - 4.0f);  // down the slope to its lowest corner at most
         }
         // Fighters and the jet start clear of the hills below them.
         SceneObject* jet = w.jet();

@@ -115,4 +115,48 @@ TEST(SitOnTerrain, PutsItsObjectOnTheSurfacePlusItsOffset) {
     EXPECT_FLOAT_EQ(tank.transform().position().x, 333);
 }
 
+// On a slope a tank's base must not hang in the air: it stands on the lowest ground
+// under its box (turned with it), the uphill side in the slope.
+TEST(SitOnTerrain, ABoxStandsOnTheLowestGroundUnderItsBase) {
+    TestWorld w;
+    const Quat yaw = math::euler(0, 30, 0);
+    auto corners = [&](Vec3 at) {
+        std::vector<Vec3> out;
+        for (float sx : {-3.0f, 3.0f})
+            for (float sz : {-3.0f, 3.0f}) out.push_back(at + yaw * Vec3(sx, 0, sz));
+        return out;
+    };
+    // A steep spot in the snow: the corners' ground more than 2 m apart.
+    Vec3 spot{0, 0, 0};
+    for (float x = -1200; x < 1200 && spot == Vec3(0); x += 37)
+        for (float z = -1200; z < 1200 && spot == Vec3(0); z += 41) {
+            float lo = 1e9f, hi = -1e9f;
+            for (const Vec3& c : corners({x, 0, z})) {
+                lo = std::min(lo, terrainHeight(World::Snow, c.x, c.z));
+                hi = std::max(hi, terrainHeight(World::Snow, c.x, c.z));
+            }
+            if (hi - lo > 2.0f) spot = {x, 0, z};
+        }
+    ASSERT_NE(spot, Vec3(0));
+
+    auto& tank = w.object("Tank");
+    tank.setActive(false);
+    tank.transform().setPositionAndRotation(spot, yaw);
+    auto& box = tank.addComponent<BoxCollider>();
+    box.size = {6, 6, 6};
+    box.center = {0, 3, 0};
+    tank.addComponent<SitOnTerrain>().world = World::Snow;
+    tank.setActive(true);
+
+    const float y = tank.transform().position().y;
+    float lowest = 1e9f;
+    for (const Vec3& c : corners(spot)) {
+        const float g = terrainHeight(World::Snow, c.x, c.z);
+        EXPECT_GE(g, y - 1e-3f);  // no corner in the air
+        lowest = std::min(lowest, g);
+    }
+    EXPECT_LT(y, terrainHeight(World::Snow, spot.x, spot.z) - 0.5f);
+    EXPECT_LT(lowest - y, 1.0f);  // and no deeper than the lowest of them and the sides' middles
+}
+
 }  // namespace
