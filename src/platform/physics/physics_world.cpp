@@ -1264,15 +1264,136 @@ static void walkTree(PhysicsWorld::Impl& im, const btVector3& from, const btVect
     }
 }
 
+// Boxes and spheres (every jet, round and building here) are met in closed form:
+// Bullet casts a ray at any convex shape with its general simplex solver, a few
+// thousand instructions where a slab test takes a hundred. The surfaces are the
+// same; a box's corners are sharp here where Bullet rounds them by its 4 cm margin.
+//
+// The segment from + t·d, t in [0, tMax], against the shape grown by `grow` on
+// every side, in the shape's frame `at`. A start inside is a hit at 0 when
+// `insideHits` (a sweep), else no hit (Bullet's rays leave a shape they start in
+// unseen). `n` is the surface normal at the hit, in the world.
+struct FastHit {
+    btScalar t = 0;
+    btVector3 n{0, 1, 0};
+    int child = -1;
+};
+
+static bool fastSegment(const btCollisionShape* shape, const btTransform& at, const btVector3& from,
+                        const btVector3& d, btScalar tMax, btScalar grow, bool insideHits, FastHit& hit) {
+    switch (shape->getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE: {
+            const btVector3 h =
+                static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin() + btVector3(grow, grow, grow);
+            const btMatrix3x3& basis = at.getBasis();
+            const btVector3 o = (from - at.getOrigin()) * basis;  // into the box's frame
+            const btVector3 v = d * basis;
+            btScalar t0 = 0, t1 = tMax;
+            int axis = -1;
+            btScalar side = 0;
+            for (int i = 0; i < 3; ++i) {
+                if (std::abs(v[i]) < 1e-12f) {
+                    if (o[i] < -h[i] || o[i] > h[i]) return false;
+                    continue;
+                }
+                const btScalar inv = 1.0f / v[i];
+                btScalar a = (-h[i] - o[i]) * inv, b = (h[i] - o[i]) * inv, s = -1;
+                if (a > b) std::swap(a, b), s = 1;
+                if (a > t0) t0 = a, axis = i, side = s;
+                t1 = std::min(t1, b);
+                if (t0 > t1) return false;
+            }
+            btVector3 local(0, 0, 0);
+            if (axis < 0) {
+                if (!insideHits) return false;
+                // Inside: out through the nearest face.
+                btScalar best = -1;
+                for (int i = 0; i < 3; ++i) {
+                    const btScalar f = std::abs(o[i]) / std::max(h[i], btScalar(1e-6f));
+                    if (f > best) best = f, axis = i;
+                }
+                local[axis] = o[axis] < 0 ? -1 : 1;
+                hit.t = 0;
+            } else {
+                local[axis] = side;
+                hit.t = t0;
+            }
+            hit.n = basis * local;
+            return true;
+        }
+        case SPHERE_SHAPE_PROXYTYPE: {
+            const btScalar r = static_cast<const btSphereShape*>(shape)->getRadius() + grow;
+            const btVector3 o = from - at.getOrigin();
+            const btScalar c = o.length2() - r * r;
+            if (c <= 0) {
+                if (!insideHits) return false;
+                hit.t = 0;
+                hit.n = o.fuzzyZero() ? -d.normalized() : o.normalized();
+                return true;
+            }
+            const btScalar a = d.length2(), b = o.dot(d);
+            if (a <= 0 || b >= 0) return false;  // still, or moving away
+            const btScalar disc = b * b - a * c;
+            if (disc < 0) return false;
+            const btScalar t = (-b - std::sqrt(disc)) / a;
+            if (t > tMax) return false;
+            hit.t = t;
+            hit.n = (o + d * t) / r;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// The same for a whole collision object: its shape, or each child of its compound.
+// False when some part is of another kind (the caller asks Bullet then); `hit` is the
+// nearest part's, its child index set, and hit.t stays above tMax when none is met.
+static bool fastObject(const btCollisionObject* obj, const btVector3& from, const btVector3& d, btScalar tMax,
+                       btScalar grow, bool insideHits, FastHit& hit) {
+    const btCollisionShape* shape = obj->getCollisionShape();
+    const btTransform& at = obj->getWorldTransform();
+    hit.t = tMax + 1;
+    FastHit part;
+    if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) {
+        if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE && shape->getShapeType() != SPHERE_SHAPE_PROXYTYPE) return false;
+        if (fastSegment(shape, at, from, d, tMax, grow, insideHits, part)) hit = part;
+        return true;
+    }
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+        const int type = compound->getChildShape(i)->getShapeType();
+        if (type != BOX_SHAPE_PROXYTYPE && type != SPHERE_SHAPE_PROXYTYPE) return false;
+    }
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+        if (fastSegment(compound->getChildShape(i), at * compound->getChildTransform(i), from, d,
+                        std::min(tMax, hit.t), grow, insideHits, part) &&
+            part.t < hit.t) {
+            hit = part;
+            hit.child = i;
+        }
+    }
+    return true;
+}
+
 static void walkRay(PhysicsWorld::Impl& im, const btVector3& from, const btVector3& to,
                     btCollisionWorld::RayResultCallback& cb) {
     btTransform fromT = btTransform::getIdentity(), toT = btTransform::getIdentity();
     fromT.setOrigin(from);
     toT.setOrigin(to);
+    const btVector3 d = to - from;
     walkTree(im, from, to, 0.0f, cb.m_closestHitFraction, [&](btBroadphaseProxy* proxy) {
         if (!cb.needsCollision(proxy)) return true;
         auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        btCollisionWorld::rayTestSingle(fromT, toT, obj, obj->getCollisionShape(), obj->getWorldTransform(), cb);
+        FastHit fh;
+        if (fastObject(obj, from, d, cb.m_closestHitFraction, 0.0f, false, fh)) {
+            if (fh.t < cb.m_closestHitFraction) {
+                btCollisionWorld::LocalShapeInfo part{-1, fh.child};
+                btCollisionWorld::LocalRayResult r(obj, fh.child >= 0 ? &part : nullptr, fh.n, fh.t);
+                cb.addSingleResult(r, true);
+            }
+        } else {
+            btCollisionWorld::rayTestSingle(fromT, toT, obj, obj->getCollisionShape(), obj->getWorldTransform(), cb);
+        }
         return cb.m_closestHitFraction > 0.0f;
     });
 }
@@ -1334,7 +1455,10 @@ static void sweepProjectile(PhysicsWorld::Impl& im, BodyRec& b, const btVector3&
         const Side* s = sideOf(obj);
         if (!s || s->trigger || s->projectile || !im.dispatcher.mayMeet(me, s) || sideGone(s)) return true;
         const btCollisionShape* shape = obj->getCollisionShape();
-        if (shape->isConvex() || shape->isCompound()) {
+        FastHit fh;
+        if (fastObject(obj, from, sw.d, sw.best, b.sweepRadius, true, fh)) {
+            if (fh.t < sw.best) sw.offer(obj, fh.child, fh.t, fh.n, from + sw.d * fh.t - fh.n * b.sweepRadius);
+        } else if (shape->isConvex() || shape->isCompound()) {
             castCb.m_closestHitFraction = sw.best;
             btCollisionWorld::objectQuerySingle(&sphere, fromT, toT, obj, shape, obj->getWorldTransform(), castCb, 0.0f);
         } else {

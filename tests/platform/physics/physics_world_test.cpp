@@ -215,6 +215,74 @@ TEST_F(PhysicsTest, RaycastReturnsTheFirstHit) {
     EXPECT_EQ(hit.object->name(), "Far");
 }
 
+// Boxes are met where they stand, turned or as parts of a body, and a ray that
+// starts inside one does not see it.
+TEST_F(PhysicsTest, RaysMeetTurnedBoxesAndTheRightPartOfABody) {
+    auto& turned = staticBox("Turned", {0, 0, 10}, {2, 2, 2});
+    turned.transform().setRotation(math::euler(0, 45, 0));
+    auto& body = world.object("Body");
+    body.transform().setPosition({20, 0, 0});
+    body.addComponent<Rigidbody>().isKinematic = true;
+    body.addComponent<BoxCollider>();
+    auto& part = world.object("Part", &body);
+    part.transform().setLocalPosition({0, 0, 5});
+    part.addComponent<BoxCollider>();
+    world.step();
+
+    struct Case {
+        Vec3 from, dir;
+        SceneObject* want;
+        Collider* collider;
+        float distance;
+        Vec3 normal;
+    };
+    const float s = std::sqrt(0.5f);
+    for (const Case& c : {
+             Case{{0, 0, 0}, {0, 0, 1}, &turned, turned.getComponent<BoxCollider>(), 10 - std::sqrt(2.0f), {0, 0, 0}},
+             Case{{0, 0, 5}, {1, 0, 0}, &part, part.getComponent<BoxCollider>(), 19.5f, {-1, 0, 0}},
+             Case{{0, 0, 0}, {1, 0, 0}, &body, body.getComponent<BoxCollider>(), 19.5f, {-1, 0, 0}},
+             Case{{20, 0, 0}, {0, 0, 1}, &part, part.getComponent<BoxCollider>(), 4.5f, {0, 0, -1}},  // from inside
+             Case{{3, 0, 13}, {-1, 0, -1}, &turned, turned.getComponent<BoxCollider>(), std::sqrt(18.0f) - 1, {s, 0, s}},
+         }) {
+        SCOPED_TRACE(c.want->name() + " from " + std::to_string(c.from.x) + " " + std::to_string(c.from.z));
+        RaycastHit hit;
+        ASSERT_TRUE(physics.raycast(c.from, c.dir, hit, 100.0f));
+        EXPECT_EQ(hit.object, c.want);
+        EXPECT_EQ(hit.collider, c.collider);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        if (c.normal != Vec3(0)) EXPECT_NEAR(math::dot(hit.normal, c.normal), 1.0f, 1e-3f);
+    }
+}
+
+// A round's sphere meets what passes within its radius of its centre's path.
+TEST_F(PhysicsTest, AProjectileMeetsABoxItsSphereGrazes) {
+    struct Case {
+        float radius;
+        bool hits;
+    };
+    for (const Case& c : {Case{0.25f, true}, Case{0.1f, false}}) {
+        SCOPED_TRACE(c.radius);
+        auto& box = staticBox("Box", {0, 0, 10}, {2, 2, 2});
+        box.transform().setRotation(math::euler(0, 0, 90));  // a quarter turn: the same faces
+        auto& bLog = box.addComponent<ContactLog>();
+        projectiles = true;
+        auto& round = ball("Round", {1.2f, 0, 0}, c.radius, false);  // its path 0.2 beside the +x face
+        round.getComponent<Rigidbody>()->setVelocity({0, 0, 400});
+        world.step(4);
+        EXPECT_EQ(bLog.contacts.size(), c.hits ? 1u : 0u);
+        if (c.hits) {
+            // It stops with its sphere on the face's plane (the box grown by the radius,
+            // its edges square: 0.1 early here, against a true sphere's 8.85).
+            ASSERT_EQ(bLog.contacts.size(), 1u);
+            EXPECT_NEAR(bLog.contacts[0].point.z, 9.0f, 1e-3f);
+            EXPECT_NEAR(round.transform().position().z, 8.75f, 0.01f);
+        }
+        world.scene().destroy(&box);
+        world.scene().destroy(&round);
+        world.step();
+    }
+}
+
 // Looking for the ground: bodies (moving or kinematic) in the way are passed through,
 // colliders of their own are not, whatever they are tagged.
 TEST_F(PhysicsTest, ASceneryRaySkipsEveryBody) {
