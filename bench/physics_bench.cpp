@@ -43,7 +43,7 @@ Vec3 randomPoint(float spread, float lo, float hi) {
     return {Random::range(-spread, spread), Random::range(lo, hi), Random::range(-spread, spread)};
 }
 
-void buildBattle(Scene& scene, int aircraft, int bullets) {
+void buildBattle(Scene& scene, int aircraft, int bullets, bool projectiles) {
     buildTerrain(scene);
     for (int i = 0; i < aircraft; ++i) {
         auto& o = scene.createObject("Jet");
@@ -64,6 +64,7 @@ void buildBattle(Scene& scene, int aircraft, int bullets) {
         auto& rb = o.addComponent<Rigidbody>();
         rb.useGravity = false;
         rb.mass = 0.05f;
+        rb.isProjectile = projectiles;
         o.addComponent<SphereCollider>().radius = 0.1f;
         auto& loop = o.addComponent<BulletLoop>();
         loop.home = p;
@@ -73,19 +74,28 @@ void buildBattle(Scene& scene, int aircraft, int bullets) {
 }
 
 // One frame holding one physics step: the flight steps, the bullets' steps,
-// Bullet's step with CCD, and the contact events.
+// Bullet's step with CCD, and the contact events. The third argument 1 makes the
+// rounds projectiles (as the game's are), 0 bodies in Bullet's solver.
 void BM_BattleStep(benchmark::State& state) {
     Log::setConsole(false);
     Random::seed(7);
     Engine engine;
     PhysicsWorld physics(engine);
-    buildBattle(engine.scene(), static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    buildBattle(engine.scene(), static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0);
     engine.frame(0.0);
     for (int i = 0; i < 50; ++i) engine.frame(0.02);  // let the battle get going
     for (auto _ : state) engine.frame(0.02);
     state.counters["bodies"] = static_cast<double>(physics.bodyCount());
 }
-BENCHMARK(BM_BattleStep)->Args({6, 0})->Args({6, 25})->Args({50, 200})->Args({200, 1000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BattleStep)
+    ->Args({6, 0, 1})
+    ->Args({6, 25, 0})
+    ->Args({6, 25, 1})
+    ->Args({50, 200, 0})
+    ->Args({50, 200, 1})
+    ->Args({200, 1000, 0})
+    ->Args({200, 1000, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 void buildField(Scene& scene, int bodies) {
     buildTerrain(scene);

@@ -31,9 +31,6 @@ PhysicsWorld* g_current = nullptr;
 constexpr float kTouchDistance = 0.005f;
 // Rays longer than this are cut (Bullet's ray tests lose precision far out).
 constexpr float kMaxRayLength = 1.0e6f;
-// A projectile's stand-in in the collision world: its own broadphase group, paired
-// by Bullet with triggers only (its solid hits are found by its sweep).
-constexpr int kProjectileGroup = 64;
 // A projectile that hits something stops this far short of the surface, so that
 // the next step's sweep starts outside it.
 constexpr float kProjectileSkin = 0.005f;
@@ -78,7 +75,6 @@ struct Side {
     Rigidbody* owner = nullptr;
     bool dynamic = false;  // moved by the solver (a trigger: its owner is)
     bool trigger = false;
-    bool projectile = false;  // a projectile body's stand-in
 };
 
 // A collider's shape in the collider object's frame, scaled.
@@ -136,12 +132,15 @@ struct BodyRec {
     uint32_t writtenVersion = 0;
     bool written = false;
     Vec3 preVelocity{0, 0, 0};
-    // A projectile lives in the collision world as this object, not as `body`.
+    // A projectile is not in Bullet's world: this object (its shape and pose) stands
+    // for it in the world's projectile tree, at `leaf`.
     bool builtProjectile = false;
     std::unique_ptr<btCollisionObject> probe;
+    btDbvtNode* leaf = nullptr;
     float sweepRadius = 0.0f;
     btVector3 boxLo{0, 0, 0}, boxHi{0, 0, 0};  // its broadphase box
     std::vector<uint64_t> touchingIds;         // colliders it is in contact with
+    std::vector<uint64_t> insideIds;           // triggers it is in
     btVector3 touchNormal{0, 1, 0};            // of the last contact, facing it
     // Bullet damping for the drag values last seen (a pow each is not free).
     float dampFor[3] = {-1, -1, -1};
@@ -242,8 +241,9 @@ protected:
     }
 };
 
+// `projectiles`: the projectile tree too.
 static void walkRay(PhysicsWorld::Impl& im, const btVector3& from, const btVector3& to,
-                    btCollisionWorld::RayResultCallback& cb);
+                    btCollisionWorld::RayResultCallback& cb, bool projectiles);
 static btScalar ccdSweep(void* impl, btRigidBody& body, const btVector3& from, const btVector3& to);
 
 // What a projectile's path meets first.
@@ -257,7 +257,9 @@ struct ProjectileHit {
 };
 
 static void sweepProjectile(PhysicsWorld::Impl& im, BodyRec& b, const btVector3& from, const btVector3& to,
-                            ProjectileHit& hit);
+                            ProjectileHit& hit, std::vector<const btCollisionObject*>* triggers = nullptr);
+
+static bool touchesAt(PhysicsWorld::Impl& im, const btCollisionObject* a, const btCollisionObject* b);
 
 struct PhysicsWorld::Impl {
     Impl() : config(poolSizes()), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
@@ -341,6 +343,12 @@ struct PhysicsWorld::Impl {
 
     // Ray walk stack, kept between casts (aiming rays run every step).
     std::vector<std::pair<const btDbvtNode*, float>> rayStack;
+
+    // Projectiles, apart from Bullet's broadphase: there they would be pairs to
+    // check for Bullet and boxes for every sweep and ray to walk past, and nothing
+    // but a query needs to find them.
+    btDbvt projectiles;
+    const btDbvt* bulletTrees[2] = {&broadphase.m_sets[0], &broadphase.m_sets[1]};
 };
 
 namespace {
@@ -461,18 +469,22 @@ void removeFrom(std::vector<ColRec*>& v, ColRec* r) { v.erase(std::remove(v.begi
 
 bool contains(const std::vector<ColRec*>& v, const ColRec* r) { return std::find(v.begin(), v.end(), r) != v.end(); }
 
-// Takes a body (or a projectile's stand-in) out of Bullet.
-void takeOut(btDiscreteDynamicsWorld& w, BodyRec& b) {
+// Takes a body out of Bullet (a projectile out of the projectile tree).
+void takeOut(PhysicsWorld::Impl& im, BodyRec& b) {
     if (!b.inWorld) return;
-    if (b.builtProjectile) w.removeCollisionObject(b.probe.get());
-    else w.removeRigidBody(b.body.get());
+    if (b.builtProjectile) {
+        im.projectiles.remove(b.leaf);
+        b.leaf = nullptr;
+    } else {
+        im.world.removeRigidBody(b.body.get());
+    }
     b.inWorld = false;
 }
 
 // Takes a body out of Bullet and off its compound, whose child shapes are about
 // to change; it is rebuilt at the next flush.
-void parkBody(btDiscreteDynamicsWorld& w, BodyRec& b) {
-    takeOut(w, b);
+void parkBody(PhysicsWorld::Impl& im, BodyRec& b) {
+    takeOut(im, b);
     b.probe.reset();
     b.body->setCollisionShape(b.empty.get());
     b.compound.reset();
@@ -511,7 +523,7 @@ PhysicsWorld::~PhysicsWorld() {
     engine_.removeSubsystem(this);
     auto& w = impl_->world;
     for (auto& b : impl_->bodies) {
-        takeOut(w, *b);
+        takeOut(*impl_, *b);
         b->rb->world_ = nullptr;
         b->rb->slot_ = -1;
     }
@@ -557,7 +569,7 @@ void PhysicsWorld::detach(Rigidbody* rb) {
     auto& v = impl_->bodies;
     const int slot = rb->slot_;
     BodyRec* rec = v[slot].get();
-    takeOut(impl_->world, *rec);
+    takeOut(*impl_, *rec);
     for (ColRec* c : rec->solids) {
         c->owner = nullptr;
         c->resolve = true;
@@ -595,7 +607,7 @@ void PhysicsWorld::detach(Collider* c) {
     if (rec->inWorld) impl_->world.removeCollisionObject(rec->obj.get());
     if (BodyRec* b = rec->owner) {
         // The compound points at this shape: take the body out until it is rebuilt.
-        if (contains(b->solids, rec)) parkBody(impl_->world, *b);
+        if (contains(b->solids, rec)) parkBody(*impl_, *b);
         removeFrom(b->solids, rec);
         removeFrom(b->triggers, rec);
     }
@@ -740,13 +752,13 @@ void PhysicsWorld::fixedStep(float h) {
     decltype(im.touching) now;
     now.reserve(im.touching.size() + 16);
 
-    // Projectiles fly their paths before Bullet's step, so that the step pairs them
-    // with the triggers where they end up. What they hit is found against the other
-    // bodies' poses at the start of the step (a jet moves a fraction of a round's
-    // path in a step).
+    // Projectiles fly their paths before Bullet's step. What they hit is found against
+    // the other bodies' poses at the start of the step (a jet moves a fraction of a
+    // round's path in a step); the triggers they are in, where they end.
+    std::vector<const btCollisionObject*> triggerCandidates;
     for (auto& bp : im.bodies) {
         BodyRec& b = *bp;
-        if (!b.builtProjectile || !b.inWorld) continue;
+        if (!b.builtProjectile) continue;
         Rigidbody& rb = *b.rb;
         Transform& tr = rb.object().transform();
         const float m = std::max(rb.mass, Rigidbody::kMinMass);
@@ -759,56 +771,82 @@ void PhysicsWorld::fixedStep(float h) {
         const Vec3 p0 = tr.position();
         Vec3 p1 = p0 + v * h;
         Quat q = tr.rotation();
-        std::vector<uint64_t> touched;
-        if (p1 != p0) {
+        if (w != Vec3(0)) q = math::normalize(q + Quat(0, w.x, w.y, w.z) * q * (0.5f * h));
+        Collider* mine = b.leaf ? colliderOf(&b.side, 0) : nullptr;
+        if (mine) {
+            const uint64_t me = Impl::idOf(mine);
+            auto pairWith = [&](uint64_t id) { return me < id ? Impl::PairKey{me, id} : Impl::PairKey{id, me}; };
+            auto otherVelocity = [](const Side* os) {
+                return os->body ? os->body->preVelocity : (os->col && os->col->owner ? os->col->owner->preVelocity : Vec3(0));
+            };
+            std::vector<uint64_t> touched;
+            triggerCandidates.clear();
             ProjectileHit hit;
-            sweepProjectile(im, b, bt(p0), bt(p1), hit);
+            sweepProjectile(im, b, bt(p0), bt(p1), hit, &triggerCandidates);
             if (Collider* other = hit.collider) {
                 const float len = math::length(p1 - p0);
-                p1 = p0 + (p1 - p0) * std::max(0.0f, hit.fraction - kProjectileSkin / len);
+                if (len > 0.0f) p1 = p0 + (p1 - p0) * std::max(0.0f, hit.fraction - kProjectileSkin / len);
                 const Vec3 n = vec(hit.normal);
                 if (const float into = math::dot(v, n); into < 0.0f) v -= n * into;
-                const uint64_t id = Impl::idOf(other);
-                touched.push_back(id);
+                touched.push_back(Impl::idOf(other));
                 b.touchNormal = hit.normal;
-                if (Collider* mine = colliderOf(&b.side, 0)) {
-                    if (!hit.touching) {
-                        const Side* os = hit.side;
-                        Event e;
-                        e.ca = mine;
-                        e.cb = other;
-                        e.ra = &rb;
-                        e.rb = os->owner;
-                        e.point = vec(hit.point);
-                        e.normalOnB = n;
-                        e.va = b.preVelocity;
-                        e.vb = os->body ? os->body->preVelocity : (os->col && os->col->owner ? os->col->owner->preVelocity : Vec3(0));
-                        e.trigger = false;
-                        events.push_back(e);
-                    }
+                if (!hit.touching) {
+                    Event e;
+                    e.ca = mine;
+                    e.cb = other;
+                    e.ra = &rb;
+                    e.rb = hit.side->owner;
+                    e.point = vec(hit.point);
+                    e.normalOnB = n;
+                    e.va = b.preVelocity;
+                    e.vb = otherVelocity(hit.side);
+                    e.trigger = false;
+                    events.push_back(e);
                 }
             }
+            b.probe->setWorldTransform(pose(p1, q));
+            // Resting on what it hit (or moving off it a little): the contact goes on.
+            if (touched.empty() && !b.touchingIds.empty()) {
+                ProjectileHit near;
+                sweepProjectile(im, b, bt(p1), bt(p1) - b.touchNormal * kProjectileKeep, near);
+                if (near.collider && near.touching) touched.push_back(Impl::idOf(near.collider));
+            }
+            for (uint64_t id : touched) now.insert(pairWith(id));
+            b.touchingIds = std::move(touched);
+
+            // The triggers it is in where it ends: entered when it was not in them before.
+            std::vector<uint64_t> inside;
+            for (const btCollisionObject* t : triggerCandidates) {
+                const Side* ts = sideOf(t);
+                Collider* zone = colliderOf(ts, -1);
+                if (!zone || !touchesAt(im, b.probe.get(), t)) continue;
+                const uint64_t id = Impl::idOf(zone);
+                if (std::find(inside.begin(), inside.end(), id) != inside.end()) continue;
+                inside.push_back(id);
+                now.insert(pairWith(id));
+                if (std::find(b.insideIds.begin(), b.insideIds.end(), id) != b.insideIds.end()) continue;
+                Event e;
+                e.ca = mine;
+                e.cb = zone;
+                e.ra = &rb;
+                e.rb = ts->owner;
+                e.point = p1;
+                e.normalOnB = Vec3(0, 1, 0);
+                e.va = b.preVelocity;
+                e.vb = otherVelocity(ts);
+                e.trigger = true;
+                events.push_back(e);
+            }
+            b.insideIds = std::move(inside);
         }
-        // Resting on what it hit (or moving off it a little): the contact goes on.
-        if (touched.empty() && !b.touchingIds.empty()) {
-            ProjectileHit near;
-            sweepProjectile(im, b, bt(p1), bt(p1) - b.touchNormal * kProjectileKeep, near);
-            if (near.collider && near.touching) touched.push_back(Impl::idOf(near.collider));
-        }
-        if (Collider* mine = colliderOf(&b.side, 0); mine && !touched.empty()) {
-            const uint64_t me = Impl::idOf(mine);
-            for (uint64_t id : touched) now.insert(me < id ? Impl::PairKey{me, id} : Impl::PairKey{id, me});
-        }
-        b.touchingIds = std::move(touched);
-        if (w != Vec3(0)) q = math::normalize(q + Quat(0, w.x, w.y, w.z) * q * (0.5f * h));
         tr.setPositionAndRotation(p1, q);
         b.writtenVersion = tr.version();
         b.written = true;
         rb.velocity_ = v;
         rb.angularVelocity_ = w;
 
-        // Its broadphase box: grown ahead along its path whenever it leaves it.
-        b.probe->setWorldTransform(pose(p1, q));
+        // Its box in the projectile tree: grown ahead along its path whenever it leaves it.
+        if (!b.leaf) continue;
         btVector3 lo, hi;
         b.probe->getCollisionShape()->getAabb(b.probe->getWorldTransform(), lo, hi);
         if (lo.x() < b.boxLo.x() || lo.y() < b.boxLo.y() || lo.z() < b.boxLo.z() || hi.x() > b.boxHi.x() ||
@@ -818,7 +856,8 @@ void PhysicsWorld::fixedStep(float h) {
             b.boxHi = hi;
             b.boxLo.setMin(lo + ahead);
             b.boxHi.setMax(hi + ahead);
-            im.broadphase.setAabb(b.probe->getBroadphaseHandle(), b.boxLo, b.boxHi, &im.dispatcher);
+            btDbvtVolume box = btDbvtVolume::FromMM(b.boxLo, b.boxHi);
+            im.projectiles.update(b.leaf, box);
         }
     }
 
@@ -928,14 +967,14 @@ static void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses) {
                 const bool trig = r.c->isTrigger;
                 if (r.owner) {
                     if (contains(r.owner->solids, &r)) {
-                        parkBody(im.world, *r.owner);
+                        parkBody(im, *r.owner);
                         removeFrom(r.owner->solids, &r);
                     }
                     removeFrom(r.owner->triggers, &r);
                 }
                 r.owner = owner;
                 if (owner && !trig) {
-                    parkBody(im.world, *owner);
+                    parkBody(im, *owner);
                     owner->solids.push_back(&r);
                     if (r.inWorld) {
                         im.world.removeCollisionObject(r.obj.get());
@@ -1020,7 +1059,7 @@ static void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses) {
 static void rebuildBody(PhysicsWorld& /*self*/, PhysicsWorld::Impl& im, BodyRec& b) {
     Rigidbody& rb = *b.rb;
     btRigidBody& body = *b.body;
-    parkBody(im.world, b);
+    parkBody(im, b);
     b.shapeDirty = false;
     const bool kinematic = rb.isKinematic;
     const float mass = std::max(rb.mass, Rigidbody::kMinMass);
@@ -1095,24 +1134,22 @@ static void rebuildBody(PhysicsWorld& /*self*/, PhysicsWorld::Impl& im, BodyRec&
         body.setCcdMotionThreshold(0.0f);
     }
 
-    // A projectile is not Bullet's to move: it stands in the collision world as an
-    // object that triggers pair with and queries find, and sweeps its own path.
+    // A projectile is not Bullet's to move: it sweeps its own path, and stands in the
+    // projectile tree for the queries that look for it.
     b.builtProjectile = rb.isProjectile && !kinematic;
-    b.side.projectile = b.builtProjectile;
     b.touchingIds.clear();
     if (b.builtProjectile) {
         b.sweepRadius = used.empty() ? 0.0f : minHalfExtent(shape);
         b.probe = std::make_unique<btCollisionObject>();
         b.probe->setCollisionShape(shape);
         b.probe->setUserPointer(&b.side);
-        b.probe->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
-        // Never active: Bullet leaves its box alone (the sweep keeps it).
-        b.probe->forceActivationState(DISABLE_SIMULATION);
         b.probe->setWorldTransform(pose(t.position(), t.rotation()));
-        im.world.addCollisionObject(b.probe.get(), kProjectileGroup, used.empty() ? 0 : btBroadphaseProxy::SensorTrigger);
-        b.boxLo = b.probe->getBroadphaseHandle()->m_aabbMin;
-        b.boxHi = b.probe->getBroadphaseHandle()->m_aabbMax;
-        b.inWorld = true;
+        shape->getAabb(b.probe->getWorldTransform(), b.boxLo, b.boxHi);
+        b.insideIds.clear();
+        if (!used.empty()) {  // a projectile with no solid shape meets nothing and is found by nothing
+            b.leaf = im.projectiles.insert(btDbvtVolume::FromMM(b.boxLo, b.boxHi), b.probe.get());
+            b.inWorld = true;
+        }
         for (ColRec* r : b.triggers) r->rebuild = true;
         return;
     }
@@ -1170,13 +1207,6 @@ static void rebuildOwn(PhysicsWorld::Impl& im, ColRec& r) {
 
 namespace {
 
-// Bullet's group and mask test, except that a projectile's stand-in (which Bullet
-// pairs with triggers only) is found by any query whose mask takes its group.
-inline bool queryFilter(const btBroadphaseProxy* proxy, int group, int mask) {
-    if (proxy->m_collisionFilterGroup & kProjectileGroup) return (mask & kProjectileGroup) != 0;
-    return (proxy->m_collisionFilterGroup & mask) != 0 && (group & proxy->m_collisionFilterMask) != 0;
-}
-
 // Where the segment from + t·(to − from), t in [0, tMax], enters the box; false
 // when it misses. `inv` is 1 / (to − from) per axis (huge for a zero component).
 inline bool rayEntersBox(const btVector3& lo, const btVector3& hi, const btVector3& from, const btVector3& inv,
@@ -1202,10 +1232,12 @@ inline bool rayEntersBox(const btVector3& lo, const btVector3& hi, const btVecto
 // and drops any box that starts beyond the closest hit found so far (`best`, a
 // fraction of the way, which `leaf` lowers as it finds hits), so a ray that meets
 // a jet or the ground stops looking past it. Boxes are grown by `grow` on every
-// side (a swept sphere's radius). `leaf(proxy)` tests one object; false ends the walk.
+// side (a swept sphere's radius). `leaf(data)` tests one object (the leaf's data: a
+// broadphase proxy in Bullet's trees, a collision object in the projectile tree);
+// false ends the walk.
 template <class Leaf>
-static void walkTree(PhysicsWorld::Impl& im, const btVector3& from, const btVector3& to, float grow,
-                     const btScalar& best, Leaf&& leaf) {
+static void walkTree(PhysicsWorld::Impl& im, std::initializer_list<const btDbvt*> trees, const btVector3& from,
+                     const btVector3& to, float grow, const btScalar& best, Leaf&& leaf) {
     const btVector3 d = to - from;
     btVector3 inv;
     for (int i = 0; i < 3; ++i) inv[i] = d[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / d[i];
@@ -1226,12 +1258,12 @@ static void walkTree(PhysicsWorld::Impl& im, const btVector3& from, const btVect
         return rayEntersBox(lo - g, hi + g, from, inv, tMax, t);
     };
     auto& stack = im.rayStack;
-    for (const btDbvt& tree : im.broadphase.m_sets) {
-        if (!tree.m_root) continue;
+    for (const btDbvt* tree : trees) {
+        if (!tree->m_root) continue;
         float t;
-        if (!enters(tree.m_root, best, t)) continue;
+        if (!enters(tree->m_root, best, t)) continue;
         stack.clear();
-        stack.emplace_back(tree.m_root, t);
+        stack.emplace_back(tree->m_root, t);
         while (!stack.empty()) {
             auto [node, tIn] = stack.back();
             stack.pop_back();
@@ -1259,7 +1291,7 @@ static void walkTree(PhysicsWorld::Impl& im, const btVector3& from, const btVect
                 }
                 continue;
             }
-            if (!leaf(static_cast<btBroadphaseProxy*>(node->data))) return;
+            if (!leaf(node->data)) return;
         }
     }
 }
@@ -1376,14 +1408,12 @@ static bool fastObject(const btCollisionObject* obj, const btVector3& from, cons
 }
 
 static void walkRay(PhysicsWorld::Impl& im, const btVector3& from, const btVector3& to,
-                    btCollisionWorld::RayResultCallback& cb) {
+                    btCollisionWorld::RayResultCallback& cb, bool projectiles) {
     btTransform fromT = btTransform::getIdentity(), toT = btTransform::getIdentity();
     fromT.setOrigin(from);
     toT.setOrigin(to);
     const btVector3 d = to - from;
-    walkTree(im, from, to, 0.0f, cb.m_closestHitFraction, [&](btBroadphaseProxy* proxy) {
-        if (!cb.needsCollision(proxy)) return true;
-        auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    auto test = [&](btCollisionObject* obj) {
         FastHit fh;
         if (fastObject(obj, from, d, cb.m_closestHitFraction, 0.0f, false, fh)) {
             if (fh.t < cb.m_closestHitFraction) {
@@ -1395,15 +1425,27 @@ static void walkRay(PhysicsWorld::Impl& im, const btVector3& from, const btVecto
             btCollisionWorld::rayTestSingle(fromT, toT, obj, obj->getCollisionShape(), obj->getWorldTransform(), cb);
         }
         return cb.m_closestHitFraction > 0.0f;
+    };
+    walkTree(im, {im.bulletTrees[0], im.bulletTrees[1]}, from, to, 0.0f, cb.m_closestHitFraction, [&](void* data) {
+        auto* proxy = static_cast<btBroadphaseProxy*>(data);
+        if (!cb.needsCollision(proxy)) return true;
+        return test(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    });
+    if (!projectiles || cb.m_closestHitFraction <= 0.0f) return;
+    walkTree(im, {&im.projectiles}, from, to, 0.0f, cb.m_closestHitFraction, [&](void* data) {
+        auto* obj = static_cast<btCollisionObject*>(data);
+        const Side* s = sideOf(obj);
+        if (!s || sideGone(s)) return true;
+        return test(obj);
     });
 }
 
 // Sweeps projectile `b`'s inner sphere from `from` to `to` against everything it
 // collides with: convex shapes by a sphere cast, meshes and terrain by a ray along
-// its centre. Triggers are left to Bullet's pairs; other projectiles are passed
-// (rounds in flight do not meet).
+// its centre. Other projectiles are not in the trees it walks (rounds in flight do
+// not meet); the triggers its path comes near go to `triggers`.
 static void sweepProjectile(PhysicsWorld::Impl& im, BodyRec& b, const btVector3& from, const btVector3& to,
-                            ProjectileHit& hit) {
+                            ProjectileHit& hit, std::vector<const btCollisionObject*>* triggers) {
     struct Sweep {
         btVector3 d;
         ProjectileHit* hit;
@@ -1449,11 +1491,14 @@ static void sweepProjectile(PhysicsWorld::Impl& im, BodyRec& b, const btVector3&
     btSphereShape sphere(std::max(b.sweepRadius, 1e-4f));
     const btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
     const Side* me = &b.side;
-    walkTree(im, from, to, b.sweepRadius, sw.best, [&](btBroadphaseProxy* proxy) {
-        auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (obj == b.probe.get()) return true;
+    walkTree(im, {im.bulletTrees[0], im.bulletTrees[1]}, from, to, b.sweepRadius, sw.best, [&](void* data) {
+        auto* obj = static_cast<btCollisionObject*>(static_cast<btBroadphaseProxy*>(data)->m_clientObject);
         const Side* s = sideOf(obj);
-        if (!s || s->trigger || s->projectile || !im.dispatcher.mayMeet(me, s) || sideGone(s)) return true;
+        if (!s || !im.dispatcher.mayMeet(me, s) || sideGone(s)) return true;
+        if (s->trigger) {
+            if (triggers) triggers->push_back(obj);
+            return true;
+        }
         const btCollisionShape* shape = obj->getCollisionShape();
         FastHit fh;
         if (fastObject(obj, from, sw.d, sw.best, b.sweepRadius, true, fh)) {
@@ -1471,6 +1516,39 @@ static void sweepProjectile(PhysicsWorld::Impl& im, BodyRec& b, const btVector3&
         const uint64_t id = PhysicsWorld::Impl::idOf(hit.collider);
         hit.touching = std::find(b.touchingIds.begin(), b.touchingIds.end(), id) != b.touchingIds.end();
     }
+}
+
+// Whether `a` (a projectile's stand-in, at its pose) touches `b`: in closed form for
+// a sphere against a box or a sphere, by Bullet's pair test otherwise.
+static bool touchesAt(PhysicsWorld::Impl& im, const btCollisionObject* a, const btCollisionObject* b) {
+    const btCollisionShape* sa = a->getCollisionShape();
+    const btCollisionShape* sb = b->getCollisionShape();
+    if (sa->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        const btScalar r = static_cast<const btSphereShape*>(sa)->getRadius() + kTouchDistance;
+        const btVector3 c = a->getWorldTransform().getOrigin();
+        const btTransform& t = b->getWorldTransform();
+        if (sb->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+            const btScalar reach = static_cast<const btSphereShape*>(sb)->getRadius() + r;
+            return (c - t.getOrigin()).length2() <= reach * reach;
+        }
+        if (sb->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            const btVector3 o = (c - t.getOrigin()) * t.getBasis();
+            const btVector3 half = static_cast<const btBoxShape*>(sb)->getHalfExtentsWithMargin();
+            const btVector3 nearest(std::clamp(o.x(), -half.x(), half.x()), std::clamp(o.y(), -half.y(), half.y()),
+                                    std::clamp(o.z(), -half.z(), half.z()));
+            return (o - nearest).length2() <= r * r;
+        }
+    }
+    struct Cb : btCollisionWorld::ContactResultCallback {
+        bool touching = false;
+        btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int,
+                                 const btCollisionObjectWrapper*, int, int) override {
+            if (p.getDistance() <= kTouchDistance) touching = true;
+            return 0;
+        }
+    } cb;
+    im.world.contactPairTest(const_cast<btCollisionObject*>(a), const_cast<btCollisionObject*>(b), cb);
+    return cb.touching;
 }
 
 static btScalar ccdSweep(void* impl, btRigidBody& body, const btVector3& from, const btVector3& to) {
@@ -1508,7 +1586,7 @@ static btScalar ccdSweep(void* impl, btRigidBody& body, const btVector3& from, c
         cb.m_collisionFilterGroup = p->m_collisionFilterGroup;
         cb.m_collisionFilterMask = p->m_collisionFilterMask;
     }
-    walkRay(im, from, to, cb);
+    walkRay(im, from, to, cb, false);
     return cb.m_collisionObject ? cb.m_closestHitFraction : 1.0f;
 }
 
@@ -1527,7 +1605,7 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit
         Collider* collider = nullptr;
         btVector3 normal;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
-            if (!queryFilter(proxy, m_collisionFilterGroup, m_collisionFilterMask)) return false;
+            if (!RayResultCallback::needsCollision(proxy)) return false;
             const Side* s = sideOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
             if (!s || (s->trigger && !hitTriggers) || (sceneryOnly && s->owner)) return false;
             return !sideGone(s);
@@ -1547,7 +1625,7 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit
     } cb;
     cb.hitTriggers = triggers == QueryTriggers::Collide;
     cb.sceneryOnly = bodies == QueryBodies::Scenery;
-    walkRay(*impl_, from, to, cb);
+    walkRay(*impl_, from, to, cb, bodies == QueryBodies::All);
     if (!cb.collider) return false;
     hit.distance = cb.m_closestHitFraction * len;
     hit.point = origin + dir * hit.distance;
@@ -1582,7 +1660,7 @@ void PhysicsWorld::overlapSphere(const Vec3& center, float radius, std::vector<C
         std::vector<Collider*>* out = nullptr;
         std::unordered_set<const Collider*> seen;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
-            if (!queryFilter(proxy, m_collisionFilterGroup, m_collisionFilterMask)) return false;
+            if (!ContactResultCallback::needsCollision(proxy)) return false;
             const Side* s = sideOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
             if (!s || (s->trigger && !hitTriggers)) return false;
             return !sideGone(s);
@@ -1603,6 +1681,25 @@ void PhysicsWorld::overlapSphere(const Vec3& center, float radius, std::vector<C
     cb.hitTriggers = triggers == QueryTriggers::Collide;
     cb.out = &out;
     impl_->world.contactTest(&probe, cb);
+
+    // Projectiles, from their own tree.
+    struct Near : btDbvt::ICollide {
+        PhysicsWorld::Impl* im;
+        btCollisionObject* probe;
+        Cb* cb;
+        void Process(const btDbvtNode* leaf) override {
+            auto* obj = static_cast<btCollisionObject*>(leaf->data);
+            const Side* s = sideOf(obj);
+            if (!s || sideGone(s) || !touchesAt(*im, probe, obj)) return;
+            Collider* c = colliderOf(s, -1);
+            if (c && cb->seen.insert(c).second) cb->out->push_back(c);
+        }
+    } near;
+    near.im = impl_.get();
+    near.probe = &probe;
+    near.cb = &cb;
+    const btVector3 r(radius, radius, radius);
+    impl_->projectiles.collideTV(impl_->projectiles.m_root, btDbvtVolume::FromMM(bt(center) - r, bt(center) + r), near);
 }
 
 
