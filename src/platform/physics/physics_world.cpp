@@ -138,6 +138,7 @@ struct BodyRec {
     std::unique_ptr<btCollisionObject> probe;
     btDbvtNode* leaf = nullptr;
     float sweepRadius = 0.0f;
+    Vec3 invInertia{0, 0, 0};  // a projectile's, in its own frame, for torques
     btVector3 boxLo{0, 0, 0}, boxHi{0, 0, 0};  // its broadphase box
     std::vector<uint64_t> touchingIds;         // colliders it is in contact with
     std::vector<uint64_t> insideIds;           // triggers it is in
@@ -765,6 +766,12 @@ void PhysicsWorld::fixedStep(float h) {
         Vec3 v = rb.velocity_ + (rb.useGravity ? gravity_ : Vec3(0)) * h + rb.pendingForce_ * (h / m);
         if (rb.drag > 0.0f) v /= 1.0f + rb.drag * h;
         Vec3 w = rb.angularVelocity_ + rb.pendingAngularAccel_ * h;
+        // Torques turn it as Bullet would turn a body of its shape (0.1 m² a kilogram
+        // without one), through its inertia in its own frame.
+        if (const Vec3 turn = rb.pendingTorque_ * h + rb.pendingTorqueImpulse_; turn != Vec3(0)) {
+            const Quat q0 = tr.rotation();
+            w += q0 * (b.invInertia * (math::inverse(q0) * turn));
+        }
         if (rb.angularDrag > 0.0f) w /= 1.0f + rb.angularDrag * h;
         rb.pendingForce_ = rb.pendingTorque_ = rb.pendingTorqueImpulse_ = rb.pendingAngularAccel_ = Vec3(0);
 
@@ -1140,6 +1147,7 @@ static void rebuildBody(PhysicsWorld& /*self*/, PhysicsWorld::Impl& im, BodyRec&
     b.touchingIds.clear();
     if (b.builtProjectile) {
         b.sweepRadius = used.empty() ? 0.0f : minHalfExtent(shape);
+        for (int i = 0; i < 3; ++i) b.invInertia[i] = inertia[i] > 0 ? 1.0f / inertia[i] : 0.0f;
         b.probe = std::make_unique<btCollisionObject>();
         b.probe->setCollisionShape(shape);
         b.probe->setUserPointer(&b.side);

@@ -49,7 +49,7 @@ public:
     // is told to ignore and through triggers (entering those that hold it at the end
     // of a step), and pushes nothing. Nothing stops at it or pushes it (two
     // projectiles pass through each other), but rays and sphere overlaps find it.
-    // Torques do not turn it; its angular velocity does.
+    // Without a collider it only flies (wreckage, sparks).
     bool isProjectile = false;
 
     static constexpr float kMinMass = 1e-4f;

@@ -512,6 +512,32 @@ TEST_P(BodyKindTest, ObjectDestroyedDuringContactsGetsNoMoreEvents) {
 // Point-blank fire: each bullet is spawned touching the target the frame after
 // the last one was freed, and destroys itself in its own contact hook first.
 // Every one must still reach the target.
+// A push about y turns a 1 × 2 × 3 box by its inertia about y, m (1² + 3²) / 12,
+// and a body with no collider as 0.1 m² a kilogram; then it keeps turning.
+TEST_P(BodyKindTest, ATorqueTurnsItThroughTheInertiaOfItsShape) {
+    struct Case {
+        bool collider;
+        float inertia;
+    };
+    for (const Case& c : {Case{true, 10.0f / 12.0f}, Case{false, 0.1f}}) {
+        SCOPED_TRACE(c.collider);
+        auto& o = world.object("Spinner");
+        o.transform().setRotation(math::euler(0, 0, 90));  // its own y is the world's -x
+        Rigidbody& rb = body(o, false);
+        rb.angularDrag = 0;
+        if (c.collider) o.addComponent<BoxCollider>().size = {1, 2, 3};
+        world.step();
+        rb.addTorque({-5, 0, 0});
+        world.step();
+        EXPECT_NEAR(rb.angularVelocity().x, -5 * 0.02f / c.inertia, 1e-3f);
+        EXPECT_NEAR(rb.angularVelocity().y, 0.0f, 1e-4f);
+        world.step(9);
+        EXPECT_NEAR(rb.angularVelocity().x, -5 * 0.02f / c.inertia, 1e-3f);
+        world.scene().destroy(&o);
+        world.step();
+    }
+}
+
 TEST_P(BodyKindTest, EachSpawnedBulletReportsItsOwnFirstHit) {
     auto& target = staticBox("Target", {0, 0, 0}, {4, 4, 0.5f});
     auto& tLog = target.addComponent<ContactLog>();
