@@ -3,6 +3,7 @@
 #   bench/measure.sh [BUILD_DIR] [SECONDS]
 # 1. every level headless at --fixed-dt 0.02 without GL (the simulation's own cost):
 #    outcome, game seconds per wall second, CPU ms per frame (median, p99), peak memory;
+#    six levels at a time, then the heaviest one alone;
 # 2. the heaviest level headless with offscreen GL (llvmpipe; a headless run loads GL only for a
 #    screenshot, so this one takes one at the end), the same figures;
 # 3. the heaviest level in a 1280x720 window under Xvfb at the display's pace: fps, frame
@@ -55,6 +56,9 @@ for level in ${LEVELS:-$(seq 1 24)}; do
   (( level % 6 == 0 )) && wait
 done | sort -V
 wait
+# Six at a time share the machine's caches and clock; the heaviest level once more, alone.
+echo "== the same, level $heavy alone"
+run "alone$heavy" "$heavy" MESA_GL_VERSION_OVERRIDE=2.1 SDL_VIDEODRIVER=offscreen -- --headless --fixed-dt 0.02 --seconds "$secs"
 
 echo "== headless, --fixed-dt 0.02, offscreen GL (llvmpipe), level $heavy"
 run "gl-level$heavy" "$heavy" SDL_VIDEODRIVER=offscreen -- --headless --fixed-dt 0.02 --seconds 60 \

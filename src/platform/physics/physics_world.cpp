@@ -37,8 +37,8 @@ constexpr float kProjectileSkin = 0.005f;
 // A projectile stays in contact with what it hit while it is this close to it
 // (Bullet keeps a resting contact to about this distance too).
 constexpr float kProjectileKeep = 0.02f;
-// A projectile's broadphase box covers the path of this many steps ahead, so the
-// tree is updated every few steps, not at each.
+// A projectile's box in the projectile tree covers its path this many steps ahead,
+// so the tree is updated every few steps, not at each.
 constexpr float kProjectileBoxSteps = 8.0f;
 
 btVector3 bt(const Vec3& v) { return {v.x, v.y, v.z}; }
@@ -139,7 +139,7 @@ struct BodyRec {
     btDbvtNode* leaf = nullptr;
     float sweepRadius = 0.0f;
     Vec3 invInertia{0, 0, 0};  // a projectile's, in its own frame, for torques
-    btVector3 boxLo{0, 0, 0}, boxHi{0, 0, 0};  // its broadphase box
+    btVector3 boxLo{0, 0, 0}, boxHi{0, 0, 0};  // its box in the projectile tree
     std::vector<uint64_t> touchingIds;         // colliders it is in contact with
     std::vector<uint64_t> insideIds;           // triggers it is in
     btVector3 touchNormal{0, 1, 0};            // of the last contact, facing it

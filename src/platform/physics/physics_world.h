@@ -5,7 +5,9 @@
 //   1. colliders and bodies that went live or changed since the last step are
 //      (re)built; static and kinematic ones are moved to their transforms, and
 //      dynamic bodies whose transform was written by game code are moved too
-//   2. each body's velocity and pending forces go to Bullet; Bullet steps by h
+//   2. projectiles (Rigidbody::isProjectile) fly their paths, each sweeping its
+//      own; each other body's velocity and pending forces go to Bullet, which
+//      steps by h
 //   3. dynamic bodies' poses are written into their transforms and their
 //      velocities into their components
 //   4. contact begin and trigger entry are handed out, once per new pair of
