@@ -250,7 +250,9 @@ TEST_F(PhysicsTest, RaysMeetTurnedBoxesAndTheRightPartOfABody) {
         EXPECT_EQ(hit.object, c.want);
         EXPECT_EQ(hit.collider, c.collider);
         EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
-        if (c.normal != Vec3(0)) EXPECT_NEAR(math::dot(hit.normal, c.normal), 1.0f, 1e-3f);
+        if (c.normal != Vec3(0)) {
+            EXPECT_NEAR(math::dot(hit.normal, c.normal), 1.0f, 1e-3f);
+        }
     }
 }
 
@@ -610,6 +612,31 @@ TEST_F(PhysicsTest, AProjectileHitsAMovingBodyAndDoesNotPushIt) {
     EXPECT_NEAR(rLog.contacts[0].point.z, 18.6f, 0.05f);  // the jet's nose when they met
     EXPECT_NEAR(jet.getComponent<Rigidbody>()->velocity().z, -10.0f, 1e-4f);
     EXPECT_NEAR(round.getComponent<Rigidbody>()->velocity().z, 0.0f, 1e-3f);
+}
+
+// A body can become a projectile in flight and go back: it keeps falling, lands
+// once, and the world is left empty when it goes.
+TEST_F(PhysicsTest, ABodySwitchedToAProjectileInFlightAndBackLandsOnce) {
+    auto& g = ground();
+    auto& gLog = g.addComponent<ContactLog>();
+    auto& b = ball("Ball", {0, 10, 0});
+    Rigidbody& rb = *b.getComponent<Rigidbody>();
+    world.step(10);
+    const float vy = rb.velocity().y;
+    rb.isProjectile = true;
+    world.step(10);
+    EXPECT_LT(rb.velocity().y, vy - 1.5f);  // gravity goes on
+    rb.isProjectile = false;
+    world.step(10);
+    rb.isProjectile = true;
+    world.stepSeconds(2.0);
+    EXPECT_EQ(gLog.contacts.size(), 1u);
+    EXPECT_NEAR(b.transform().position().y, 0.5f, 0.02f);
+    world.scene().destroy(&b);
+    world.scene().destroy(&g);
+    world.step();
+    EXPECT_EQ(physics.bodyCount(), 0u);
+    EXPECT_EQ(physics.colliderCount(), 0u);
 }
 
 // Moving a projectile by hand is a jump, not a flight: nothing between is hit.
