@@ -271,6 +271,9 @@ struct PhysicsWorld::Impl {
         // Find new pairs once per step, tree against tree, rather than querying the
         // tree for each moved leaf: nearly every body moves every step here.
         broadphase.m_deferedcollide = true;
+        // A moving body's box is kept grown by half its size towards where it goes, so
+        // a jet's leaf is moved in the tree every few steps, not at each.
+        broadphase.setVelocityPrediction(1.0f);
     }
 
     // Bullet's pools for contact manifolds and pair algorithms are made whole at start,
