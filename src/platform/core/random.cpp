@@ -9,7 +9,15 @@ std::mt19937_64& Random::engine() {
     return e;
 }
 
-void Random::seed(uint64_t s) { engine().seed(s); }
+std::mt19937_64& EffectsRandom::engine() {
+    static std::mt19937_64 e(0x6566666563747321);
+    return e;
+}
+
+void Random::seed(uint64_t s) {
+    engine().seed(s);
+    EffectsRandom::engine().seed(s ^ 0x9E3779B97F4A7C15ull);
+}
 
 // Draws are built from raw 64-bit outputs rather than std::uniform_*_distribution,
 // whose results differ between standard libraries; a seeded run must repeat everywhere.
@@ -25,12 +33,24 @@ int Random::range(int lo, int hi) {
     return static_cast<int>(lo + static_cast<int64_t>(x % span));
 }
 
-float Random::range(float lo, float hi) {
+namespace {
+float rangeOf(std::mt19937_64& e, float lo, float hi) {
     if (hi < lo) std::swap(lo, hi);
-    double u = static_cast<double>(engine()() >> 11) * (1.0 / 9007199254740991.0);  // [0, 1] inclusive
+    double u = static_cast<double>(e() >> 11) * (1.0 / 9007199254740991.0);  // [0, 1] inclusive
     float r = static_cast<float>(lo + (static_cast<double>(hi) - lo) * u);
     return r > hi ? hi : (r < lo ? lo : r);
 }
+
+Vec3 insideUnitSphereOf(std::mt19937_64& e) {
+    for (;;) {
+        Vec3 p(rangeOf(e, -1.0f, 1.0f), rangeOf(e, -1.0f, 1.0f), rangeOf(e, -1.0f, 1.0f));
+        if (glm::dot(p, p) <= 1.0f) return p;
+    }
+}
+}  // namespace
+
+float Random::range(float lo, float hi) { return rangeOf(engine(), lo, hi); }
+float EffectsRandom::range(float lo, float hi) { return rangeOf(engine(), lo, hi); }
 
 float Random::value() { return range(0.0f, 1.0f); }
 
@@ -44,12 +64,8 @@ Quat Random::rotationUniform() {
     return math::normalize(q);
 }
 
-Vec3 Random::insideUnitSphere() {
-    for (;;) {
-        Vec3 p(range(-1.0f, 1.0f), range(-1.0f, 1.0f), range(-1.0f, 1.0f));
-        if (glm::dot(p, p) <= 1.0f) return p;
-    }
-}
+Vec3 Random::insideUnitSphere() { return insideUnitSphereOf(engine()); }
+Vec3 EffectsRandom::insideUnitSphere() { return insideUnitSphereOf(engine()); }
 
 Vec2 Random::insideUnitCircle() {
     for (;;) {

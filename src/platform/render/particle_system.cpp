@@ -5,6 +5,7 @@
 #include "platform/core/time.h"
 #include "platform/core/transform.h"
 #include "platform/render/live_list.h"
+#include "platform/render/renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,9 @@ void ParticleSystem::Emit(int n) {
 }
 
 void ParticleSystem::emitAlong(int n, const Vec3& from, const Vec3& to) {
+    // A run that can make no picture (a renderer without GL: headless) never shows a
+    // particle, so it makes none; the systems keep their clocks and settings all the same.
+    if (const Renderer* r = Renderer::current(); r && !r->hasGl()) return;
     const int cap = std::clamp(maxParticles, 0, kParticleLimit);
     const int room = std::max(0, cap - static_cast<int>(particles_.size()));
     n = std::min(n, room);
@@ -77,16 +81,16 @@ void ParticleSystem::emitAlong(int n, const Vec3& from, const Vec3& to) {
         Particle pt;
         const float along = n > 1 ? static_cast<float>(i + 1) / n : 1.0f;
         pt.position = glm::mix(from, to, along);
-        if (radius > 0) pt.position += Random::insideUnitSphere() * radius;
+        if (radius > 0) pt.position += EffectsRandom::insideUnitSphere() * radius;
         // Uniform direction in the cone about local +z.
-        const float z = Random::range(cosSpread, 1.0f);
-        const float phi = Random::range(0.0f, 2.0f * math::kPi);
+        const float z = EffectsRandom::range(cosSpread, 1.0f);
+        const float phi = EffectsRandom::range(0.0f, 2.0f * math::kPi);
         const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
         const Vec3 dir = q * Vec3(r * std::cos(phi), r * std::sin(phi), z);
-        pt.velocity = dir * speed * (1.0f + Random::range(-speedVariation, speedVariation));
-        pt.lifetime = std::max(0.01f, lifetime * (1.0f + Random::range(-lifetimeVariation, lifetimeVariation)));
-        pt.sizeScale = Random::range(0.75f, 1.25f);
-        pt.spin = Random::range(0.0f, 2.0f * math::kPi);
+        pt.velocity = dir * speed * (1.0f + EffectsRandom::range(-speedVariation, speedVariation));
+        pt.lifetime = std::max(0.01f, lifetime * (1.0f + EffectsRandom::range(-lifetimeVariation, lifetimeVariation)));
+        pt.sizeScale = EffectsRandom::range(0.75f, 1.25f);
+        pt.spin = EffectsRandom::range(0.0f, 2.0f * math::kPi);
         particles_.push_back(pt);
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/render/particle_system.h"
 
 #include "platform/render/render_registration.h"
+#include "platform/render/renderer.h"
 #include "support/test_world.h"
 
 #include <gtest/gtest.h>
@@ -217,4 +218,30 @@ TEST(ParticleSystem, SpawnedCopyKeepsSettingsButNotParticles) {
     EXPECT_EQ(c->presetName(), "explosion");
     EXPECT_EQ(static_cast<int>(c->particleCount()), p.burst);
     EXPECT_NEAR(c->particles()[0].position.x, 5.0f, 1.0f);
+}
+
+// What is only seen must not change what is simulated: particles draw from a stream of
+// their own, so the game's random sequence is the same with or without them, and a
+// headless run (a renderer with no GL) makes none at all while the system plays on.
+TEST(ParticleSystem, DrawsFromItsOwnStreamAndNoneAreMadeWhereNothingIsDrawn) {
+    auto gameDraws = [](bool withParticles) {
+        TestWorld w(5);
+        if (withParticles) longLived(w.object("Smoke"), 500);
+        w.step(10);
+        return std::vector<float>{Random::range(0.0f, 1.0f), Random::range(0.0f, 1.0f)};
+    };
+    EXPECT_EQ(gameDraws(true), gameDraws(false));
+
+    TestWorld w;
+    auto& smoke = longLived(w.object("Smoke"), 50);
+    {
+        Renderer r(nullptr);
+        w.engine().addSubsystem(&r);
+        w.step(50);
+        EXPECT_TRUE(smoke.particles().empty());
+        EXPECT_TRUE(smoke.isPlaying());
+        w.engine().removeSubsystem(&r);
+    }
+    w.step(50);
+    EXPECT_EQ(smoke.particles().size(), 50u);
 }
