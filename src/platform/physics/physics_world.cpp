@@ -165,6 +165,12 @@ Collider* colliderOf(const Side* s, int childIndex) {
     return v[0]->c;
 }
 
+// The velocity the side's body had before the step (zero for scenery).
+Vec3 preVelocityOf(const Side* s) {
+    if (s->body) return s->body->preVelocity;
+    return s->col && s->col->owner ? s->col->owner->preVelocity : Vec3(0);
+}
+
 }  // namespace
 
 // Bullet asks this for every broadphase pair, every step, and for CCD sweeps.
@@ -201,8 +207,8 @@ public:
 //
 // That stop is made here with a ray along the body's centre instead of Bullet's
 // sphere sweep: the sweep walks the whole broadphase unordered and casts against
-// every terrain triangle under its box, and with a few dozen rounds in the air it
-// was a quarter of a step. The ray takes the nearest box first and drops what lies
+// every terrain triangle under its box (a quarter of a step when a few dozen rounds
+// were bodies; rounds are projectiles now, the jets and missiles remain). The ray takes the nearest box first and drops what lies
 // beyond its best hit. As with the sweep, a body stops at the first thing it would
 // collide with and respond to, except what it already touches; the contact follows
 // in the next step, with the body's centre at the surface (a grazing pass closer
@@ -786,9 +792,6 @@ void PhysicsWorld::fixedStep(float h) {
         if (mine) {
             const uint64_t me = Impl::idOf(mine);
             auto pairWith = [&](uint64_t id) { return me < id ? Impl::PairKey{me, id} : Impl::PairKey{id, me}; };
-            auto otherVelocity = [](const Side* os) {
-                return os->body ? os->body->preVelocity : (os->col && os->col->owner ? os->col->owner->preVelocity : Vec3(0));
-            };
             std::vector<uint64_t> touched;
             triggerCandidates.clear();
             ProjectileHit hit;
@@ -809,7 +812,7 @@ void PhysicsWorld::fixedStep(float h) {
                     e.point = vec(hit.point);
                     e.normalOnB = n;
                     e.va = b.preVelocity;
-                    e.vb = otherVelocity(hit.side);
+                    e.vb = preVelocityOf(hit.side);
                     e.trigger = false;
                     events.push_back(e);
                 }
@@ -843,7 +846,7 @@ void PhysicsWorld::fixedStep(float h) {
                 e.point = p1;
                 e.normalOnB = Vec3(0, 1, 0);
                 e.va = b.preVelocity;
-                e.vb = otherVelocity(ts);
+                e.vb = preVelocityOf(ts);
                 e.trigger = true;
                 events.push_back(e);
             }
@@ -919,10 +922,8 @@ void PhysicsWorld::fixedStep(float h) {
             e.rb = sb->owner;
             e.point = vec((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
             e.normalOnB = vec(pt.m_normalWorldOnB);
-            e.va = sa->body ? sa->body->preVelocity
-                            : (sa->col->owner ? sa->col->owner->preVelocity : Vec3(0));
-            e.vb = sb->body ? sb->body->preVelocity
-                            : (sb->col->owner ? sb->col->owner->preVelocity : Vec3(0));
+            e.va = preVelocityOf(sa);
+            e.vb = preVelocityOf(sb);
             e.trigger = ca->isTrigger || cb->isTrigger;
             events.push_back(e);
         }
@@ -1499,7 +1500,6 @@ static void sweepProjectile(PhysicsWorld::Impl& im, BodyRec& b, const btVector3&
     rayCb.sw = castCb.sw = &sw;
     rayCb.from = from;
 
-    btSphereShape sphere(std::max(b.sweepRadius, 1e-4f));
     const btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
     const Side* me = &b.side;
     walkTree(im, {im.bulletTrees[0], im.bulletTrees[1]}, from, to, b.sweepRadius, sw.best, [&](void* data) {
@@ -1515,6 +1515,7 @@ static void sweepProjectile(PhysicsWorld::Impl& im, BodyRec& b, const btVector3&
         if (fastObject(obj, from, sw.d, sw.best, b.sweepRadius, true, fh)) {
             if (fh.t < sw.best) sw.offer(obj, fh.child, fh.t, fh.n, from + sw.d * fh.t - fh.n * b.sweepRadius);
         } else if (shape->isConvex() || shape->isCompound()) {
+            btSphereShape sphere(std::max(b.sweepRadius, 1e-4f));
             castCb.m_closestHitFraction = sw.best;
             btCollisionWorld::objectQuerySingle(&sphere, fromT, toT, obj, shape, obj->getWorldTransform(), castCb, 0.0f);
         } else {
