@@ -6,10 +6,10 @@
 #include "platform/core/scene_object.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/physics/terrain_field.h"
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <fmt/format.h>
 
@@ -448,11 +448,10 @@ bool buildShape(const Collider& c, const Vec3& scale, BuiltShape& out) {
                 hi = std::max(hi, hgt);
             }
             if (hi - lo < 1e-3f) hi = lo + 1e-3f;
-            auto field = std::make_unique<btHeightfieldTerrainShape>(cols, rows, out.heights.data(), lo, hi, 1, false);
+            auto field = std::make_unique<TerrainField>(cols, rows, out.heights.data(), lo, hi);
             const float cellX = tc.size().x / static_cast<float>(cols - 1);
             const float cellZ = tc.size().y / static_cast<float>(rows - 1);
             field->setLocalScaling(btVector3(cellX * s.x, s.y, cellZ * s.z));
-            field->buildAccelerator();  // min/max per chunk: long rays skip most cells
             // Bullet centres the field on its bounds; ours starts at the local origin.
             Vec3 centre(tc.size().x * 0.5f, (lo + hi) * 0.5f, tc.size().y * 0.5f);
             out.offset.setOrigin(bt((c.center + centre) * scale));
@@ -1321,7 +1320,13 @@ struct FastHit {
     btScalar t = 0;
     btVector3 n{0, 1, 0};
     int child = -1;
+    btScalar inset = 0;  // how far the hit point lies out from the surface (the growth)
 };
+
+// Height fields answer rays themselves (terrain_field.h); a sweep meets them by its centre line.
+static bool isFastShape(int type) {
+    return type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE || type == TERRAIN_SHAPE_PROXYTYPE;
+}
 
 static bool fastSegment(const btCollisionShape* shape, const btTransform& at, const btVector3& from,
                         const btVector3& d, btScalar tMax, btScalar grow, bool insideHits, FastHit& hit) {
@@ -1363,6 +1368,7 @@ static bool fastSegment(const btCollisionShape* shape, const btTransform& at, co
                 hit.t = t0;
             }
             hit.n = basis * local;
+            hit.inset = grow;
             return true;
         }
         case SPHERE_SHAPE_PROXYTYPE: {
@@ -1383,6 +1389,17 @@ static bool fastSegment(const btCollisionShape* shape, const btTransform& at, co
             if (t > tMax) return false;
             hit.t = t;
             hit.n = (o + d * t) / r;
+            hit.inset = grow;
+            return true;
+        }
+        case TERRAIN_SHAPE_PROXYTYPE: {
+            // Every height field in the world is made as a TerrainField.
+            const auto* field = static_cast<const TerrainField*>(shape);
+            const btMatrix3x3& basis = at.getBasis();
+            btVector3 n;
+            if (!field->ray((from - at.getOrigin()) * basis, d * basis, tMax, hit.t, n)) return false;
+            hit.n = basis * n;
+            hit.inset = 0;
             return true;
         }
         default: return false;
@@ -1399,14 +1416,13 @@ static bool fastObject(const btCollisionObject* obj, const btVector3& from, cons
     hit.t = tMax + 1;
     FastHit part;
     if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) {
-        if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE && shape->getShapeType() != SPHERE_SHAPE_PROXYTYPE) return false;
+        if (!isFastShape(shape->getShapeType())) return false;
         if (fastSegment(shape, at, from, d, tMax, grow, insideHits, part)) hit = part;
         return true;
     }
     const auto* compound = static_cast<const btCompoundShape*>(shape);
     for (int i = 0; i < compound->getNumChildShapes(); ++i) {
-        const int type = compound->getChildShape(i)->getShapeType();
-        if (type != BOX_SHAPE_PROXYTYPE && type != SPHERE_SHAPE_PROXYTYPE) return false;
+        if (!isFastShape(compound->getChildShape(i)->getShapeType())) return false;
     }
     for (int i = 0; i < compound->getNumChildShapes(); ++i) {
         if (fastSegment(compound->getChildShape(i), at * compound->getChildTransform(i), from, d,
@@ -1513,7 +1529,7 @@ static void sweepProjectile(PhysicsWorld::Impl& im, BodyRec& b, const btVector3&
         const btCollisionShape* shape = obj->getCollisionShape();
         FastHit fh;
         if (fastObject(obj, from, sw.d, sw.best, b.sweepRadius, true, fh)) {
-            if (fh.t < sw.best) sw.offer(obj, fh.child, fh.t, fh.n, from + sw.d * fh.t - fh.n * b.sweepRadius);
+            if (fh.t < sw.best) sw.offer(obj, fh.child, fh.t, fh.n, from + sw.d * fh.t - fh.n * fh.inset);
         } else if (shape->isConvex() || shape->isCompound()) {
             btSphereShape sphere(std::max(b.sweepRadius, 1e-4f));
             castCb.m_closestHitFraction = sw.best;
