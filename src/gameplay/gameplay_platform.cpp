@@ -58,8 +58,8 @@ void GameplayPlatform::setImageColor(SceneObject& o, const Color& c) {
 Vec2 GameplayPlatform::pixelSize(SceneObject& o) {
     RectTransform* rt = o.getComponent<RectTransform>();
     if (!rt) return {0, 0};
-    const UiRect r = rt->screenRect();
-    return {std::round(r.width), std::round(r.height)};
+    const Vec2 size = rt->screenSize();
+    return {std::round(size.x), std::round(size.y)};
 }
 
 void GameplayPlatform::setScreenPosition(SceneObject& o, const Vec3& p) {

@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/time.h"
 #include "platform/gui/draw_list.h"
 #include "platform/input/input.h"
 #include "platform/ui/widgets.h"
@@ -143,8 +144,17 @@ void releaseOver(int id, Vec2 p, SceneObject* over) {
 
 }  // namespace
 
+namespace {
+int64_t laidOutFrame = -1;
+}  // namespace
+
 void Ui::layoutAll() {
+    laidOutFrame = Time::frameCount();
     for (Canvas* c : rootCanvases()) c->layout();
+}
+
+void Ui::ensureLaidOut() {
+    if (laidOutFrame != Time::frameCount()) layoutAll();
 }
 
 std::vector<Graphic*> Ui::graphicsInDrawOrder() {
@@ -159,6 +169,7 @@ void Ui::drawAll() {
 }
 
 SceneObject* Ui::raycast(Vec2 p) {
+    ensureLaidOut();
     auto gs = graphicsInDrawOrder();
     for (auto it = gs.rbegin(); it != gs.rend(); ++it) {
         Graphic* g = *it;
@@ -246,13 +257,14 @@ bool Ui::drag(std::string_view path, float x, float y) {
 }
 
 UiSystem::UiSystem() {
+    laidOutFrame = -1;  // a new engine counts its frames from the start again
     Input::setUiHitTest([](Vec2 p) { return Ui::raycast(p) != nullptr; });
 }
 
 UiSystem::~UiSystem() { Input::setUiHitTest(nullptr); }
 
 void UiSystem::beginFrame() {
-    Ui::layoutAll();
+    if (draw::seen()) Ui::layoutAll();
     for (const PointerEvent& e : Input::takeUiPointerEvents()) {
         switch (e.kind) {
         case PointerEvent::Down: Ui::pointerDown(e.pointerId, e.position); break;

@@ -21,6 +21,11 @@ class Ui {
 public:
     // Lays out every root canvas of the current scene.
     static void layoutAll();
+    // layoutAll, unless this frame has been laid out already. A frame nobody sees
+    // is laid out only when something asks where its widgets are: a pointer event,
+    // a hit test, scripted input, a widget's screen rectangle. A headless run with
+    // no pointer then skips the layout, the HUD's being most of it.
+    static void ensureLaidOut();
     // Draws every canvas into the background draw list (inside an ImGui frame).
     static void drawAll();
     // Graphics in drawing order (the last is on top), active canvases only.

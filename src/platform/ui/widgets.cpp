@@ -7,6 +7,7 @@
 #include "platform/core/transform.h"
 #include "platform/render/texture.h"
 #include "platform/gui/draw_list.h"
+#include "platform/ui/ui_system.h"
 
 #include <fmt/format.h>
 
@@ -96,6 +97,11 @@ void RectTransform::setAnchoredPosition(Vec2 p) {
 void RectTransform::setSizeDelta(Vec2 s) { sizeDelta = s; }
 
 std::array<Vec2, 4> RectTransform::screenCorners() const {
+    Ui::ensureLaidOut();
+    return cornersAsPlaced();
+}
+
+std::array<Vec2, 4> RectTransform::cornersAsPlaced() const {
     UiRect r = localRect();
     const Transform& t = transform();
     auto at = [&](float x, float y) {
@@ -105,8 +111,8 @@ std::array<Vec2, 4> RectTransform::screenCorners() const {
     return {at(r.x, r.y), at(r.x, r.y + r.height), at(r.x + r.width, r.y + r.height), at(r.x + r.width, r.y)};
 }
 
-UiRect RectTransform::screenRect() const {
-    auto c = screenCorners();
+namespace {
+UiRect boundsOf(const std::array<Vec2, 4>& c) {
     float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
     for (auto& p : c) {
         x0 = std::min(x0, p.x);
@@ -115,6 +121,14 @@ UiRect RectTransform::screenRect() const {
         y1 = std::max(y1, p.y);
     }
     return {x0, y0, x1 - x0, y1 - y0};
+}
+}  // namespace
+
+UiRect RectTransform::screenRect() const { return boundsOf(screenCorners()); }
+
+Vec2 RectTransform::screenSize() const {
+    const UiRect r = boundsOf(cornersAsPlaced());
+    return {r.width, r.height};
 }
 
 bool RectTransform::containsScreenPoint(Vec2 p) const {

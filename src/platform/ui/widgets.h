@@ -59,6 +59,9 @@ public:
     std::array<Vec2, 4> screenCorners() const;
     // The bounding box of the corners.
     UiRect screenRect() const;
+    // The width and height of screenRect. A move does not change them, so unlike
+    // the corners they need no fresh layout (see Ui::ensureLaidOut).
+    Vec2 screenSize() const;
     bool containsScreenPoint(Vec2 p) const;
     // Recomputes this object's local position; picks up outside moves first.
     void layout();
@@ -71,6 +74,7 @@ public:
     Canvas* canvas() const;
 
 private:
+    std::array<Vec2, 4> cornersAsPlaced() const;  // as last laid out
     Vec2 parentSize() const;
     Vec2 parentMin() const;  // parent's rect minimum in the parent's local units
     Vec2 anchorReference() const;

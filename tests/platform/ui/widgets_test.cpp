@@ -2,6 +2,7 @@
 #include "platform/core/screen.h"
 #include "platform/gui/draw_list.h"
 #include "platform/input/input.h"
+#include "platform/render/renderer.h"
 #include "platform/render/texture.h"
 #include "platform/ui/ui_system.h"
 #include "platform/ui/widgets.h"
@@ -438,6 +439,33 @@ TEST_F(UiTest, SdlMouseEventsClickThroughTheFrame) {
     EXPECT_FALSE(Input::getButton("Fire1"));  // a press on the UI does not fire
     world.engine().removeSubsystem(&ui);
     world.engine().removeSubsystem(&input);
+}
+
+// Headless with nobody looking, the frame is laid out only when something asks
+// where a widget is; the answer is as fresh as in a frame that is drawn.
+TEST_F(UiTest, AnUnseenFrameIsLaidOutWhenAWidgetIsLookedFor) {
+    UiSystem ui;
+    Renderer renderer(nullptr);
+    world.engine().addSubsystem(&ui);
+    world.engine().addSubsystem(&renderer);
+    Image& img = image("Play", {200, 200}, {100, 100});
+    auto& button = img.object().addComponent<Button>();
+    auto& rect = *img.object().getComponent<RectTransform>();
+    world.step();
+    rect.anchoredPosition = {600, 400};  // a field edit: a layout places it
+    world.step();
+    EXPECT_EQ(Ui::raycast({600, 400}), &img.object());
+    EXPECT_EQ(Ui::raycast({200, 200}), nullptr);
+    rect.anchoredPosition = {900, 500};
+    world.step();
+    EXPECT_NEAR(img.screenRect().center().x, 900, 1e-3);
+    rect.anchoredPosition = {300, 600};
+    world.step();
+    EXPECT_TRUE(Ui::click(img.object().path()));
+    EXPECT_EQ(button.clickCount(), 1);
+    EXPECT_NEAR(Input::mousePosition().x, 300, 1e-3);  // the click went to where it is now
+    world.engine().removeSubsystem(&renderer);
+    world.engine().removeSubsystem(&ui);
 }
 
 TEST_F(UiTest, DrawsIntoTheBackgroundList) {
