@@ -1,8 +1,8 @@
 #include "platform/core/math.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace kestrel {
 namespace math {
@@ -176,9 +176,11 @@ std::string numberText(long long value) { return std::to_string(value); }
 std::string floatText(float value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    // printf's "%.7g", written by to_chars: the per-frame log lines format a few
+    // floats each, and printf's general path cost ~2,000 instructions a number.
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
-    return buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 7);
+    return std::string(buf, r.ptr);
 }
 
 }  // namespace kestrel

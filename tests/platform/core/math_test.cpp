@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+
 using namespace kestrel;
 using namespace kestrel::math;
 
@@ -128,6 +134,21 @@ TEST(MathText, NumberAndFloatTexts) {
     } floats[] = {{66.666664f, "66.66666"}, {87.5f, "87.5"}, {100.0f, "100"}, {0.1f, "0.1"},
                   {-2.25f, "-2.25"},        {1234567.0f, "1234567"}, {0.0f, "0"}};
     for (const auto& c : floats) EXPECT_EQ(floatText(c.v), c.text) << c.v;
+    // The same text as printf's "%.7g" across the whole range, exponents included.
+    std::mt19937 rng(3);
+    for (int i = 0; i < 200000; ++i) {
+        const uint32_t bits = rng();
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v)) continue;
+        char want[48];
+        std::snprintf(want, sizeof want, "%.7g", static_cast<double>(v));
+        ASSERT_EQ(floatText(v), want);
+    }
+    EXPECT_EQ(floatText(-0.0f), "-0");
+    EXPECT_EQ(floatText(1e-5f), "1e-05");
+    EXPECT_EQ(floatText(std::numeric_limits<float>::quiet_NaN()), "NaN");
+    EXPECT_EQ(floatText(-std::numeric_limits<float>::infinity()), "-Infinity");
     EXPECT_EQ(numberText(0), "0");
     EXPECT_EQ(numberText(-42), "-42");
     EXPECT_EQ(numberText(1000000), "1000000");
