@@ -27,32 +27,39 @@ void TerrainField::setLocalScaling(const btVector3& scaling) {
     stepZ_ = v01.z() - v00.z();
     yScale_ = getLocalScaling().y();
     yBase_ = v00.y() - yScale_ * heights_[0];
+    const auto [lo, hi] = std::minmax_element(heights_, heights_ + columns_ * rows_);
+    bottomY_ = std::min(yBase_ + yScale_ * *lo, yBase_ + yScale_ * *hi) - 1e-3f;
+    topY_ = std::max(yBase_ + yScale_ * *lo, yBase_ + yScale_ * *hi) + 1e-3f;
 }
 
-bool TerrainField::cell(int x, int y, const btVector3& from, const btVector3& d, btScalar& best,
-                        btVector3& normal) const {
-    const btVector3 c00 = vertexAt(x, y), c10 = vertexAt(x + 1, y), c01 = vertexAt(x, y + 1),
-                    c11 = vertexAt(x + 1, y + 1);
-    const btVector3* tris[2][3] = {{&c00, &c01, &c10}, {&c10, &c01, &c11}};
+bool TerrainField::cell(int x, int y, const Segment& s, btScalar& best, btVector3& normal) const {
+    // Heights of the cell's corners in the shape's frame; (u, v) runs 0..1 across it.
+    const btScalar h00 = yBase_ + yScale_ * heights_[y * columns_ + x];
+    const btScalar h10 = yBase_ + yScale_ * heights_[y * columns_ + x + 1];
+    const btScalar h01 = yBase_ + yScale_ * heights_[(y + 1) * columns_ + x];
+    const btScalar h11 = yBase_ + yScale_ * heights_[(y + 1) * columns_ + x + 1];
+    const btScalar u0 = s.gx - static_cast<btScalar>(x), v0 = s.gz - static_cast<btScalar>(y);
+    // Each triangle is a plane y = a + b·u + c·v over its half of the cell: the first
+    // where u + v <= 1, the second beyond the diagonal.
+    const btScalar planes[2][3] = {{h00, h10 - h00, h01 - h00}, {h10 + h01 - h11, h11 - h01, h11 - h10}};
+    constexpr btScalar slack = 1e-4f;  // a ray down the diagonal or an edge meets one side or the other
     bool found = false;
-    for (const auto& tri : tris) {
-        const btVector3& a = *tri[0];
-        const btVector3& b = *tri[1];
-        const btVector3& c = *tri[2];
-        const btVector3 n = (b - a).cross(c - a);
-        const btScalar along = n.dot(d);
-        if (along == 0) continue;  // parallel to the triangle
-        const btScalar t = n.dot(a - from) / along;
+    for (int i = 0; i < 2; ++i) {
+        const btScalar a = planes[i][0], b = planes[i][1], c = planes[i][2];
+        // Height of the segment over the plane: f0 + f1·t.
+        const btScalar f0 = s.from.y() - (a + b * u0 + c * v0);
+        const btScalar f1 = s.d.y() - (b * s.du + c * s.dv);
+        if (f1 == 0 || (f0 > 0) == (f0 + f1 * best > 0)) continue;  // no crossing before `best`
+        const btScalar t = -f0 / f1;
         if (!(t > 0) || !(t < best)) continue;
-        const btVector3 p = from + d * t;
-        // Inside all three edges, with a sliver of slack so a ray down a shared edge
-        // is not lost between the two triangles.
-        const btScalar slack = -1e-4f * n.length2();
-        if ((a - p).cross(b - p).dot(n) < slack || (b - p).cross(c - p).dot(n) < slack ||
-            (c - p).cross(a - p).dot(n) < slack)
-            continue;
+        const btScalar u = u0 + s.du * t, v = v0 + s.dv * t;
+        const bool inside = i == 0 ? u >= -slack && v >= -slack && u + v <= 1 + slack
+                                   : u <= 1 + slack && v <= 1 + slack && u + v >= 1 - slack;
+        if (!inside) continue;
         best = t;
-        normal = along > 0 ? -n : n;
+        // The plane's normal in the shape's frame, towards the segment's start.
+        normal = btVector3(-b / stepX_, 1, -c / stepZ_);
+        if (f0 < 0) normal = -normal;
         found = true;
     }
     return found;
@@ -60,9 +67,13 @@ bool TerrainField::cell(int x, int y, const btVector3& from, const btVector3& d,
 
 bool TerrainField::ray(const btVector3& from, const btVector3& d, btScalar tMax, btScalar& t,
                        btVector3& normal) const {
+    // Wholly above or below the field: nothing to meet.
+    const btScalar yEnd = from.y() + d.y() * tMax;
+    if (std::min(from.y(), yEnd) > topY_ || std::max(from.y(), yEnd) < bottomY_) return false;
     // The segment in grid units: cell (x, y) spans [x, x + 1] × [y, y + 1].
     const btScalar gx = (from.x() - originX_) / stepX_, gz = (from.z() - originZ_) / stepZ_;
     const btScalar dx = d.x() / stepX_, dz = d.z() / stepZ_;
+    const Segment seg{from, d, gx, gz, dx, dz};
     const btScalar maxX = static_cast<btScalar>(columns_ - 1), maxZ = static_cast<btScalar>(rows_ - 1);
     btScalar t0 = 0, t1 = tMax;
     auto clip = [&](btScalar g, btScalar dg, btScalar hi) {
@@ -97,7 +108,7 @@ bool TerrainField::ray(const btVector3& from, const btVector3& d, btScalar tMax,
         const btScalar hi = yBase_ + yScale_ * std::max({h00, h10, h01, h11});
         const btScalar slack = 1e-3f * (1 + std::abs(hi - lo));
         if (std::max(ya, yb) >= std::min(lo, hi) - slack && std::min(ya, yb) <= std::max(lo, hi) + slack &&
-            cell(x, z, from, d, best, normal)) {
+            cell(x, z, seg, best, normal)) {
             t = best;
             normal = normal.normalized();
             return true;

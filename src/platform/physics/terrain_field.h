@@ -32,17 +32,19 @@ public:
     bool ray(const btVector3& from, const btVector3& d, btScalar tMax, btScalar& t, btVector3& normal) const;
 
 private:
-    // Vertex (x, y) of the grid in the shape's frame.
-    btVector3 vertexAt(int x, int y) const {
-        return {originX_ + stepX_ * static_cast<btScalar>(x), yBase_ + yScale_ * heights_[y * columns_ + x],
-                originZ_ + stepZ_ * static_cast<btScalar>(y)};
-    }
-    // The nearer of the cell's two triangle crossings below `best`; false if none.
-    bool cell(int x, int y, const btVector3& from, const btVector3& d, btScalar& best, btVector3& normal) const;
+    // A segment, and its start and direction in grid units (x and z).
+    struct Segment {
+        const btVector3& from;
+        const btVector3& d;
+        btScalar gx, gz, du, dv;
+    };
+    // The nearer of cell (x, y)'s two triangle crossings before `best`; false if none.
+    bool cell(int x, int y, const Segment& s, btScalar& best, btVector3& normal) const;
 
     const float* heights_;
     int columns_, rows_;
     btScalar originX_ = 0, originZ_ = 0, stepX_ = 1, stepZ_ = 1, yBase_ = 0, yScale_ = 1;
+    btScalar bottomY_ = 0, topY_ = 0;  // the field's height range in its frame
 };
 
 }  // namespace kestrel
