@@ -97,7 +97,11 @@ void ParticleSystem::emitAlong(int n, const Vec3& from, const Vec3& to) {
 
 void ParticleSystem::update() {
     const float dt = Time::deltaTime();
-    const Vec3 here = transform().position();
+    // A run that can draw nothing makes no particles (emitAlong): the clocks go on, but
+    // the emitter's place, a world pose worked out afresh on a moving jet, is not needed.
+    const Renderer* renderer = Renderer::current();
+    const bool emits = !renderer || renderer->hasGl();
+    const Vec3 here = emits ? transform().position() : Vec3(0);
     const Vec3 from = hasLastPosition_ ? lastPosition_ : here;
 
     // Age and move what is alive.
@@ -130,7 +134,7 @@ void ParticleSystem::update() {
         if (n > 0) emitAlong(n, from, here);
     }
     lastPosition_ = here;
-    hasLastPosition_ = true;
+    hasLastPosition_ = emits;
 }
 
 float ParticleSystem::sizeOf(const Particle& p) const {
