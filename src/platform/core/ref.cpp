@@ -2,11 +2,6 @@
 
 namespace kestrel {
 
-std::vector<SlotTable::Slot>& SlotTable::slots() {
-    static std::vector<Slot> s(1);  // slot 0 stays empty so a zero SlotId never resolves
-    return s;
-}
-
 std::vector<uint32_t>& SlotTable::freeList() {
     static std::vector<uint32_t> f;
     return f;

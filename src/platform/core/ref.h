@@ -38,7 +38,11 @@ private:
         EngineObject* object = nullptr;
         uint32_t generation = 1;
     };
-    static std::vector<Slot>& slots();
+    // Here, not out of line: every Ref lookup passes through it, hundreds a frame.
+    static std::vector<Slot>& slots() {
+        static std::vector<Slot> s(1);  // slot 0 stays empty so a zero SlotId never resolves
+        return s;
+    }
     static std::vector<uint32_t>& freeList();
 };
 
