@@ -232,6 +232,7 @@ void Autoplay::fly() {
     Vec3 aim = best ? best->transform().position() : pos + jet.forward() * 500.0f;
     bool onGround = false;
     float targetGround = 0;
+    Vec3 groundAim{std::numeric_limits<float>::quiet_NaN()};  // where targetGround was read
     if (best) {
         // Lead a moving target by the rounds' flight time (they fly about roundSpeed), and a
         // turning one by its acceleration as well (measured from its last frame's velocity).
@@ -245,6 +246,7 @@ void Autoplay::fly() {
             lastTargetVelocity_ = tv;
         }
         targetGround = groundBelow(aim);
+        groundAim = aim;
         onGround = aim.y - targetGround < groundTargetHeight;
         // A thing on the ground stands on its pivot: aim at its body's middle, and never at
         // the ground itself, or the rounds strike the slope in front of it.
@@ -292,7 +294,9 @@ void Autoplay::fly() {
     } else {
         extending_ = false;
     }
-    if (best && !onGround) aim.y = std::max(aim.y, groundBelow(aim) + minHeight * 0.5f);
+    // The ground under a target in the air was read above, unless the break-off moved the aim.
+    if (best && !onGround)
+        aim.y = std::max(aim.y, (aim == groundAim ? targetGround : groundBelow(aim)) + minHeight * 0.5f);
 
     Vec3 l = math::normalize(jet.inverseTransformPoint(aim));
     // The jet answers the stick through a lag of about a second (the rates ease towards the
