@@ -329,8 +329,10 @@ void Autoplay::fly() {
     if (flatSpeed > 1) {
         heading /= flatSpeed;
         const float reach = speed * lookAhead;
-        for (int i = 1; i <= 4; ++i) {
-            const float d = reach * static_cast<float>(i) / 4.0f;
+        // Halfway and at the end of the look-ahead: four probes a frame did no better over
+        // the 24 levels and four seeds, and each is a ray (the bot's largest cost).
+        for (int i = 1; i <= 2; ++i) {
+            const float d = reach * static_cast<float>(i) / 2.0f;
             steepest = std::max(steepest, (groundBelow(pos + heading * d) + minHeight - pos.y) / d);
         }
         if (steepest > v.y / flatSpeed + climbMargin) pullingUp_ = true;
