@@ -39,7 +39,8 @@ const RoutineInfo* ComponentType::routine(std::string_view n) const {
     return findIn(this, &ComponentType::routines, n);
 }
 
-std::vector<const FieldInfo*> ComponentType::allFields() const {
+void ComponentType::gatherFields() const {
+    if (fieldsRevision_ == detail::fieldsRevision) return;
     std::vector<const FieldInfo*> out;
     if (base) out = base->allFields();
     for (const FieldInfo& f : fields) {
@@ -50,7 +51,21 @@ std::vector<const FieldInfo*> ComponentType::allFields() const {
         else
             out.push_back(&f);
     }
-    return out;
+    allFields_ = std::move(out);
+    refFields_.clear();
+    for (const FieldInfo* f : allFields_)
+        if (f->remap) refFields_.push_back(f);
+    fieldsRevision_ = detail::fieldsRevision;
+}
+
+const std::vector<const FieldInfo*>& ComponentType::allFields() const {
+    gatherFields();
+    return allFields_;
+}
+
+const std::vector<const FieldInfo*>& ComponentType::refFields() const {
+    gatherFields();
+    return refFields_;
 }
 
 std::string opArgKindName(OpArgKind k) {

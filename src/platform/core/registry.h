@@ -71,9 +71,23 @@ public:
     const MessageInfo* message(std::string_view n) const;
     const RoutineInfo* routine(std::string_view n) const;
     bool receives(std::string_view n) const { return message(n) != nullptr; }
-    // Every field of this type and its bases, bases first.
-    std::vector<const FieldInfo*> allFields() const;
+    // Every field of this type and its bases, bases first. Worked out once and kept
+    // until some type's fields change: a scene copy asks for it for every component
+    // it copies, a few hundred a second in a fight.
+    const std::vector<const FieldInfo*>& allFields() const;
+    // Those of allFields() that hold references (remapped when a tree is copied).
+    const std::vector<const FieldInfo*>& refFields() const;
+
+private:
+    void gatherFields() const;
+    mutable std::vector<const FieldInfo*> allFields_, refFields_;
+    mutable uint64_t fieldsRevision_ = 0;  // the revision they were gathered at; 0: never
 };
+
+namespace detail {
+// Bumped whenever any type's fields or base change, so kept field lists are gathered again.
+inline uint64_t fieldsRevision = 1;
+}  // namespace detail
 
 std::string opArgKindName(OpArgKind k);
 
@@ -137,6 +151,7 @@ public:
     TypeBuilder& base() {
         static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>);
         type_.base = &componentTypeOf<B>();
+        ++detail::fieldsRevision;
         return *this;
     }
 
@@ -152,6 +167,7 @@ public:
         if constexpr (requires(F& x, const RefRemap& m) { FieldCodec<F>::remap(x, m); })
             f.remap = [member](Component& c, const RefRemap& m) { FieldCodec<F>::remap(static_cast<C&>(c).*member, m); };
         type_.fields.push_back(std::move(f));
+        ++detail::fieldsRevision;
         return *this;
     }
 
@@ -167,6 +183,7 @@ public:
             set(static_cast<T&>(c), v);
         };
         type_.fields.push_back(std::move(f));
+        ++detail::fieldsRevision;
         return *this;
     }
 
@@ -231,6 +248,7 @@ TypeBuilder<T> ComponentRegistry::add(std::string name) {
     ComponentType& t = detail::typeSlot<T>();
     t.name = std::move(name);
     t.fields.clear();
+    ++detail::fieldsRevision;
     t.ops.clear();
     t.messages.clear();
     t.routines.clear();

@@ -420,8 +420,7 @@ SceneObject* Scene::copyTree(const SceneObject& original, SceneObject* parent, b
 
     SceneObject* root = copyOne(copyOne, original, parent);
     for (Component* c : made)
-        for (const FieldInfo* f : c->type_->allFields())
-            if (f->remap) f->remap(*c, remap);
+        for (const FieldInfo* f : c->type_->refFields()) f->remap(*c, remap);
     return root;
 }
 

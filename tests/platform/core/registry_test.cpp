@@ -93,6 +93,30 @@ TEST(Registry, FieldsAreSetFromContentValues) {
     EXPECT_EQ(t->field("HPmax")->get(p), Json(250));
 }
 
+// The field lists are kept between asks; registering a type again, or giving its base
+// another field, shows in what a derived type lists (bases first, one entry a name).
+TEST(Registry, KeptFieldListsFollowChangesToATypeAndItsBase) {
+    registerPanels();
+    const ComponentType* big = ComponentRegistry::find("BigPanel");
+    ASSERT_EQ(big->allFields().size(), 10u);
+    auto holdsTarget = [&] {
+        for (const FieldInfo* f : big->refFields())
+            if (f->name == "target") return true;
+        return false;
+    };
+    EXPECT_TRUE(holdsTarget());
+    ComponentRegistry::add<Panel>("Panel").field("HPmax", &Panel::HPmax).field("pressed", &Panel::pressed);
+    std::vector<std::string> names;
+    for (const FieldInfo* f : big->allFields()) names.push_back(f->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"HPmax", "pressed", "extra"}));
+    EXPECT_TRUE(big->refFields().empty());
+    ComponentRegistry::add<BigPanel>("BigPanel").base<Panel>().field("extra", &BigPanel::extra).field("HPmax", &BigPanel::HPmax);
+    ASSERT_EQ(big->allFields().size(), 3u);
+    EXPECT_EQ(big->allFields()[0], big->fields.data() + 1);  // the derived HPmax stands in the base's place
+    registerPanels();
+    EXPECT_EQ(big->allFields().size(), 10u);
+}
+
 TEST(Registry, BadValuesNameWhatWasWrong) {
     registerPanels();
     TestWorld w;
