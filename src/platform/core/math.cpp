@@ -91,8 +91,14 @@ Quat angleAxis(float degrees, const Vec3& axis) {
 }
 
 Quat euler(float x, float y, float z) {
-    // Applied right to left: z first, then x, then y.
-    return normalize(angleAxis(y, kUp) * angleAxis(x, kRight) * angleAxis(z, kForward));
+    // Applied right to left: z first, then x, then y. The product of the three
+    // half-angle turns about up, right and forward, written out (the flight model
+    // makes several a step).
+    const float hx = x * (0.5f * kDeg2Rad), hy = y * (0.5f * kDeg2Rad), hz = z * (0.5f * kDeg2Rad);
+    const float sx = std::sin(hx), cx = std::cos(hx), sy = std::sin(hy), cy = std::cos(hy);
+    const float sz = std::sin(hz), cz = std::cos(hz);
+    return normalize(Quat(cx * cy * cz + sx * sy * sz, sx * cy * cz + cx * sy * sz, cx * sy * cz - sx * cy * sz,
+                          cx * cy * sz - sx * sy * cz));
 }
 
 Quat euler(const Vec3& d) { return euler(d.x, d.y, d.z); }
@@ -120,7 +126,13 @@ Vec3 eulerAngles(const Quat& qIn) {
         z = 0.0f;
         y = std::atan2(-at(2, 0), at(0, 0));
     }
-    return {wrapDegrees(x * kRad2Deg), wrapDegrees(y * kRad2Deg), wrapDegrees(z * kRad2Deg)};
+    // Each angle is within half a turn either way: wrapDegrees without its fmod.
+    auto wrap = [](float deg) {
+        float r = deg < 0.0f ? deg + 360.0f : deg;
+        if (r >= 360.0f) r -= 360.0f;
+        return r;
+    };
+    return {wrap(x * kRad2Deg), wrap(y * kRad2Deg), wrap(z * kRad2Deg)};
 }
 
 Quat lookRotation(const Vec3& forwardIn, const Vec3& upIn) {

@@ -66,6 +66,19 @@ TEST(MathEuler, AnglesReadBackInZeroTo360) {
     }
 }
 
+// The turn is z first, then x, then y, about the fixed axes, for any angles.
+TEST(MathEuler, IsTheThreeAxisTurnsInOrder) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> angle(-720.0f, 720.0f);
+    for (int i = 0; i < 1000; ++i) {
+        const Vec3 e{angle(rng), angle(rng), angle(rng)};
+        const Quat product = angleAxis(e.y, kUp) * angleAxis(e.x, kRight) * angleAxis(e.z, kForward);
+        const Quat q = euler(e);
+        ASSERT_NEAR(std::abs(glm::dot(q, product)), 1.0f, 1e-5f) << e.x << " " << e.y << " " << e.z;
+        ASSERT_NEAR(glm::length(q), 1.0f, 1e-6f);
+    }
+}
+
 TEST(MathEuler, StraightDownRoundTripsToTheSameRotation) {
     Quat q = euler(90, 30, 20);
     EXPECT_TRUE(approxEqual(euler(eulerAngles(q)), q));
