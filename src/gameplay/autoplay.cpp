@@ -84,16 +84,22 @@ float percentile(std::vector<float> v, double q) {
 
 void Autoplay::measure() {
     if (reportEvery <= 0) return;
-    const double wall = wallSeconds(), cpu = cpuSeconds();
+    const double wall = wallSeconds();
     if (lastWall_ >= 0) {
         wallMs_.push_back(static_cast<float>((wall - lastWall_) * 1000));
-        cpuMs_.push_back(static_cast<float>((cpu - lastCpu_) * 1000));
     } else {
         windowStartWall_ = wall;
         windowStartGame_ = Time::unscaledTime();
     }
     lastWall_ = wall;
-    lastCpu_ = cpu;
+    // A sampled frame's CPU time: read at its start and at the next frame's.
+    const int every = std::max(1, cpuSampleEvery);
+    const int64_t phase = framesMeasured_++ % every;
+    if (phase == 0 || (phase == 1 && lastCpu_ >= 0)) {
+        const double cpu = cpuSeconds();
+        if (lastCpu_ >= 0) cpuMs_.push_back(static_cast<float>((cpu - lastCpu_) * 1000));
+        lastCpu_ = phase == 0 ? cpu : -1;
+    }
     if (Time::unscaledTime() - lastReport_ >= reportEvery) {
         report();
         lastReport_ = Time::unscaledTime();

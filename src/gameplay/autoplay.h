@@ -55,8 +55,11 @@ public:
     // Every reportEvery seconds of real time the bot logs a line of figures for the soak
     // runs and benchmarks: "Autoplay figures: ..." (frames per wall second, wall and CPU
     // milliseconds per frame as median and 99th percentile, draw calls of the last frame,
-    // game seconds per wall second). 0: no figures.
+    // game seconds per wall second). 0: no figures. The CPU figures are of every
+    // cpuSampleEvery-th frame: the process's CPU clock is a system call (over a
+    // microsecond here, a few per cent of a headless frame), the wall clock is not.
     double reportEvery = 10;
+    int cpuSampleEvery = 4;
 
     void beginFrame() override;
     void sceneUnloading() override;
@@ -92,6 +95,7 @@ private:
     std::string lastClick_;
     std::vector<float> wallMs_, cpuMs_;
     double lastWall_ = -1, lastCpu_ = -1, windowStartWall_ = -1, windowStartGame_ = 0, lastReport_ = 0;
+    int64_t framesMeasured_ = 0;
     double briefingSince_ = -1, completeSince_ = -1, overSince_ = -1;
 };
 

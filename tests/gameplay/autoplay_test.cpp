@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace kestrel;
 using kestrel::test::TestWorld;
 
@@ -140,6 +142,35 @@ TEST(Autoplay, PlayingOneLevelItQuitsAfterTheResultHasShown) {
     EXPECT_FALSE(w.engine().quitRequested());
     w.step(60);
     EXPECT_TRUE(w.engine().quitRequested());
+}
+
+// The figures line comes every reportEvery seconds with the frame and CPU figures filled
+// in, whether the CPU clock is read every frame or every few.
+TEST(Autoplay, ReportsItsFiguresWithTheCpuClockSampled) {
+    for (int every : {1, 4}) {
+        SCOPED_TRACE(every);
+        BotWorld w;
+        w.bot.reportEvery = 1;
+        w.bot.cpuSampleEvery = every;
+        w.jet->transform().setPosition({0, 300, 0});
+        const size_t before = Log::entries().size();
+        w.step(130);
+        int lines = 0;
+        for (size_t i = before; i < Log::entries().size(); ++i) {
+            const std::string& t = Log::entries()[i].text;
+            if (t.rfind("Autoplay figures: ", 0) != 0) continue;
+            ++lines;
+            float cpuMedian = -1, cpuP99 = -1;
+            const size_t at = t.find("cpu ms median ");
+            ASSERT_NE(at, std::string::npos) << t;
+            ASSERT_EQ(std::sscanf(t.c_str() + at, "cpu ms median %f p99 %f", &cpuMedian, &cpuP99), 2) << t;
+            EXPECT_GE(cpuMedian, 0.0f) << t;
+            EXPECT_GE(cpuP99, cpuMedian) << t;
+            EXPECT_GT(cpuP99, 0.0f) << t;  // sampled frames were timed
+            EXPECT_EQ(t.find("nan"), std::string::npos) << t;
+        }
+        EXPECT_GE(lines, 1);
+    }
 }
 
 // Rolled over near the ground, the bot levels the wings as it pulls (pulling while banked
