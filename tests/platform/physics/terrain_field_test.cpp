@@ -3,6 +3,8 @@
 #include <btBulletCollisionCommon.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -12,17 +14,23 @@ namespace {
 
 // The field's own rays must meet the surface Bullet makes contacts on: the same
 // triangles, the same first crossing, from above and below, from inside the grid
-// and from beyond its edges.
-TEST(TerrainField, RaysMeetTheSurfaceBulletCollidesWith) {
-    const int cols = 9, rows = 7;
+// and from beyond its edges; on a small field and a larger one,
+// with a ridge that rays cross well above the valleys.
+class TerrainFieldSizes : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(TerrainFieldSizes, RaysMeetTheSurfaceBulletCollidesWith) {
+    const auto [cols, rows] = GetParam();
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> height(-6.0f, 14.0f);
     std::vector<float> h(cols * rows);
     for (float& v : h) v = height(rng);  // steep and rough, so the diagonal matters
     h[3 * cols + 4] = 40.0f;             // one spike
+    // A ridge across the field.
+    for (int z = 0; z < rows; ++z) h[z * cols + std::min(16, cols - 1)] += 30.0f;
     const float lo = *std::min_element(h.begin(), h.end()), hi = *std::max_element(h.begin(), h.end());
     TerrainField field(cols, rows, h.data(), lo, hi);
-    field.setLocalScaling({3.0f, 1.5f, 2.0f});
+    const btVector3 scale(3.0f, 1.5f, 2.0f);
+    field.setLocalScaling(scale);
 
     btCollisionObject obj;
     obj.setCollisionShape(&field);
@@ -62,15 +70,23 @@ TEST(TerrainField, RaysMeetTheSurfaceBulletCollidesWith) {
         }
         ++hits;
         EXPECT_NEAR(t, bullet.m_closestHitFraction, 1e-4f);
+        EXPECT_LT(n.dot(to - from), 0.0f);
+        // The same triangle's normal, unless the ray meets an edge two triangles share.
+        const btVector3 p = from + (to - from) * t;
+        const float u = p.x() / scale.x() + (cols - 1) * 0.5f, v = p.z() / scale.z() + (rows - 1) * 0.5f;
+        const float fu = u - std::floor(u), fv = v - std::floor(v);
+        if (std::min({fu, 1 - fu, fv, 1 - fv, std::abs(fu + fv - 1)}) < 1e-3f) continue;
         const btVector3 theirs = bullet.m_hitNormalWorld.normalized();
         const btVector3 facing = theirs.dot(to - from) > 0 ? -theirs : theirs;
         EXPECT_GT(n.dot(facing), 0.999f);
-        EXPECT_LT(n.dot(to - from), 0.0f);
     }
     // Both kinds were seen in numbers.
     EXPECT_GT(hits, 1000);
     EXPECT_GT(misses, 500);
 }
+
+INSTANTIATE_TEST_SUITE_P(SmallAndLarger, TerrainFieldSizes,
+                         ::testing::Values(std::pair{9, 7}, std::pair{43, 30}));
 
 // A segment that ends short of the ground, or starts on it, does not meet it.
 TEST(TerrainField, ASegmentMeetsOnlyWhatLiesWithinIt) {
