@@ -59,6 +59,7 @@ void Autoplay::sceneUnloading() {
     player_ = nullptr;
     extending_ = false;
     briefingSince_ = completeSince_ = overSince_ = -1;
+    briefing_ = complete_ = over_ = nullptr;
 }
 
 namespace {
@@ -129,8 +130,13 @@ void Autoplay::beginFrame() {
     fly();
 }
 
-bool Autoplay::pressWhenShown(const std::string& panel, const std::string& button, double& shownSince) {
-    SceneObject* p = Scene::current().find(kScreens + panel);
+SceneObject* Autoplay::panel(const char* name, Ref<SceneObject>& kept) {
+    if (!kept) kept = Scene::current().findIncludingInactive(std::string(kScreens) + name);
+    return kept.get();
+}
+
+bool Autoplay::pressWhenShown(SceneObject* p, const std::string& panel, const std::string& button,
+                              double& shownSince) {
     if (!p || !p->activeInHierarchy()) {
         shownSince = -1;
         return false;
@@ -148,14 +154,15 @@ bool Autoplay::pressWhenShown(const std::string& panel, const std::string& butto
 }
 
 void Autoplay::pressButtons() {
-    pressWhenShown("Briefing", "Close", briefingSince_);
-    if (clickNext) pressWhenShown("pnLevelComplete", "Next", completeSince_);
-    if (clickReplay) pressWhenShown("pnGameOver", "Replay", overSince_);
+    pressWhenShown(panel("Briefing", briefing_), "Briefing", "Close", briefingSince_);
+    if (clickNext) pressWhenShown(panel("pnLevelComplete", complete_), "pnLevelComplete", "Next", completeSince_);
+    if (clickReplay) pressWhenShown(panel("pnGameOver", over_), "pnGameOver", "Replay", overSince_);
     if (quitAfterResult >= 0 && !clickNext && !clickReplay) {
         const double now = Time::unscaledTime();
-        for (const char* panel : {"pnLevelComplete", "pnGameOver"}) {
-            SceneObject* p = Scene::current().find(std::string(kScreens) + panel);
-            double& since = panel[2] == 'L' ? completeSince_ : overSince_;
+        for (const char* name : {"pnLevelComplete", "pnGameOver"}) {
+            const bool complete = name[2] == 'L';
+            SceneObject* p = panel(name, complete ? complete_ : over_);
+            double& since = complete ? completeSince_ : overSince_;
             if (!p || !p->activeInHierarchy()) {
                 since = -1;
                 continue;

@@ -73,7 +73,8 @@ public:
 
 private:
     void pressButtons();
-    bool pressWhenShown(const std::string& panel, const std::string& button, double& shownSince);
+    // Presses panel/button once `p` (the panel's object, null when there is none) has shown for clickDelay.
+    bool pressWhenShown(SceneObject* p, const std::string& panel, const std::string& button, double& shownSince);
     void fly();
     void selectWeapon(WeaponController& wc);
     void release();
@@ -97,6 +98,9 @@ private:
     double lastWall_ = -1, lastCpu_ = -1, windowStartWall_ = -1, windowStartGame_ = 0, lastReport_ = 0;
     int64_t framesMeasured_ = 0;
     double briefingSince_ = -1, completeSince_ = -1, overSince_ = -1;
+    // The result and briefing panels, found by path once a scene (a path search a frame each).
+    Ref<SceneObject> briefing_, complete_, over_;
+    SceneObject* panel(const char* name, Ref<SceneObject>& kept);
 };
 
 }  // namespace kestrel
