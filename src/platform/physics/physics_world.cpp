@@ -100,6 +100,7 @@ struct BuiltShape {
 struct ColRec {
     Collider* c = nullptr;
     BodyRec* owner = nullptr;
+    bool solid = false;   // one of owner's solids (a child of its compound)
     bool resolve = true;  // find the owner again at the next flush
     bool rebuild = true;  // rebuild the own object's shape at the next flush
     Side side;
@@ -476,8 +477,6 @@ namespace {
 
 void removeFrom(std::vector<ColRec*>& v, ColRec* r) { v.erase(std::remove(v.begin(), v.end(), r), v.end()); }
 
-bool contains(const std::vector<ColRec*>& v, const ColRec* r) { return std::find(v.begin(), v.end(), r) != v.end(); }
-
 // Takes a body out of Bullet (a projectile out of the projectile tree).
 void takeOut(PhysicsWorld::Impl& im, BodyRec& b) {
     if (!b.inWorld) return;
@@ -581,6 +580,7 @@ void PhysicsWorld::detach(Rigidbody* rb) {
     takeOut(*impl_, *rec);
     for (ColRec* c : rec->solids) {
         c->owner = nullptr;
+        c->solid = false;
         c->resolve = true;
     }
     for (ColRec* c : rec->triggers) {
@@ -616,7 +616,7 @@ void PhysicsWorld::detach(Collider* c) {
     if (rec->inWorld) impl_->world.removeCollisionObject(rec->obj.get());
     if (BodyRec* b = rec->owner) {
         // The compound points at this shape: take the body out until it is rebuilt.
-        if (contains(b->solids, rec)) parkBody(*impl_, *b);
+        if (rec->solid) parkBody(*impl_, *b);
         removeFrom(b->solids, rec);
         removeFrom(b->triggers, rec);
     }
@@ -976,9 +976,10 @@ static void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses) {
                 BodyRec* owner = nearestBody(r.c, &self, im.bodies);
                 const bool trig = r.c->isTrigger;
                 if (r.owner) {
-                    if (contains(r.owner->solids, &r)) {
+                    if (r.solid) {
                         parkBody(im, *r.owner);
                         removeFrom(r.owner->solids, &r);
+                        r.solid = false;
                     }
                     removeFrom(r.owner->triggers, &r);
                 }
@@ -986,6 +987,7 @@ static void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses) {
                 if (owner && !trig) {
                     parkBody(im, *owner);
                     owner->solids.push_back(&r);
+                    r.solid = true;
                     if (r.inWorld) {
                         im.world.removeCollisionObject(r.obj.get());
                         r.inWorld = false;
@@ -1022,7 +1024,7 @@ static void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses) {
         }
         for (auto& rp : im.colliders) {
             ColRec& r = *rp;
-            if ((r.owner && contains(r.owner->solids, &r)) || r.rebuild) continue;
+            if (r.solid || r.rebuild) continue;
             if (keyChanged(&r)) {
                 if (r.wasTrigger != r.c->isTrigger) {
                     r.resolve = true;
@@ -1039,7 +1041,7 @@ static void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses) {
         if (bp->shapeDirty) rebuildBody(self, im, *bp);
     for (auto& rp : im.colliders) {
         ColRec& r = *rp;
-        if (r.owner && contains(r.owner->solids, &r)) continue;
+        if (r.solid) continue;
         if (r.rebuild) {
             rebuildOwn(im, r);
             continue;
