@@ -83,8 +83,17 @@ void Transform::setRotation(const Quat& q) {
 }
 
 void Transform::setPositionAndRotation(const Vec3& pos, const Quat& q) {
-    setPosition(pos);
-    setRotation(q);
+    // setPosition then setRotation, with one bump and one pass over the subtree (the
+    // physics writes every moving body's pose this way each step).
+    if (const Transform* p = parent()) {
+        localPosition_ = p->inverseTransformPoint(pos);
+        localRotation_ = math::normalize(math::inverse(p->rotation()) * q);
+    } else {
+        localPosition_ = pos;
+        localRotation_ = math::normalize(q);
+    }
+    ++version_;
+    invalidate();
 }
 
 Vec3 Transform::transformPoint(const Vec3& pt) const {

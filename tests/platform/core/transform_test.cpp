@@ -44,7 +44,7 @@ TEST(TransformWorldValues, AlwaysMatchTheChainThroughWritesAndReparenting) {
     for (int step = 0; step < 3000; ++step) {
         SCOPED_TRACE(step);
         SceneObject* o = pick();
-        switch (std::uniform_int_distribution<int>(0, 7)(rng)) {
+        switch (std::uniform_int_distribution<int>(0, 8)(rng)) {
         case 0: o->transform().setLocalPosition(vec(-10, 10)); break;
         case 1: o->transform().setLocalRotation(math::euler(vec(-180, 180))); break;
         case 2: o->transform().setLocalScale(vec(0.5f, 2)); break;
@@ -56,6 +56,14 @@ TEST(TransformWorldValues, AlwaysMatchTheChainThroughWritesAndReparenting) {
             break;
         }
         case 6: o->setParent(nullptr, true); break;
+        case 7: {
+            const Vec3 p = vec(-10, 10);
+            const Quat q = math::euler(vec(-180, 180));
+            o->transform().setPositionAndRotation(p, q);
+            ASSERT_LT(glm::length(o->transform().position() - p), 1e-3f);
+            ASSERT_TRUE(math::approxEqual(o->transform().rotation(), q));
+            break;
+        }
         default: break;  // reads only
         }
         // Read a few, not all: what is left unread must also come out right later.
