@@ -41,18 +41,21 @@ void Transform::refresh() const {
 
 void Transform::setLocalPosition(const Vec3& p) {
     localPosition_ = p;
+    noteIdentity();
     ++version_;
     invalidate();
 }
 
 void Transform::setLocalRotation(const Quat& q) {
     localRotation_ = math::normalize(q);
+    noteIdentity();
     ++version_;
     invalidate();
 }
 
 void Transform::setLocalScale(const Vec3& s) {
     localScale_ = s;
+    noteIdentity();
     ++version_;
     invalidate();
 }
@@ -92,12 +95,13 @@ void Transform::setPositionAndRotation(const Vec3& pos, const Quat& q) {
         localPosition_ = pos;
         localRotation_ = math::normalize(q);
     }
+    noteIdentity();
     ++version_;
     invalidate();
 }
 
 Vec3 Transform::transformPoint(const Vec3& pt) const {
-    Vec3 local = localPosition_ + localRotation_ * (localScale_ * pt);
+    Vec3 local = identity_ ? pt : localPosition_ + localRotation_ * (localScale_ * pt);
     const Transform* p = parent();
     return p ? p->transformPoint(local) : local;
 }
@@ -105,11 +109,12 @@ Vec3 Transform::transformPoint(const Vec3& pt) const {
 Vec3 Transform::inverseTransformPoint(const Vec3& pt) const {
     const Transform* p = parent();
     Vec3 inParent = p ? p->inverseTransformPoint(pt) : pt;
+    if (identity_) return inParent;
     return safeDivide(math::inverse(localRotation_) * (inParent - localPosition_), localScale_);
 }
 
 Vec3 Transform::transformVector(const Vec3& v) const {
-    Vec3 local = localRotation_ * (localScale_ * v);
+    Vec3 local = identity_ ? v : localRotation_ * (localScale_ * v);
     const Transform* p = parent();
     return p ? p->transformVector(local) : local;
 }
@@ -117,6 +122,7 @@ Vec3 Transform::transformVector(const Vec3& v) const {
 Vec3 Transform::inverseTransformVector(const Vec3& v) const {
     const Transform* p = parent();
     Vec3 inParent = p ? p->inverseTransformVector(v) : v;
+    if (identity_) return inParent;
     return safeDivide(math::inverse(localRotation_) * inParent, localScale_);
 }
 

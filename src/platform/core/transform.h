@@ -86,6 +86,13 @@ private:
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
     uint32_t version_ = 0;
+    // No offset, turn or scale of its own: the point and vector mappings pass through it
+    // (a scene's grouping objects, the jets' parent among them).
+    bool identity_ = true;
+    void noteIdentity() {
+        identity_ = localPosition_ == Vec3{0, 0, 0} && localRotation_ == Quat{1, 0, 0, 0} &&
+                    localScale_ == Vec3{1, 1, 1};
+    }
     // Kept world values; valid while !stale_. A stale transform's subtree is all stale.
     mutable bool stale_ = true;
     mutable Vec3 worldPosition_{0, 0, 0};

@@ -44,7 +44,7 @@ TEST(TransformWorldValues, AlwaysMatchTheChainThroughWritesAndReparenting) {
     for (int step = 0; step < 3000; ++step) {
         SCOPED_TRACE(step);
         SceneObject* o = pick();
-        switch (std::uniform_int_distribution<int>(0, 8)(rng)) {
+        switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
         case 0: o->transform().setLocalPosition(vec(-10, 10)); break;
         case 1: o->transform().setLocalRotation(math::euler(vec(-180, 180))); break;
         case 2: o->transform().setLocalScale(vec(0.5f, 2)); break;
@@ -56,6 +56,11 @@ TEST(TransformWorldValues, AlwaysMatchTheChainThroughWritesAndReparenting) {
             break;
         }
         case 6: o->setParent(nullptr, true); break;
+        case 8:  // back to no offset, turn or scale of its own (a pass-through link in the chain)
+            o->transform().setLocalPosition({0, 0, 0});
+            o->transform().setLocalRotation(Quat(1, 0, 0, 0));
+            o->transform().setLocalScale({1, 1, 1});
+            break;
         case 7: {
             const Vec3 p = vec(-10, 10);
             const Quat q = math::euler(vec(-180, 180));
@@ -72,6 +77,10 @@ TEST(TransformWorldValues, AlwaysMatchTheChainThroughWritesAndReparenting) {
             ASSERT_EQ(q->transform().position(), chainPosition(*q)) << q->path();
             ASSERT_EQ(q->transform().rotation(), chainRotation(*q)) << q->path();
             ASSERT_EQ(q->transform().lossyScale(), chainScale(*q)) << q->path();
+            const Vec3 probe{1.5f, -2, 0.25f};
+            ASSERT_EQ(q->transform().transformPoint(probe), chainPoint(q, probe)) << q->path();
+            const Vec3 back = q->transform().inverseTransformPoint(q->transform().transformPoint(probe));
+            ASSERT_LT(glm::length(back - probe), 1e-3f) << q->path();
         }
     }
 }
