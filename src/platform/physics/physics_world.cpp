@@ -1270,41 +1270,46 @@ static void walkTree(PhysicsWorld::Impl& im, std::initializer_list<const btDbvt*
             return false;
         return rayEntersBox(lo - g, hi + g, from, inv, tMax, t);
     };
+    // Nodes still to visit (the farther child where both are entered), with their entry
+    // fractions; the nearer child is descended into at once. Kept between walks.
     auto& stack = im.rayStack;
     for (const btDbvt* tree : trees) {
         if (!tree->m_root) continue;
-        float t;
-        if (!enters(tree->m_root, best, t)) continue;
-        stack.clear();
-        stack.emplace_back(tree->m_root, t);
-        while (!stack.empty()) {
-            auto [node, tIn] = stack.back();
-            stack.pop_back();
+        float tIn;
+        if (!enters(tree->m_root, best, tIn)) continue;
+        const btDbvtNode* node = tree->m_root;
+        size_t top = 0;
+        for (;;) {
             const float limit = best;
-            if (tIn > limit) continue;
-            if (node->isinternal()) {
-                float ta = 0, tb = 0;
-                const btDbvtNode* a = node->childs[0];
-                const btDbvtNode* b = node->childs[1];
-                const bool hitA = enters(a, limit, ta);
-                const bool hitB = enters(b, limit, tb);
-                if (hitA && hitB) {
-                    // Nearer one on top.
-                    if (ta <= tb) {
-                        stack.emplace_back(b, tb);
-                        stack.emplace_back(a, ta);
-                    } else {
-                        stack.emplace_back(a, ta);
-                        stack.emplace_back(b, tb);
+            if (tIn <= limit) {
+                if (node->isinternal()) {
+                    float ta = 0, tb = 0;
+                    const btDbvtNode* a = node->childs[0];
+                    const btDbvtNode* b = node->childs[1];
+                    const bool hitA = enters(a, limit, ta);
+                    const bool hitB = enters(b, limit, tb);
+                    if (hitA && hitB) {
+                        if (top == stack.size()) stack.resize(top * 2 + 16);
+                        if (ta <= tb) {
+                            stack[top++] = {b, tb};
+                            node = a, tIn = ta;
+                        } else {
+                            stack[top++] = {a, ta};
+                            node = b, tIn = tb;
+                        }
+                        continue;
                     }
-                } else if (hitA) {
-                    stack.emplace_back(a, ta);
-                } else if (hitB) {
-                    stack.emplace_back(b, tb);
+                    if (hitA || hitB) {
+                        node = hitA ? a : b, tIn = hitA ? ta : tb;
+                        continue;
+                    }
+                } else if (!leaf(node->data)) {
+                    return;
                 }
-                continue;
             }
-            if (!leaf(node->data)) return;
+            if (top == 0) break;
+            --top;
+            node = stack[top].first, tIn = stack[top].second;
         }
     }
 }
