@@ -36,25 +36,25 @@ class EnginePlatform : public WeaponsPlatform {
 public:
     Component* rigidbody(SceneObject& o) override { return o.getComponent<Rigidbody>(); }
     Vec3 velocity(Component& b) override {
-        auto* r = dynamic_cast<Rigidbody*>(&b);
+        auto* r = detail::componentCast<Rigidbody>(&b);
         return r ? r->velocity() : Vec3(0);
     }
     void setVelocity(Component& b, const Vec3& v) override {
-        if (auto* r = dynamic_cast<Rigidbody*>(&b)) r->setVelocity(v);
+        if (auto* r = detail::componentCast<Rigidbody>(&b)) r->setVelocity(v);
     }
     void addForce(Component& b, const Vec3& f) override {
-        if (auto* r = dynamic_cast<Rigidbody*>(&b)) r->addForce(f);
+        if (auto* r = detail::componentCast<Rigidbody>(&b)) r->addForce(f);
     }
     void addTorque(Component& b, const Vec3& t) override {
-        if (auto* r = dynamic_cast<Rigidbody*>(&b)) r->addTorque(t);
+        if (auto* r = detail::componentCast<Rigidbody>(&b)) r->addTorque(t);
     }
     void addExplosionForce(Component& b, float force, const Vec3& centre, float radius, float upwards) override {
-        if (auto* r = dynamic_cast<Rigidbody*>(&b)) r->addExplosionForce(force, centre, radius, upwards);
+        if (auto* r = detail::componentCast<Rigidbody>(&b)) r->addExplosionForce(force, centre, radius, upwards);
     }
     Component* collider(SceneObject& o) override { return o.getComponent<Collider>(); }
     void ignoreCollision(Component& a, Component& b) override {
-        auto* ca = dynamic_cast<Collider*>(&a);
-        auto* cb = dynamic_cast<Collider*>(&b);
+        auto* ca = detail::componentCast<Collider>(&a);
+        auto* cb = detail::componentCast<Collider>(&b);
         if (ca && cb) physics::ignoreCollision(ca, cb);
     }
     std::optional<RayHit> raycast(const Vec3& origin, const Vec3& dir, float maxDistance) override {
@@ -69,26 +69,26 @@ public:
     }
     Component* particleSystem(SceneObject& o) override { return o.getComponent<ParticleSystem>(); }
     void playParticles(Component& p) override {
-        if (auto* ps = dynamic_cast<ParticleSystem*>(&p)) ps->Play();
+        if (auto* ps = detail::componentCast<ParticleSystem>(&p)) ps->Play();
     }
     void stopParticles(Component& p) override {
-        if (auto* ps = dynamic_cast<ParticleSystem*>(&p)) ps->Stop();
+        if (auto* ps = detail::componentCast<ParticleSystem>(&p)) ps->Stop();
     }
     void setEmissionRate(Component& p, float rate) override {
-        if (auto* ps = dynamic_cast<ParticleSystem*>(&p)) ps->rate = rate;
+        if (auto* ps = detail::componentCast<ParticleSystem>(&p)) ps->rate = rate;
     }
     Component* light(SceneObject& o) override { return o.getComponent<Light>(); }
     float lightIntensity(Component& l) override {
-        auto* li = dynamic_cast<Light*>(&l);
+        auto* li = detail::componentCast<Light>(&l);
         return li ? li->intensity : 0.0f;
     }
     void setLightIntensity(Component& l, float v) override {
-        if (auto* li = dynamic_cast<Light*>(&l)) li->intensity = v;
+        if (auto* li = detail::componentCast<Light>(&l)) li->intensity = v;
     }
     Component* mainCamera() override { return Camera::main(); }
     Component* renderingCamera() override { return Camera::current(); }
     Vec3 worldToScreenPoint(Component& cam, const Vec3& p) override {
-        auto* c = dynamic_cast<Camera*>(&cam);
+        auto* c = detail::componentCast<Camera>(&cam);
         return c ? c->WorldToScreenPoint(p) : Vec3(0);
     }
     bool soundExists(const std::string& name) override { return Assets::find<AudioClip>(name) != nullptr; }
@@ -100,12 +100,12 @@ public:
         return &s;
     }
     void playOneShot(Component& source, const SoundClip& clip) override {
-        auto* s = dynamic_cast<AudioSource*>(&source);
+        auto* s = detail::componentCast<AudioSource>(&source);
         if (!s) return;
         if (auto c = clipOf(clip)) s->PlayOneShot(c);
     }
     void play(Component& source) override {
-        if (auto* s = dynamic_cast<AudioSource*>(&source)) s->Play();
+        if (auto* s = detail::componentCast<AudioSource>(&source)) s->Play();
     }
     void playAtPoint(const SoundClip& clip, const Vec3& at) override {
         if (auto c = clipOf(clip)) Audio::PlayClipAtPoint(c, at);
