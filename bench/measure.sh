@@ -1,6 +1,7 @@
 #!/bin/bash
 # Whole-game figures with the --autoplay bot, from the kestrel binary:
-#   bench/measure.sh [BUILD_DIR] [SECONDS]
+#   bench/measure.sh [BUILD_DIR] [SECONDS]   (SECONDS of game time a level at most, 400: every
+#   level ends by then; the slowest bot win, level 16, comes at 316 s)
 # 1. every level headless at --fixed-dt 0.02 without GL (the simulation's own cost):
 #    outcome, game seconds per wall second, CPU ms per frame (median, p99), peak memory;
 #    six levels at a time, then the heaviest one alone;
@@ -14,7 +15,7 @@
 # The bot plays the one level (--autoplay-once); the run ends 2 s after its result.
 # The frame figures are the bot's own "Autoplay figures" log lines (medians of its 10 s windows).
 set -u
-build=${1:-build} secs=${2:-200} heavy=${HEAVY_LEVEL:-24}
+build=${1:-build} secs=${2:-400} heavy=${HEAVY_LEVEL:-24}
 kestrel=$build/kestrel
 [ -x "$kestrel" ] || { echo "no $kestrel: build first" >&2; exit 1; }
 work=$(mktemp -d) && trap 'rm -rf "$work"' EXIT
