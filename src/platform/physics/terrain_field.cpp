@@ -27,17 +27,14 @@ void TerrainField::setLocalScaling(const btVector3& scaling) {
     stepZ_ = v01.z() - v00.z();
     yScale_ = getLocalScaling().y();
     yBase_ = v00.y() - yScale_ * heights_[0];
-    const auto [lo, hi] = std::minmax_element(heights_, heights_ + columns_ * rows_);
-    bottomY_ = std::min(yBase_ + yScale_ * *lo, yBase_ + yScale_ * *hi) - 1e-3f;
-    topY_ = std::max(yBase_ + yScale_ * *lo, yBase_ + yScale_ * *hi) + 1e-3f;
+    // The range the field was made with holds every height.
+    bottomY_ = std::min(yBase_ + yScale_ * m_minHeight, yBase_ + yScale_ * m_maxHeight) - 1e-3f;
+    topY_ = std::max(yBase_ + yScale_ * m_minHeight, yBase_ + yScale_ * m_maxHeight) + 1e-3f;
 }
 
-bool TerrainField::cell(int x, int y, const Segment& s, btScalar& best, btVector3& normal) const {
-    // Heights of the cell's corners in the shape's frame; (u, v) runs 0..1 across it.
-    const btScalar h00 = yBase_ + yScale_ * heights_[y * columns_ + x];
-    const btScalar h10 = yBase_ + yScale_ * heights_[y * columns_ + x + 1];
-    const btScalar h01 = yBase_ + yScale_ * heights_[(y + 1) * columns_ + x];
-    const btScalar h11 = yBase_ + yScale_ * heights_[(y + 1) * columns_ + x + 1];
+bool TerrainField::cell(int x, int y, const btScalar (&h)[4], const Segment& s, btScalar& best,
+                        btVector3& normal) const {
+    const btScalar h00 = h[0], h10 = h[1], h01 = h[2], h11 = h[3];
     const btScalar u0 = s.gx - static_cast<btScalar>(x), v0 = s.gz - static_cast<btScalar>(y);
     // Each triangle is a plane y = a + b·u + c·v over its half of the cell: the first
     // where u + v <= 1, the second beyond the diagonal.
@@ -102,13 +99,11 @@ bool TerrainField::ray(const btVector3& from, const btVector3& d, btScalar tMax,
         const btScalar leave = std::min({nextX, nextZ, t1});
         // Skip a cell the segment passes wholly above or below.
         const btScalar ya = from.y() + d.y() * enter, yb = from.y() + d.y() * leave;
-        const btScalar h00 = heights_[z * columns_ + x], h10 = heights_[z * columns_ + x + 1],
-                       h01 = heights_[(z + 1) * columns_ + x], h11 = heights_[(z + 1) * columns_ + x + 1];
-        const btScalar lo = yBase_ + yScale_ * std::min({h00, h10, h01, h11});
-        const btScalar hi = yBase_ + yScale_ * std::max({h00, h10, h01, h11});
-        const btScalar slack = 1e-3f * (1 + std::abs(hi - lo));
-        if (std::max(ya, yb) >= std::min(lo, hi) - slack && std::min(ya, yb) <= std::max(lo, hi) + slack &&
-            cell(x, z, seg, best, normal)) {
+        const btScalar h[4] = {cornerHeight(x, z), cornerHeight(x + 1, z), cornerHeight(x, z + 1),
+                               cornerHeight(x + 1, z + 1)};
+        const btScalar lo = std::min({h[0], h[1], h[2], h[3]}), hi = std::max({h[0], h[1], h[2], h[3]});
+        const btScalar slack = 1e-3f * (1 + (hi - lo));
+        if (std::max(ya, yb) >= lo - slack && std::min(ya, yb) <= hi + slack && cell(x, z, h, seg, best, normal)) {
             t = best;
             normal = normal.normalized();
             return true;

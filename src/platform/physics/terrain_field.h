@@ -38,8 +38,11 @@ private:
         const btVector3& d;
         btScalar gx, gz, du, dv;
     };
+    // Height of grid vertex (x, y) in the shape's frame.
+    btScalar cornerHeight(int x, int y) const { return yBase_ + yScale_ * heights_[y * columns_ + x]; }
     // The nearer of cell (x, y)'s two triangle crossings before `best`; false if none.
-    bool cell(int x, int y, const Segment& s, btScalar& best, btVector3& normal) const;
+    // `h`: its corners' heights, (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1).
+    bool cell(int x, int y, const btScalar (&h)[4], const Segment& s, btScalar& best, btVector3& normal) const;
 
     const float* heights_;
     int columns_, rows_;

@@ -66,10 +66,17 @@ void ParticleSystem::Emit(int n) {
     emitAlong(n, p, p);
 }
 
+namespace {
+// A run that can make no picture (a renderer without GL: headless) never shows a
+// particle, so it makes none; the systems keep their clocks and settings all the same.
+bool runShowsParticles() {
+    const Renderer* r = Renderer::current();
+    return !r || r->hasGl();
+}
+}  // namespace
+
 void ParticleSystem::emitAlong(int n, const Vec3& from, const Vec3& to) {
-    // A run that can make no picture (a renderer without GL: headless) never shows a
-    // particle, so it makes none; the systems keep their clocks and settings all the same.
-    if (const Renderer* r = Renderer::current(); r && !r->hasGl()) return;
+    if (!runShowsParticles()) return;
     const int cap = std::clamp(maxParticles, 0, kParticleLimit);
     const int room = std::max(0, cap - static_cast<int>(particles_.size()));
     n = std::min(n, room);
@@ -97,10 +104,9 @@ void ParticleSystem::emitAlong(int n, const Vec3& from, const Vec3& to) {
 
 void ParticleSystem::update() {
     const float dt = Time::deltaTime();
-    // A run that can draw nothing makes no particles (emitAlong): the clocks go on, but
-    // the emitter's place, a world pose worked out afresh on a moving jet, is not needed.
-    const Renderer* renderer = Renderer::current();
-    const bool emits = !renderer || renderer->hasGl();
+    // Where nothing is shown the clocks go on, but the emitter's place (a world pose
+    // worked out afresh on a moving jet) is not needed.
+    const bool emits = runShowsParticles();
     const Vec3 here = emits ? transform().position() : Vec3(0);
     const Vec3 from = hasLastPosition_ ? lastPosition_ : here;
 
