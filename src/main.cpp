@@ -22,6 +22,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/render/window.h"
 #include "platform/app/input_script.h"
+#include "platform/app/install_paths.h"
 #include "platform/app/options.h"
 #include "platform/app/settings.h"
 #include "platform/core/core.h"
@@ -43,6 +44,9 @@
 
 #ifndef KESTREL_ASSETS_DIR
 #define KESTREL_ASSETS_DIR "assets"
+#endif
+#ifndef KESTREL_BUILD_BIN_DIR
+#define KESTREL_BUILD_BIN_DIR ""
 #endif
 
 using namespace kestrel;
@@ -85,10 +89,10 @@ private:
 };
 
 std::string assetsDirOf(const AppOptions& o) {
-    std::string dir = o.assetsDir.empty() ? std::string(KESTREL_ASSETS_DIR) : o.assetsDir;
-    std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec)) throw RunError{fmt::format("No content folder \"{}\"", dir)};
-    return dir;
+    const AssetsLookup a = findAssetsDir(o.assetsDir, KESTREL_ASSETS_DIR, KESTREL_BUILD_BIN_DIR, executableDir());
+    if (a.dir.empty()) throw RunError{fmt::format("No content folder \"{}\"", a.tried)};
+    Log::info(fmt::format("Content from \"{}\" ({})", a.dir, a.source));
+    return a.dir;
 }
 
 void loadSettings(const AppOptions& o, const std::string& assets) {
@@ -243,11 +247,20 @@ int main(int argc, char** argv) {
         std::fputs(optionsHelp().c_str(), stdout);
         return 0;
     }
+    if (o.version) {
+        std::printf("%s\n", versionText().c_str());
+        return 0;
+    }
     if (!o.storeCommand.empty()) return runStoreCommand(o.storeCommand, o.storePath, std::cout, std::cerr);
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    if (!o.logPath.empty() && !Log::openFile(o.logPath)) return 1;
+    Log::setDebug(o.logDebug);
+    if (!o.logPath.empty()) {
+        if (!Log::openFile(o.logPath)) return 1;
+    } else if (!o.validate) {
+        openDefaultLog();
+    }
     if (o.seed) Random::seed(*o.seed);
     // The models, pictures and sounds are made on worker threads while the window
     // and its GL context open (the two longest steps before the first frame).

@@ -39,6 +39,7 @@ public:
     int w() const { return w_; }
     int h() const { return h_; }
     std::shared_ptr<Texture> texture() { return std::make_shared<Texture>(w_, h_, px_, true); }
+    std::vector<uint8_t> rgba() && { return std::move(px_); }
 
 private:
     void blend(int i, int j, Color c, float cov) {
@@ -261,6 +262,31 @@ std::shared_ptr<Texture> fireButton() {
     return p.texture();
 }
 
+// The application's icon: a jet seen from above climbing out of a target ring, on a dusk-blue
+// rounded square. Drawn at any size from the same shapes (in units of a 64-pixel picture).
+std::vector<uint8_t> appIcon(int size) {
+    Painter p(size, size);
+    const float u = size / 64.0f;
+    auto at = [u](float x, float y) { return Vec2{x * u, y * u}; };
+    // Background: a rounded square, lighter towards the top in three bands.
+    p.layer(Color{0.07f, 0.14f, 0.30f, 1}, [u](float x, float y) { return roundBox(x, y, 2 * u, 2 * u, 62 * u, 62 * u, 12 * u); });
+    p.layer(Color{0.12f, 0.25f, 0.48f, 1}, [u](float x, float y) {
+        return std::max(roundBox(x, y, 2 * u, 2 * u, 62 * u, 62 * u, 12 * u), y - 40 * u);
+    });
+    p.layer(Color{0.20f, 0.38f, 0.64f, 1}, [u](float x, float y) {
+        return std::max(roundBox(x, y, 2 * u, 2 * u, 62 * u, 62 * u, 12 * u), y - 20 * u);
+    });
+    const float half = std::max(1.0f, 2.2f * u);
+    p.layer(Color{1, 0.35f, 0.2f, 0.95f}, [u, half](float x, float y) { return ring(x, y, 32 * u, 36 * u, 21 * u, half * 0.6f); });
+    // The jet: delta wings, tailplanes, fuselage, canopy.
+    const Color body{0.93f, 0.95f, 0.98f, 1};
+    p.layer(body, [&](float x, float y) { return triangle(x, y, at(32, 14), at(10, 44), at(54, 44)); });
+    p.layer(body, [&](float x, float y) { return triangle(x, y, at(32, 40), at(21, 54), at(43, 54)); });
+    p.layer(body, [u](float x, float y) { return segment(x, y, 32 * u, 8 * u, 32 * u, 54 * u, 3.6f * u); });
+    p.layer(Color{0.15f, 0.2f, 0.3f, 1}, [u](float x, float y) { return segment(x, y, 32 * u, 17 * u, 32 * u, 24 * u, 1.6f * u); });
+    return std::move(p).rgba();
+}
+
 std::shared_ptr<Texture> white() { return std::make_shared<Texture>(4, 4, std::vector<uint8_t>(64, 255), false); }
 
 using Maker = GeneratedAssets<Texture>::Maker;
@@ -312,6 +338,8 @@ GeneratedAssets<Texture>& generated() {
 }  // namespace
 
 void startTextureGeneration() { generated().start(); }
+
+std::vector<uint8_t> paintAppIcon(int size) { return appIcon(size); }
 
 std::vector<std::string> registerGeneratedTextures() {
     return generated().registerAll(

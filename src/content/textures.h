@@ -13,6 +13,7 @@
 //   button, panel_frame, lock_icon
 //   stick_base, stick_knob, fire_button
 //   white                          for bars and flat panels
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,7 @@ std::vector<std::string> registerGeneratedTextures();
 // Starts painting the pictures on a worker thread; registerGeneratedTextures() then
 // waits for them instead of painting them.
 void startTextureGeneration();
+// The application's icon, `size` x `size` RGBA (the install's hicolor icons are made from it).
+std::vector<uint8_t> paintAppIcon(int size);
 
 }  // namespace kestrel

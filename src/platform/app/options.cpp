@@ -59,7 +59,8 @@ std::string optionsHelp() {
            "  --scene NAME        first scene (default Splash)\n"
            "  --store PATH        the player's store (default $XDG_DATA_HOME/kestrel/prefs.sqlite)\n"
            "  --settings PATH     settings file (default <assets>/settings.json)\n"
-           "  --assets DIR        content folder (default the game's assets/)\n"
+           "  --assets DIR        content folder (default the build tree's assets/ when run from\n"
+           "                      the build folder, else <bin>/../share/kestrel)\n"
            "  --seed N            seed the random source\n"
            "  --fixed-dt S        every frame lasts S seconds; run as fast as possible\n"
            "  --seconds S         stop after S seconds of unscaled time\n"
@@ -68,7 +69,8 @@ std::string optionsHelp() {
            "  --autoplay          a bot flies, aims and fires\n"
            "  --autoplay-once     the bot plays one level; the game ends 2 s after its result\n"
            "  --offline           the network counts as unreachable\n"
-           "  --log PATH          also write the log to PATH\n"
+           "  --log PATH          write the log to PATH (default $XDG_STATE_HOME/kestrel/kestrel.log)\n"
+           "  --log-level LEVEL   info (default) or debug: debug adds the per-frame diagnostics\n"
            "  --screenshot PATH   save a PNG of the window at --at S seconds (default 0)\n"
            "  --at S              when to take the screenshot\n"
            "  --width N, --height N   window size in pixels (default 1280 x 720)\n"
@@ -76,6 +78,7 @@ std::string optionsHelp() {
            "                      0: no cap and no vsync, to measure)\n"
            "  --validate          load every scene and template, print ok or the errors\n"
            "  --help              this text\n"
+           "  --version           the version and the commit it was built from\n"
            "exit status: 0 normal end, 1 content or store error, 2 bad arguments\n";
 }
 
@@ -104,6 +107,11 @@ ParsedOptions parseOptions(int argc, const char* const* argv) {
             {"--frames", [&](auto opt, auto v) { o.frames = integer<int64_t>(opt, v, 0); }},
             {"--input", [&](auto, auto v) { o.inputScript = v; }},
             {"--log", [&](auto, auto v) { o.logPath = v; }},
+            {"--log-level",
+             [&](auto opt, auto v) {
+                 if (v != "info" && v != "debug") throw BadArgs{fmt::format("{} is info or debug, not \"{}\"", opt, v)};
+                 o.logDebug = v == "debug";
+             }},
             {"--screenshot", [&](auto, auto v) { o.screenshotPath = v; }},
             {"--at",
              [&](auto opt, auto v) {
@@ -121,7 +129,7 @@ ParsedOptions parseOptions(int argc, const char* const* argv) {
         const std::map<std::string_view, bool*, std::less<>> flags = {
             {"--headless", &o.headless}, {"--autoplay", &o.autoplay}, {"--autoplay-once", &o.autoplayOnce},
             {"--offline", &o.offline},
-            {"--validate", &o.validate}, {"--help", &o.help},         {"-h", &o.help},
+            {"--validate", &o.validate}, {"--help", &o.help}, {"--version", &o.version},         {"-h", &o.help},
         };
         bool storeMode = false;
         for (int i = 1; i < argc; ++i) {
@@ -159,7 +167,7 @@ ParsedOptions parseOptions(int argc, const char* const* argv) {
             }
             s->second(name, value);
         }
-        if (o.help) return out;
+        if (o.help || o.version) return out;
         if (storeMode) checkStoreCommand(o.storeCommand);
         if (atGiven && o.screenshotPath.empty()) throw BadArgs{"--at needs --screenshot PATH"};
         if (o.validate && (!o.inputScript.empty() || !o.screenshotPath.empty()))

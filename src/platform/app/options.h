@@ -14,7 +14,7 @@ struct AppOptions {
     std::string scene = "Splash";   // first scene
     std::string storePath;          // empty: $XDG_DATA_HOME/kestrel/prefs.sqlite
     std::string settingsPath;       // empty: <assets>/settings.json
-    std::string assetsDir;          // empty: the assets/ folder beside the binary's source tree
+    std::string assetsDir;          // empty: the build tree's assets/, else <bin>/../share/kestrel
     std::optional<uint64_t> seed;
     double fixedDt = 0;             // > 0: every frame lasts this long, run as fast as possible
     double seconds = -1;            // >= 0: stop after this much unscaled time
@@ -23,7 +23,8 @@ struct AppOptions {
     bool autoplay = false;
     bool autoplayOnce = false;      // --autoplay-once: the bot plays, but presses no Next or Replay
     bool offline = false;           // network reported unreachable
-    std::string logPath;
+    std::string logPath;            // empty: $XDG_STATE_HOME/kestrel/kestrel.log
+    bool logDebug = false;          // --log-level debug: the per-frame diagnostic lines too
     std::string screenshotPath;
     double screenshotAt = 0;        // seconds of unscaled time
     int width = 1280, height = 720;
@@ -33,6 +34,7 @@ struct AppOptions {
     int maxFps = 60;
     bool validate = false;
     bool help = false;
+    bool version = false;           // --version: print the version and the commit, and end
     // `kestrel store dump|get KEY|set KEY TYPE VALUE|reset`: the verb and its arguments.
     std::vector<std::string> storeCommand;
 };

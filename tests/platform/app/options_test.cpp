@@ -24,7 +24,8 @@ TEST(OptionsTest, DefaultsAndEveryOption) {
     auto p = parse({"--headless", "--scene", "GamePlay", "--store", "/tmp/s.sqlite", "--settings=/tmp/set.json",
                     "--assets", "tests/content/fixtures", "--seed", "42", "--fixed-dt", "0.02", "--seconds", "3.5",
                     "--frames", "100", "--input", "in.txt", "--autoplay", "--log", "out.log", "--screenshot", "a.png",
-                    "--at", "2", "--width", "800", "--height", "600", "--offline", "--max-fps", "0"});
+                    "--at", "2", "--width", "800", "--height", "600", "--offline", "--max-fps", "0",
+                    "--log-level", "debug"});
     ASSERT_TRUE(p.ok()) << p.error;
     const AppOptions& o = p.options;
     EXPECT_TRUE(o.headless);
@@ -45,6 +46,9 @@ TEST(OptionsTest, DefaultsAndEveryOption) {
     EXPECT_EQ(o.height, 600);
     EXPECT_TRUE(o.offline);
     EXPECT_EQ(o.maxFps, 0);
+    EXPECT_TRUE(o.logDebug);
+    EXPECT_FALSE(d.options.logDebug);
+    EXPECT_TRUE(parse({"--version", "--frames", "-5"}).options.version);  // like --help: nothing else is checked
 }
 
 TEST(OptionsTest, BadArgumentsGiveOneLine) {
@@ -55,7 +59,7 @@ TEST(OptionsTest, BadArgumentsGiveOneLine) {
         {"--headless=yes"},        {"--at", "1"},          {"--width", "0"},       {"--validate", "--input", "x"},
         {"store"},                 {"store", "get"},       {"store", "set", "k", "long", "1"},
         {"store", "frob"},         {"store", "dump", "--frames", "3"}, {"--max-fps", "-1"},
-        {"--max-fps", "5000"},     {"--max-fps", "sixty"},
+        {"--max-fps", "5000"},     {"--max-fps", "sixty"}, {"--log-level", "loud"}, {"--log-level", "Debug"},
     };
     for (const auto& args : bad) {
         auto p = parse(args);

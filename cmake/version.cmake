@@ -1,0 +1,26 @@
+# Writes OUT (version.cpp) with VERSION and the checkout's short commit hash. Run at every
+# build; the file is rewritten only when its text changes, so nothing recompiles needlessly.
+set(hash "")
+find_package(Git QUIET)
+if(GIT_FOUND)
+  execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} rev-parse --short=10 HEAD
+    OUTPUT_VARIABLE hash OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    set(hash "")
+  else()
+    execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} status --porcelain --untracked-files=no
+      OUTPUT_VARIABLE dirty OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(dirty)
+      string(APPEND hash "-dirty")
+    endif()
+  endif()
+endif()
+set(text "// Written by cmake/version.cmake at build time.\n#include \"platform/app/version.h\"\n\nnamespace kestrel {\nconst char* const kVersion = \"${VERSION}\";\nconst char* const kGitHash = \"${hash}\";\n}  // namespace kestrel\n")
+if(EXISTS ${OUT})
+  file(READ ${OUT} old)
+else()
+  set(old "")
+endif()
+if(NOT old STREQUAL text)
+  file(WRITE ${OUT} "${text}")
+endif()
