@@ -38,7 +38,7 @@ void PlayerController::update() {
     if (!flight || !Active) return;
 
     mobileScheme();
-    Log::info("Mobile Controller");
+    Log::debug("Mobile Controller");
 
     if (fp.gyroSettings() && m_Gyro) {
         Vec3 g = fp.gyroscopeGravity();
@@ -48,8 +48,10 @@ void PlayerController::update() {
         dir.x = fp.axis("Mouse X") * Sensitivity;
         dir.y = -(fp.axis("Mouse Y") * Sensitivity);
     }
-    Log::info("DirX ki value " + floatText(dir.x));
-    Log::info("DirY ki value " + floatText(dir.y));
+    if (Log::debugOn()) {
+        Log::debug("DirX ki value " + floatText(dir.x));
+        Log::debug("DirY ki value " + floatText(dir.y));
+    }
 }
 
 void PlayerController::mobileScheme() {

@@ -200,7 +200,7 @@ void WeaponLauncher::stockSync() {
             setAmmoText();
         }
         if (p.getInt("showshowandar1") == 0) {
-            Log::info(kLogFair);
+            Log::debug(kLogFair);
             setAmmoText();
         }
     }
@@ -219,7 +219,7 @@ void WeaponLauncher::stockSync() {
             setAmmoText();
         }
         if (p.getInt("showshowandar") == 0) {
-            Log::info(kLogFair);
+            Log::debug(kLogFair);
             setAmmoText();
         }
     }

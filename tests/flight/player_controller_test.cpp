@@ -146,15 +146,22 @@ TEST(PlayerController, FireHeldAsksEveryFrameAndActiveGatesInput) {
     EXPECT_EQ(w.weapon.launches.size(), 6u);
 }
 
-TEST(PlayerController, LogsItsReadingsEveryFrame) {
-    JetWorld w;
-    w.fp.setFloat("slider", 2.0f);
-    w.fp.axes["Mouse X"] = 0.25f;
-    w.fp.axes["Mouse Y"] = 0.5f;
-    w.step(1);
-    EXPECT_TRUE(TestWorld::logged("Mobile Controller"));
-    EXPECT_TRUE(TestWorld::logged("DirX ki value 0.5"));
-    EXPECT_TRUE(TestWorld::logged("DirY ki value -1"));
+// Its per-frame readings are debug lines: written with --log-level debug only.
+TEST(PlayerController, LogsItsReadingsEveryFrameAtDebugLevel) {
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug on" : "debug off");
+        Log::setDebug(debug);
+        JetWorld w;
+        w.fp.setFloat("slider", 2.0f);
+        w.fp.axes["Mouse X"] = 0.25f;
+        w.fp.axes["Mouse Y"] = 0.5f;
+        w.step(1);
+        Log::setDebug(false);
+        EXPECT_EQ(TestWorld::logged("Mobile Controller", LogLevel::Debug), debug);
+        EXPECT_EQ(TestWorld::logged("DirX ki value 0.5", LogLevel::Debug), debug);
+        EXPECT_EQ(TestWorld::logged("DirY ki value -1", LogLevel::Debug), debug);
+        EXPECT_FALSE(TestWorld::logged("Mobile Controller"));  // never at the ordinary level
+    }
 }
 
 TEST(PlayerController, WithoutSliderSaysSoOnceAndStillSteers) {

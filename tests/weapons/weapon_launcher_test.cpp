@@ -245,7 +245,12 @@ TEST(WeaponLauncher, AnUnwrittenStoredCountTakesTheLaunchersReserve) {
     w.step();
     EXPECT_EQ(w.platform.getInt("Bullets"), 450);
     EXPECT_TRUE(TestWorld::logged("startamotxt0"));
-    EXPECT_TRUE(TestWorld::logged(" fair  bbbbbaaddddd"));  // "showshowandar1" is 0
+    EXPECT_FALSE(TestWorld::logged(" fair  bbbbbaaddddd"));  // a debug line: off by default
+    EXPECT_FALSE(TestWorld::logged(" fair  bbbbbaaddddd", LogLevel::Debug));
+    Log::setDebug(true);
+    w.step();
+    Log::setDebug(false);
+    EXPECT_TRUE(TestWorld::logged(" fair  bbbbbaaddddd", LogLevel::Debug));  // "showshowandar1" is 0
     w.platform.setInt("Bullets", 120);
     w.step();
     EXPECT_EQ(w.gun.AmmoMax, 120);

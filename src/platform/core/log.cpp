@@ -1,6 +1,7 @@
 #include "platform/core/log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,12 @@
 
 namespace kestrel {
 namespace {
+
+std::atomic<bool> g_debug{false};
+
+const char* levelText(LogLevel l) {
+    return l == LogLevel::Error ? "error" : l == LogLevel::Debug ? "debug" : "info";
+}
 
 struct LogState {
     std::mutex mutex;  // the advertising worker may log; everything else is the main thread
@@ -110,8 +117,11 @@ void rotateIfFull(LogState& s, uint64_t lineBytes) {
 }  // namespace
 
 std::string Log::formatLine(const LogEntry& e) {
-    return fmt::format("{:.3f}\t{}\t{}", e.time, e.level == LogLevel::Error ? "error" : "info", e.text);
+    return fmt::format("{:.3f}\t{}\t{}", e.time, levelText(e.level), e.text);
 }
+
+bool Log::debugOn() { return g_debug.load(std::memory_order_relaxed); }
+void Log::setDebug(bool on) { g_debug.store(on, std::memory_order_relaxed); }
 
 void Log::info(std::string_view text) { write(LogLevel::Info, text); }
 void Log::error(std::string_view text) { write(LogLevel::Error, text); }
@@ -126,10 +136,12 @@ void Log::write(LogLevel level, std::string_view text) {
     }
     std::string& line = s.line;
     line.assign(s.stamp);
-    line += level == LogLevel::Error ? "\terror\t" : "\tinfo\t";
+    line += '\t';
+    line += levelText(level);
+    line += '\t';
     line += e.text;
     line += '\n';
-    const bool hold = s.batchDepth > 0 && level == LogLevel::Info;
+    const bool hold = s.batchDepth > 0 && level != LogLevel::Error;
     if (s.console) s.consoleHeld += line;
     if (s.file) {
         rotateIfFull(s, line.size());

@@ -1,7 +1,8 @@
 #pragma once
 // The engine's log: ordinary and error entries, one line each, to any number of
 // sinks. The console sink writes to stderr; the file sink writes
-// "<scaled time, 3 decimals>\t<info|error>\t<text>\n". Tests read the recorded
+// "<scaled time, 3 decimals>\t<info|error|debug>\t<text>\n". Debug entries (a
+// component's per-frame diagnostics) are dropped unless Log::setDebug(true) turned them on. Tests read the recorded
 // entries through Log::entries().
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 namespace kestrel {
 
-enum class LogLevel { Info, Error };
+enum class LogLevel { Info, Error, Debug };
 
 struct LogEntry {
     double time = 0;  // scaled game time when written
@@ -32,6 +33,13 @@ public:
     static void info(std::string_view text);
     static void error(std::string_view text);
     static void write(LogLevel level, std::string_view text);
+    // A per-frame diagnostic: written only while debug lines are on (--log-level debug).
+    // A caller that builds its text first asks debugOn() before building it.
+    static void debug(std::string_view text) {
+        if (debugOn()) write(LogLevel::Debug, text);
+    }
+    static bool debugOn();
+    static void setDebug(bool on);
 
     // Replaces the console sink's state: on by default, off in tests that want quiet.
     static void setConsole(bool on);
