@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrel {
 
@@ -41,21 +42,37 @@ Vec2 RadarSystem::ConvertToNavPosition(const Vec3& pos) const {
     return {inposition.x + ((pos.x - P.x) + half) / Scale, inposition.y + (half - (pos.z - P.z)) / Scale};
 }
 
+std::string RadarSystem::rangeText() const {
+    return numberText(static_cast<long long>(std::lround(Distance * Scale))) + " m";
+}
+
+namespace {
+bool carriedBy(const SceneObject* o, const SceneObject* root) {
+    for (; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+}  // namespace
+
 void RadarSystem::DrawNav(const std::vector<SceneObject*>& enemylists, const Texture* navtexture) {
     const SceneObject* p = Player.get();
     if (!p || !navtexture) return;
+    const SceneObject* own = p;
+    while (own->parent()) own = own->parent();
     const Vec3 P = p->transform().position();
     const Vec2 c{inposition.x + Size / 2, inposition.y + Size / 2};
     const int tw = navtexture->width(), th = navtexture->height();
     const float s = std::max(Scale, 1.0f);
+    const float w = BlipSize > 0 ? BlipSize : static_cast<float>(tw) / s;
+    const float h = BlipSize > 0 ? BlipSize : static_cast<float>(th) / s;
+    const float halfBlip = BlipSize > 0 ? std::floor(BlipSize / 2) : static_cast<float>(tw / 2);
     for (const SceneObject* o : enemylists) {
-        if (!o || o->destroying()) continue;
+        if (!o || o->destroying() || carriedBy(o, own)) continue;
         const Vec3 op = o->transform().position();
         if (math::distance(P, op) > Distance * Scale) continue;
         Vec2 q = ConvertToNavPosition(op);
         // Only blips inside the circle inscribed in the square.
-        if (glm::length(q - c) + static_cast<float>(tw / 2) >= Size * 0.5f) continue;
-        const float w = static_cast<float>(tw) / s, h = static_cast<float>(th) / s;
+        if (glm::length(q - c) + halfBlip >= Size * 0.5f) continue;
         FlightPlatform::get().drawTexture({q.x - w * 0.5f, q.y - h * 0.5f, w, h}, *navtexture);
     }
 }
@@ -69,6 +86,8 @@ void RadarSystem::onGui() {
     FlightPlatform::get().pushMatrix();
     FlightPlatform::get().guiColor({ColorMult.r, ColorMult.g, ColorMult.b, Alpha});
     if (MapRotation) FlightPlatform::get().rotateAroundPivot(-heading, c);
+    // The background first: drawn over them it hid the blips.
+    if (NavBG) FlightPlatform::get().drawTexture({inposition.x, inposition.y, Size, Size}, *NavBG);
     Scene& scene = Scene::current();
     for (size_t i = 0; i < EnemyTag.size(); ++i) {
         const Texture* tex = i < Navtexture.size() ? Navtexture[i].get() : nullptr;
@@ -80,7 +99,6 @@ void RadarSystem::onGui() {
         }
         DrawNav(scene.findObjectsWithTag(EnemyTag[i]), tex);
     }
-    if (NavBG) FlightPlatform::get().drawTexture({inposition.x, inposition.y, Size, Size}, *NavBG);
     // Cancels the map rotation, so the compass stays fixed with MapRotation and
     // turns with the heading without it.
     FlightPlatform::get().rotateAroundPivot(heading, c);
@@ -89,6 +107,8 @@ void RadarSystem::onGui() {
         FlightPlatform::get().drawTexture({c.x - tw * 0.5f, c.y - th * 0.5f, tw, th}, *NavCompass);
     }
     FlightPlatform::get().popMatrix();
+    // The range under the ring's lowest point, upright whatever the rotation.
+    if (ShowRange) FlightPlatform::get().labelUpperLeft({c.x - 30, inposition.y + Size + 2, 120, 20}, rangeText());
 }
 
 void registerRadarComponents() {
@@ -106,7 +126,9 @@ void registerRadarComponents() {
         .field("MapRotation", &RadarSystem::MapRotation)
         .field("Player", &RadarSystem::Player)
         .field("Show", &RadarSystem::Show)
-        .field("ColorMult", &RadarSystem::ColorMult);
+        .field("ColorMult", &RadarSystem::ColorMult)
+        .field("BlipSize", &RadarSystem::BlipSize)
+        .field("ShowRange", &RadarSystem::ShowRange);
 }
 
 }  // namespace kestrel

@@ -1,9 +1,10 @@
 #pragma once
-// A square radar in a screen corner: a blip per tagged object in range around
-// the player at the centre, a background and a compass rose, drawn with the
-// immediate-mode GUI (pixels, origin top-left, y down). World +z is up on the
-// radar and +x right; height is ignored. Objects are found by tag every GUI
-// pass, so enemies spawned during play show at once.
+// A square radar in a screen corner: a background, a blip per tagged object in
+// range around the player at the centre (drawn over the background), a compass
+// rose and the range at the ring, drawn with the immediate-mode GUI (pixels,
+// origin top-left, y down). World +z is up on the radar and +x right; height is
+// ignored. Objects are found by tag every GUI pass, so enemies spawned during play
+// show at once; the player's own jet and what it carries never show.
 
 #include "content/enum_names.h"
 #include "platform/core/core.h"
@@ -34,6 +35,13 @@ public:
     Ref<SceneObject> Player;    // centre of the radar; empty: this object
     bool Show = true;
     Color ColorMult = Color::white();  // tint; its alpha is not used (Alpha is)
+    // Side of a blip in pixels; 0: the blip texture's size over the larger of Scale and 1
+    // (a 12-pixel picture at Scale 3 was a 4-pixel speck).
+    float BlipSize = 0;
+    bool ShowRange = false;  // write the range (Distance x Scale, in metres) at the ring
+
+    // "800 m".
+    std::string rangeText() const;
 
     void update() override;
     void onGui() override;

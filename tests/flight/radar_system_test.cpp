@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kestrel;
 using namespace kestrel::flighttest;
 using kestrel::test::TestWorld;
@@ -133,12 +135,42 @@ TEST(RadarSystem, RotationWithAndWithoutMapRotation) {
         EXPECT_NEAR(c[0].rotation, mapRotation ? 0 : 40, 1e-3f);
         EXPECT_EQ(c[0].pivot, Vec2(200, 200));
         EXPECT_FLOAT_EQ(c[0].rect.x, 200 - 32);
-        // The background is drawn after the blips, so over them.
+        // The background is drawn first, the blips over it.
         ASSERT_EQ(w.fp.draws.size(), 3u);
-        EXPECT_EQ(w.fp.draws[1].texture, bg.get());
+        EXPECT_EQ(w.fp.draws[0].texture, bg.get());
+        EXPECT_EQ(w.fp.draws[1].texture, w.blip.get());
         // Nothing of the radar's rotation carries over to what draws next.
         EXPECT_FLOAT_EQ(w.fp.rotation(), 0);
     }
+}
+
+// A content blip size replaces the texture over Scale (9 px at Scale 3 was a 3-px speck), and
+// decides the inscribed-circle test; the jet's own tagged parts never show; the range is
+// written at the ring when asked.
+TEST(RadarSystem, BlipSizeOwnPartsAndTheRangeLabel) {
+    RadarWorld w;
+    w.radar.Scale = 3;
+    w.radar.BlipSize = 8;
+    w.radar.Distance = 128;
+    w.radar.Size = 256;
+    w.radar.ShowRange = true;
+    SceneObject& part = w.object("Gun", &w.jet);
+    part.setTag("Enemy");
+    w.enemy({90, 0, 0});
+    w.enemy({0, 0, 3 * 128 - 3 * 3});  // 3 px inside the ring: a 9-px blip would cross it
+    auto blips = w.frame();
+    ASSERT_EQ(blips.size(), 1u);
+    EXPECT_FLOAT_EQ(blips[0].rect.width, 8);
+    EXPECT_FLOAT_EQ(blips[0].rect.height, 8);
+    EXPECT_NEAR(RadarWorld::centre(blips[0]).x, 128 + 30, 1e-3f);
+    EXPECT_EQ(w.radar.rangeText(), "384 m");
+    auto ranged = [&] {
+        return std::any_of(w.fp.labels.begin(), w.fp.labels.end(), [](const auto& l) { return l.text == "384 m"; });
+    };
+    EXPECT_TRUE(ranged());
+    w.radar.ShowRange = false;
+    w.frame();
+    EXPECT_FALSE(ranged());
 }
 
 TEST(RadarSystem, DestroyedPlayerFallsBackToTheRadarsObject) {
