@@ -187,6 +187,8 @@ std::vector<Maker> makers() {
         {"voice_cue_2", [] { return voiceCue({880, 660}); }},
         {"voice_cue_3", [] { return voiceCue({523, 659, 784}); }},
         {"voice_cue_4", [] { return voiceCue({784, 784, 523}); }},
+        // A missile lock: two short high beeps.
+        {"lock_tone", [] { return voiceCue({1760, 1760}); }},
     };
 }
 

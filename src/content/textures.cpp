@@ -104,6 +104,15 @@ std::shared_ptr<Texture> crosshair() {
     return p.texture();
 }
 
+// The gun's lead mark: where to put the nose for the rounds to meet the target.
+std::shared_ptr<Texture> leadPipper() {
+    const Color amber{1, 0.85f, 0.2f, 1};
+    Painter p(40, 40);
+    p.layer(amber, [](float x, float y) { return ring(x, y, 20, 20, 14, 1.6f); });
+    p.layer(amber, [](float x, float y) { return circle(x, y, 20, 20, 2.5f); });
+    return p.texture();
+}
+
 std::shared_ptr<Texture> crosshairIn() {
     Painter p(128, 128);
     p.layer(kWhite, [](float x, float y) { return ring(x, y, 64, 64, 40, 1.0f); });
@@ -296,6 +305,7 @@ std::vector<Maker> makers() {
     return {
         {"crosshair", crosshair},
         {"crosshair_in", crosshairIn},
+        {"lead_pipper", leadPipper},
         {"lock_frame", [] { return brackets(kGreen, false); }},
         {"lock_frame_locked", [] { return brackets(kRed, true); }},
         {"nav_marker", navMarker},

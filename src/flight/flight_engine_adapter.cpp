@@ -28,6 +28,10 @@ public:
     }
     void launchWeapon(Component& w, int index) override { static_cast<WeaponController&>(w).LaunchWeapon(index); }
     void launchSelectedWeapon(Component& w) override { static_cast<WeaponController&>(w).LaunchWeapon(); }
+    int launcherIndex(Component& w, bool seeker) override {
+        return static_cast<WeaponController&>(w).launcherIndex(seeker);
+    }
+    void switchWeapon(Component& w) override { static_cast<WeaponController&>(w).SwitchWeapon(); }
 
     Component* camera(SceneObject& o) override { return o.getComponent<Camera>(); }
     Component* audioListener(SceneObject& o) override { return o.getComponent<AudioListener>(); }

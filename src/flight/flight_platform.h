@@ -57,6 +57,10 @@ public:
     virtual void launchWeapon(Component& /*weaponController*/, int /*index*/) {}
     // One fire request on the controller's selected launcher.
     virtual void launchSelectedWeapon(Component& /*weaponController*/) {}
+    // The first launcher that seeks (the missile rack) or does not (the gun); -1: none.
+    virtual int launcherIndex(Component& /*weaponController*/, bool /*seeker*/) { return -1; }
+    // Selects the next launcher.
+    virtual void switchWeapon(Component& /*weaponController*/) {}
 
     // Cameras. Enabling one is the core's Component::setEnabled.
     virtual Component* camera(SceneObject&) { return nullptr; }

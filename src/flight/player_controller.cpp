@@ -74,8 +74,26 @@ void PlayerController::mobileScheme() {
         f.AxisControl(Vec2(dir.x * AS * 0.7f, dir.y * AS * -0.7f));
         f.TurnControl(AS * dir.x * 0.3f);
     }
+    triggers();
+}
+
+void PlayerController::triggers() {
+    FlightPlatform& fp = FlightPlatform::get();
+    Component* w = fp.weaponController(flight->object());
+    const bool switching = fp.button("SwitchWeapon");
+    const bool switchPressed = switching && !switchHeld;
+    switchHeld = switching;
+    if (!w) return;
+    if (SingleFireButton) {
+        if (switchPressed) fp.switchWeapon(*w);
+        if (fp.button("Fire1")) fp.launchSelectedWeapon(*w);
+        return;
+    }
+    // Each button fires its own launcher; the rack's lock is kept while the gun fires.
     if (fp.button("Fire1"))
-        if (Component* w = fp.weaponController(f.object())) fp.launchSelectedWeapon(*w);
+        if (int gun = fp.launcherIndex(*w, false); gun >= 0) fp.launchWeapon(*w, gun);
+    if (fp.button("Fire2"))
+        if (int rack = fp.launcherIndex(*w, true); rack >= 0) fp.launchWeapon(*w, rack);
 }
 
 void PlayerController::ChangeVieew() {
@@ -106,6 +124,7 @@ void registerPlayerComponents() {
         .field("Active", &PlayerController::Active)
         .field("SimpleControl", &PlayerController::SimpleControl)
         .field("Acceleration", &PlayerController::Acceleration)
+        .field("SingleFireButton", &PlayerController::SingleFireButton)
         .field("AccelerationSensitivity", &PlayerController::AccelerationSensitivity)
         .field("Sensitivity", &PlayerController::Sensitivity)
         .field("myslider", &PlayerController::myslider)

@@ -2,8 +2,11 @@
 // The player's hands on the jet.
 //
 // PlayerController turns stick, gyroscope or accelerometer input into the flight
-// model's control values once per frame and holds the trigger of the selected
-// weapon while "Fire1" is held. The flight model always gets the reading taken
+// model's control values once per frame and holds the triggers: "Fire1" fires the
+// gun and "Fire2" the missile rack, each by its own launcher's index. With
+// SingleFireButton (a layout with one fire button) "Fire1" fires the selected
+// launcher instead and "SwitchWeapon" selects the next; otherwise that button is
+// ignored. The flight model always gets the reading taken
 // the frame before (`dir` carries it), so switching the tilt setting shows one
 // frame later. A sensitivity from the on-screen slider, kept under the store's
 // float "slider", scales the stick and gyroscope; the slider is rewritten from
@@ -28,6 +31,7 @@ public:
     bool Active = true;
     bool SimpleControl = false;   // levelling aid, copied into the flight model every frame
     bool Acceleration = false;    // steer with the accelerometer
+    bool SingleFireButton = false;  // one fire button: "Fire1" fires the selected launcher
     float AccelerationSensitivity = 5;  // gain of every input path
     float Sensitivity = 0;        // the slider's value, set by AdjustSens
     Ref<SceneObject> myslider;    // the on-screen sensitivity slider
@@ -53,6 +57,8 @@ private:
     Vec2 dir{0, 0};       // last reading, already times Sensitivity
     bool m_Gyro = false;  // the device has a gyroscope
     bool warnedNoSlider = false;
+    bool switchHeld = false;  // "SwitchWeapon" was held last frame
+    void triggers();
 };
 
 class PlayerManager : public Component {

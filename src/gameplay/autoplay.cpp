@@ -47,6 +47,7 @@ void Autoplay::release() {
     Input::setSourceAxis(kSource, "Mouse X", 0);
     Input::setSourceAxis(kSource, "Mouse Y", 0);
     Input::setSourceButton(kSource, "Fire1", false);
+    Input::setSourceButton(kSource, "Fire2", false);
     firing_ = false;
     pullingUp_ = false;
     firedLastFrame_ = false;
@@ -176,19 +177,14 @@ void Autoplay::pressButtons() {
     }
 }
 
-void Autoplay::selectWeapon(WeaponController& wc) {
+WeaponLauncher* Autoplay::missileRack(const WeaponController& wc) {
     // Missiles while the rack has any (a lock at 900 units beats a gun duel), else the gun.
-    // The gameplay screen has no weapon-change control, so the bot selects as that control would.
-    int pick = -1, gun = -1;
-    for (size_t i = 0; i < wc.WeaponLists.size(); ++i) {
-        WeaponLauncher* l = wc.WeaponLists[i].get();
-        if (!l) continue;
-        const bool loaded = l->Ammo > 0 || l->AmmoMax > 0 || l->InfinityAmmo || l->Reloading;
-        if (l->Seeker && loaded && pick < 0) pick = static_cast<int>(i);
-        if (!l->Seeker && gun < 0) gun = static_cast<int>(i);
-    }
-    if (pick < 0) pick = gun;
-    if (pick >= 0 && pick != wc.CurrentWeapon) wc.CurrentWeapon = pick;
+    // The bot reads the launchers as a player reads the HUD; it fires by the two buttons.
+    const int i = wc.launcherIndex(true);
+    WeaponLauncher* l = i >= 0 ? wc.WeaponLists[static_cast<size_t>(i)].get() : nullptr;
+    // An exhausted rack goes on cycling through empty reloads: a reload counts only with a reserve.
+    if (!l || !(l->Ammo > 0 || l->AmmoMax > 0 || l->InfinityAmmo)) return nullptr;
+    return l;
 }
 
 void Autoplay::fly() {
@@ -366,16 +362,14 @@ void Autoplay::fly() {
 
     // Fire: the gun when aligned and in range; a seeker only once it holds a lock,
     // and then one press at a time (a held trigger keeps its lock timer waiting).
-    bool fire = false;
+    bool fire = false, missile = false;
     if (best && !pullingUp_) {
-        WeaponLauncher* launcher = nullptr;
-        if (auto* wc = pm->object().getComponentInChildren<WeaponController>()) {
-            selectWeapon(*wc);
-            launcher = wc->GetCurrentWeapon();
-        }
-        if (launcher && launcher->Seeker)
-            fire = launcher->lockedTarget() != nullptr && !firedLastFrame_ && bestDistance >= missileMinDistance;
-        else {
+        WeaponLauncher* rack = nullptr;
+        if (auto* wc = pm->object().getComponentInChildren<WeaponController>()) rack = missileRack(*wc);
+        if (rack) {
+            missile = true;
+            fire = rack->lockedTarget() != nullptr && !firedLastFrame_ && bestDistance >= missileMinDistance;
+        } else {
             fire = shotLine.z >= fireCosine && bestDistance <= fireDistance &&
                    bestDistance * std::sqrt(shotLine.x * shotLine.x + shotLine.y * shotLine.y) <=
                        (onGround ? groundFireMiss : fireMiss);
@@ -385,7 +379,8 @@ void Autoplay::fly() {
     firedLastFrame_ = fire;
     Input::setSourceAxis(kSource, "Mouse X", x);
     Input::setSourceAxis(kSource, "Mouse Y", y);
-    Input::setSourceButton(kSource, "Fire1", fire);
+    Input::setSourceButton(kSource, "Fire1", fire && !missile);
+    Input::setSourceButton(kSource, "Fire2", fire && missile);
 }
 
 }  // namespace kestrel

@@ -1,8 +1,9 @@
 #pragma once
 // The --autoplay player. It plays through the same layer a person does: the
-// virtual axes "Mouse X"/"Mouse Y" and the button "Fire1" (written as its own
-// input source "bot", so PlayerController, Sensitivity and any other source act
-// on it as on the stick), and clicks on the gameplay screens' buttons by path.
+// virtual axes "Mouse X"/"Mouse Y" and the buttons "Fire1" (the gun) and "Fire2"
+// (the missile rack), written as its own input source "bot" (so PlayerController,
+// Sensitivity and any other source act on it as on the stick), and clicks on the
+// gameplay screens' buttons by path. It never selects a weapon or writes game state.
 //
 // Each frame it picks the nearest live enemy (objects tagged "Enemy", and
 // ground targets: live Target components that are not the player), steers the
@@ -23,6 +24,7 @@ namespace kestrel {
 
 class PlayerManager;
 class WeaponController;
+class WeaponLauncher;
 
 class Autoplay : public Subsystem {
 public:
@@ -76,7 +78,7 @@ private:
     // Presses panel/button once `p` (the panel's object, null when there is none) has shown for clickDelay.
     bool pressWhenShown(SceneObject* p, const std::string& panel, const std::string& button, double& shownSince);
     void fly();
-    void selectWeapon(WeaponController& wc);
+    static WeaponLauncher* missileRack(const WeaponController& wc);
     void release();
     void measure();
     void report();

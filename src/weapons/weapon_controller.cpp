@@ -25,13 +25,19 @@ void WeaponController::start() {
 
 void WeaponController::update() {
     for (auto& r : WeaponLists)
-        if (WeaponLauncher* l = r.get()) l->OnActive = false;
+        if (WeaponLauncher* l = r.get()) l->OnActive = l->AlwaysActive;
     if (WeaponLauncher* l = GetCurrentWeapon()) l->OnActive = true;
 }
 
 WeaponLauncher* WeaponController::GetCurrentWeapon() const {
     if (CurrentWeapon < 0 || CurrentWeapon >= static_cast<int>(WeaponLists.size())) return nullptr;
     return WeaponLists[static_cast<size_t>(CurrentWeapon)].get();
+}
+
+int WeaponController::launcherIndex(bool seeker) const {
+    for (size_t i = 0; i < WeaponLists.size(); ++i)
+        if (const WeaponLauncher* l = WeaponLists[i].get(); l && l->Seeker == seeker) return static_cast<int>(i);
+    return -1;
 }
 
 void WeaponController::LaunchWeapon(int index) {

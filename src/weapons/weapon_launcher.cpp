@@ -5,6 +5,7 @@
 #include "platform/render/texture.h"
 #include "weapons/damage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrel {
@@ -43,6 +44,10 @@ GuiRect centred(const Texture& t, float sx, float sy) {
             static_cast<float>(t.height())};
 }
 }  // namespace
+
+std::string WeaponLauncher::lockText(float metres) {
+    return "LOCK " + numberText(static_cast<long long>(std::floor(std::max(metres, 0.0f)))) + " m";
+}
 
 std::string WeaponLauncher::ammoText() const { return "Ammo :" + numberText(Ammo) + "/" + numberText(AmmoMax); }
 
@@ -162,9 +167,21 @@ void WeaponLauncher::Shoot() {
 }
 
 void WeaponLauncher::Reload() {
-    int32_t before = Ammo;
-    Ammo = TemporaryAmmo;
-    AmmoMax = AmmoMax - before;
+    // The RELOAD button: what the clip lacks, taken from the reserve and written to the store
+    // (a reserve left only in memory came back from the store the next frame: free rounds).
+    // A jet put away keeps its stale reserve and writes nothing.
+    if (!object().activeInHierarchy() || Reloading) return;
+    if (isAmmoRestrict) stockSync();
+    const int32_t take = std::min(TemporaryAmmo - Ammo, AmmoMax);
+    if (take <= 0) return;
+    Ammo += take;
+    AmmoMax -= take;
+    if (isAmmoRestrict) {
+        WeaponsPlatform& p = WeaponsPlatform::get();
+        if (Minigun) p.setInt("Bullets", AmmoMax);
+        if (MissilePlane) p.setInt("Missiles", AmmoMax);
+    }
+    setAmmoText();
 }
 
 void WeaponLauncher::Unlock() {
@@ -180,6 +197,10 @@ void WeaponLauncher::update() {
     if (Seeker) {
         lockAcquire();
         lockLoss();
+        const bool locked = target.get() != nullptr;
+        if (locked && !hadLock_ && !SoundLocked.empty())
+            if (Component* src = audioSource.get()) WeaponsPlatform::get().playOneShot(*src, SoundLocked);
+        hadLock_ = locked;
     }
     reloadCycle();
 }
@@ -363,22 +384,54 @@ void WeaponLauncher::DrawTargetLockon(Transform& aimtarget, bool locked) {
     float H = static_cast<float>(Screen::height());
     if (locked) {
         if (TargetLockedTexture) p.drawTexture(centred(*TargetLockedTexture, s.x, H - s.y), *TargetLockedTexture);
-        long long d = static_cast<long long>(std::floor(math::distance(tp, transform().position())));
-        p.label({s.x + 40, H - s.y, 200, 30}, aimtarget.object().name() + " " + numberText(d) + "m.");
+        p.label({s.x + 40, H - s.y, 200, 30}, lockText(math::distance(tp, transform().position())));
     } else if (TargetLockOnTexture) {
         p.drawTexture(centred(*TargetLockOnTexture, s.x, H - s.y), *TargetLockOnTexture);
     }
 }
 
 void WeaponLauncher::DrawCrosshair() {
+    leading_ = false;
     Component* cam = CurrentCamera.get();
     if (!ShowCrosshair || !cam) return;
     WeaponsPlatform& p = WeaponsPlatform::get();
-    Vec3 s = p.worldToScreenPoint(*cam, AimPoint);
+    Vec3 aim = AimPoint;
+    if (LeadSpeed > 0) {
+        // Lead: where a round fired now meets the nearest target ahead, in the jet's moving
+        // frame (the rounds carry the jet's velocity): its place plus its velocity relative
+        // to the jet times the rounds' flight time.
+        const Vec3 pos = transform().position();
+        const Vec3 fwd = transform().forward();
+        SceneObject* best = nullptr;
+        float bestD = LeadRange;
+        for (const std::string& tag : TargetTag)
+            for (SceneObject* o : Scene::current().findObjectsWithTag(tag)) {
+                const Vec3 op = o->transform().position();
+                const float d = math::distance(op, pos);
+                if (d < bestD && math::dot(dirTo(pos, op), fwd) >= AimDirection) {
+                    best = o;
+                    bestD = d;
+                }
+            }
+        if (best) {
+            Vec3 vt{0, 0, 0}, vo{0, 0, 0};
+            if (Component* b = p.rigidbody(*best)) vt = p.velocity(*b);
+            if (SceneObject* owner = Owner.get())
+                if (Component* b = p.rigidbody(*owner)) vo = p.velocity(*b);
+            aim = best->transform().position() + (vt - vo) * (bestD / LeadSpeed);
+            leading_ = true;
+        }
+    }
+    Vec3 s = p.worldToScreenPoint(*cam, aim);
+    if (leading_ && s.z <= 0) {  // the lead point is behind the view: show the nose's aim
+        leading_ = false;
+        s = p.worldToScreenPoint(*cam, AimPoint);
+    }
     crosshairPos = crosshairPos + (s - crosshairPos) / 5.0f;
     if (CrosshairTexture) {
         float H = static_cast<float>(Screen::height());
         p.drawTexture(centred(*CrosshairTexture, crosshairPos.x, H - crosshairPos.y), *CrosshairTexture);
+        leadPoint_ = {crosshairPos.x, H - crosshairPos.y};
     }
 }
 

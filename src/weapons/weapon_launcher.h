@@ -21,6 +21,9 @@ namespace kestrel {
 class WeaponLauncher : public WeaponBase {
 public:
     bool OnActive = false;  // rewritten every frame by the controller
+    // Aims, locks, reloads and draws its frames while another launcher is selected (the
+    // player's: the rack keeps its lock while the gun fires).
+    bool AlwaysActive = false;
     std::vector<Ref<SceneObject>> MissileOuter;  // outlets used in turn; empty: the launcher itself
     Ref<SceneObject> Missile;                    // projectile template
     float FireRate = 0.1f;  // cadence step, seconds; a held trigger fires once per 2 x FireRate
@@ -64,6 +67,11 @@ public:
     Ref<SceneObject> AimObject;
     Ref<Component> CurrentCamera;
     Vec3 crosshairPos{0, 0, 0};  // smoothed, pixels from bottom-left, z depth
+    // Speed of the rounds, units a second: with it the crosshair leads the nearest target
+    // ahead (where to put the nose) instead of showing where the nose points. 0: no lead.
+    float LeadSpeed = 0;
+    float LeadRange = 1200;    // world units: targets farther than this get no lead
+    SoundClip SoundLocked;     // played once when a lock is taken
 
     void Shoot();
     void Reload();
@@ -82,6 +90,11 @@ public:
     int32_t nextOuter() const { return currentOuter; }
     // "Ammo :<clip>/<reserve>".
     std::string ammoText() const;
+    // "LOCK 566 m": the locked frame's label, the distance to the target in whole metres.
+    static std::string lockText(float metres);
+    // Where the lead crosshair was drawn this GUI pass (GUI pixels), and its target.
+    bool leading() const { return leading_; }
+    Vec2 leadPoint() const { return leadPoint_; }
 
 private:
     void setAmmoText();
@@ -102,6 +115,9 @@ private:
     Ref<Component> audioSource;
     int32_t TemporaryAmmo = 0;
     int32_t currentOuter = 0;
+    bool hadLock_ = false;
+    bool leading_ = false;
+    Vec2 leadPoint_{0, 0};
 };
 
 }  // namespace kestrel

@@ -41,6 +41,7 @@ void registerWeaponComponents() {
     auto launcher = ComponentRegistry::add<WeaponLauncher>("WeaponLauncher");
     weaponBaseFields(launcher)
         .field("OnActive", &WeaponLauncher::OnActive)
+        .field("AlwaysActive", &WeaponLauncher::AlwaysActive)
         .field("MissileOuter", &WeaponLauncher::MissileOuter)
         .field("Missile", &WeaponLauncher::Missile)
         .field("FireRate", &WeaponLauncher::FireRate)
@@ -81,6 +82,9 @@ void registerWeaponComponents() {
         .field("AimPoint", &WeaponLauncher::AimPoint)
         .field("AimObject", &WeaponLauncher::AimObject)
         .field("crosshairPos", &WeaponLauncher::crosshairPos)
+        .field("LeadSpeed", &WeaponLauncher::LeadSpeed)
+        .field("LeadRange", &WeaponLauncher::LeadRange)
+        .field("SoundLocked", &WeaponLauncher::SoundLocked)
         .op("Shoot", &WeaponLauncher::Shoot)
         .op("Reload", &WeaponLauncher::Reload)
         .op("Unlock", &WeaponLauncher::Unlock)

@@ -32,6 +32,7 @@ struct FakeBody : Component {
 struct FakeWeapon : Component {
     int launchers = 2;
     std::vector<int> launches;  // index of each fire request; -1 for the selected launcher
+    int switches = 0;           // SwitchWeapon calls
 };
 // Clamps into [minValue, maxValue] and reports a change to `AdjustSens` on `target`.
 struct FakeSlider : Component {
@@ -74,6 +75,12 @@ public:
     int launcherCount(Component& w) override { return static_cast<FakeWeapon&>(w).launchers; }
     void launchWeapon(Component& w, int index) override { static_cast<FakeWeapon&>(w).launches.push_back(index); }
     void launchSelectedWeapon(Component& w) override { static_cast<FakeWeapon&>(w).launches.push_back(-1); }
+    // The gun is launcher 0, the rack launcher 1 (when there are two).
+    int launcherIndex(Component& w, bool seeker) override {
+        const int n = static_cast<FakeWeapon&>(w).launchers;
+        return seeker ? (n >= 2 ? 1 : -1) : (n >= 1 ? 0 : -1);
+    }
+    void switchWeapon(Component& w) override { ++static_cast<FakeWeapon&>(w).switches; }
 
     Component* camera(SceneObject& o) override { return o.getComponent<FakeCamera>(); }
     Component* audioListener(SceneObject& o) override { return o.getComponent<FakeListener>(); }

@@ -137,13 +137,52 @@ TEST(PlayerController, FireHeldAsksEveryFrameAndActiveGatesInput) {
     EXPECT_TRUE(w.weapon.launches.empty());
     w.fp.buttons.insert("Fire1");
     w.step(5);
-    EXPECT_EQ(w.weapon.launches, std::vector<int>(5, -1));  // the selected launcher, once per frame
+    EXPECT_EQ(w.weapon.launches, std::vector<int>(5, 0));  // the gun, once per frame
     w.pc.Active = false;
     w.step(5);
     EXPECT_EQ(w.weapon.launches.size(), 5u);
     w.pc.Active = true;
     w.step(1);
     EXPECT_EQ(w.weapon.launches.size(), 6u);
+}
+
+// Two fire buttons: each fires its own launcher by index, both at once if both are held,
+// and the weapon switch does nothing. One fire button: "Fire1" fires the selected one and
+// each press of the switch selects the next.
+TEST(PlayerController, EachFireButtonFiresItsOwnLauncher) {
+    struct Case {
+        bool single;
+        int launchers;
+        std::vector<std::string> held;
+        std::vector<int> launches;
+    };
+    const Case cases[] = {
+        {false, 2, {"Fire2"}, {1}},
+        {false, 2, {"Fire1", "Fire2"}, {0, 1}},
+        {false, 1, {"Fire2"}, {}},  // the gun jet has no rack
+        {true, 2, {"Fire1"}, {-1}},
+        {true, 2, {"Fire2"}, {}},
+    };
+    for (const Case& c : cases) {
+        JetWorld w;
+        w.pc.SingleFireButton = c.single;
+        w.weapon.launchers = c.launchers;
+        w.step(1);
+        for (const std::string& b : c.held) w.fp.buttons.insert(b);
+        w.step(1);
+        EXPECT_EQ(w.weapon.launches, c.launches) << "single " << c.single << ", " << c.held.size() << " held";
+    }
+    for (bool single : {false, true}) {
+        JetWorld w;
+        w.pc.SingleFireButton = single;
+        w.fp.buttons.insert("SwitchWeapon");
+        w.step(3);  // held: one press
+        w.fp.buttons.erase("SwitchWeapon");
+        w.step(1);
+        w.fp.buttons.insert("SwitchWeapon");
+        w.step(1);
+        EXPECT_EQ(w.weapon.switches, single ? 2 : 0);
+    }
 }
 
 // Its per-frame readings are debug lines: written with --log-level debug only.

@@ -113,7 +113,7 @@ TEST(WeaponLauncherLock, ConeBoundaryLocksAndReleasesInOneFrameAndRangeIsStrict)
     int lockOnFrames = 0;
     for (auto& d : w.platform.draws) lockOnFrames += d.texture == w.lockOn.get();
     EXPECT_EQ(lockOnFrames, 0);
-    EXPECT_EQ(w.platform.labels(), (std::vector<std::string>{"Edge 200m."}));
+    EXPECT_EQ(w.platform.labels(), (std::vector<std::string>{"LOCK 200 m"}));
 
     // Not acquired at exactly DistanceLock.
     w.rack.Unlock();
@@ -146,7 +146,7 @@ TEST(WeaponLauncherLock, FramesAreCentredOnTheTargetAndTheLabelNamesItsDistance)
     EXPECT_EQ(lockedFrames, 1);
     EXPECT_EQ(lockOnFrames, 1);  // the locked target gets both
     ASSERT_EQ(w.platform.labels().size(), 1u);
-    EXPECT_EQ(w.platform.labels()[0], "Bandit 121m.");  // 121.4 rounded down
+    EXPECT_EQ(w.platform.labels()[0], "LOCK 121 m");  // 121.4 rounded down
     for (auto& d : w.platform.draws)
         if (!d.label.empty()) {
             EXPECT_FLOAT_EQ(d.rect.x, s.x + 40);
@@ -207,3 +207,53 @@ TEST(WeaponLauncherLock, MissilesLeaveWithTheLockedTargetAndADestroyedTargetJust
 }
 
 }  // namespace
+
+namespace {
+// A gun beside the rack, both the player's (AlwaysActive), the gun selected.
+struct TwoWeaponWorld : LockWorld {
+    SceneObject& round = bulletTemplate("Round", "Round");
+    WeaponLauncher& gun = launcher(plane, "Gun", &round);
+    TwoWeaponWorld() {
+        rack.AlwaysActive = true;
+        gun.AlwaysActive = true;
+        rack.SoundLocked = SoundClip{"lock_tone"};
+        controller.WeaponLists = {&rack, &gun};
+        controller.CurrentWeapon = 1;
+    }
+    int tones() {
+        auto* s = rack.object().getComponent<FakeSource>();
+        return s ? static_cast<int>(std::count(s->oneShots.begin(), s->oneShots.end(), "lock_tone")) : 0;
+    }
+};
+}  // namespace
+
+// The player's rack takes and keeps its lock, beeps once for it and draws "LOCK <m> m" while
+// the gun is the selected launcher; firing the gun leaves it locked, and the rack fires by
+// its own index with the lock it holds. An enemy's launcher (not AlwaysActive) does not lock
+// unless selected.
+TEST(WeaponLauncherLock, ThePlayersRackLocksWhileTheGunIsSelected) {
+    TwoWeaponWorld w;
+    SceneObject& e = w.enemy("Bandit", {0, 0, 150});
+    w.frame();
+    EXPECT_EQ(w.controller.CurrentWeapon, 1);
+    EXPECT_EQ(w.rack.lockedTarget(), &e);
+    EXPECT_EQ(w.tones(), 1);
+    for (int i = 0; i < 10; ++i) {
+        w.controller.LaunchWeapon(1);
+        w.frame();
+    }
+    EXPECT_EQ(w.rack.lockedTarget(), &e);
+    EXPECT_EQ(w.tones(), 1);  // once per lock, not per frame
+    EXPECT_EQ(w.platform.labels(), (std::vector<std::string>{"LOCK 150 m"}));
+    const int clip = w.rack.Ammo;
+    w.controller.LaunchWeapon(0);
+    EXPECT_EQ(w.rack.Ammo, clip - 1);
+    EXPECT_EQ(w.controller.CurrentWeapon, 0);
+
+    TwoWeaponWorld enemy;
+    enemy.rack.AlwaysActive = false;
+    enemy.frame();  // the controller's choice reaches the launchers
+    enemy.enemy("Bandit", {0, 0, 150});
+    enemy.frame();
+    EXPECT_EQ(enemy.rack.lockedTarget(), nullptr);
+}

@@ -256,15 +256,45 @@ TEST(WeaponLauncher, AnUnwrittenStoredCountTakesTheLaunchersReserve) {
     EXPECT_EQ(w.gun.AmmoMax, 120);
 }
 
-TEST(WeaponLauncher, ReloadRefillsTheClipFromTheReserve) {
+// RELOAD takes what the clip lacks from the reserve, no more than it holds, and writes the
+// stored count (the store's count came back the next frame: a refill for free), and does
+// nothing with an empty reserve or on a jet that is put away.
+TEST(WeaponLauncher, ReloadTakesWhatTheClipLacksFromTheReserve) {
+    struct Case {
+        int ammo, reserve;
+        int ammoAfter, reserveAfter;
+    };
+    for (const Case& c : {Case{10, 100, 50, 60}, Case{0, 30, 30, 0}, Case{0, 0, 0, 0}, Case{50, 100, 50, 100}}) {
+        GunWorld w;
+        w.step();
+        w.gun.Ammo = c.ammo;
+        w.gun.AmmoMax = c.reserve;
+        w.gun.Reload();
+        EXPECT_EQ(w.gun.Ammo, c.ammoAfter) << c.ammo << "/" << c.reserve;
+        EXPECT_EQ(w.gun.AmmoMax, c.reserveAfter) << c.ammo << "/" << c.reserve;
+    }
+    {
+        GunWorld w;
+        w.gun.Minigun = true;
+        w.gun.isAmmoRestrict = true;
+        w.step();
+        w.platform.setInt("Bullets", 100);
+        w.step();
+        w.gun.Ammo = 10;
+        w.gun.Reload();
+        EXPECT_EQ(w.platform.getInt("Bullets"), 60);
+        w.step();  // the store's count is read back
+        EXPECT_EQ(w.gun.AmmoMax, 60);
+        EXPECT_EQ(w.gun.ammoText(), "Ammo :50/60");
+    }
     GunWorld w;
     w.step();
     w.gun.Ammo = 10;
     w.gun.AmmoMax = 100;
+    w.plane.setActive(false);
     w.gun.Reload();
-    EXPECT_EQ(w.gun.Ammo, 50);
-    EXPECT_EQ(w.gun.AmmoMax, 90);
-    EXPECT_EQ(w.gun.ammoText(), "Ammo :50/90");
+    EXPECT_EQ(w.gun.Ammo, 10);
+    EXPECT_EQ(w.gun.AmmoMax, 100);
 }
 
 TEST(WeaponLauncher, AnInactiveLauncherKeepsItsClipAndDoesNotReload) {

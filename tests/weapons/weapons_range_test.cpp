@@ -75,8 +75,8 @@ TEST(WeaponsRange, BothWeaponsFireHitAndKillAndTheHudFollows) {
     for (int f = 0; f < 50 * 12; ++f) {
         w.step();
         for (const GuiCommand& c : GUI::lastFrameCommands()) {
-            sawCrosshair |= c.kind == GuiCommand::DrawTexture && c.textureName == "crosshair";
-            sawLockLabel |= c.kind == GuiCommand::Label && c.text.find("m.") != std::string::npos;
+            sawCrosshair |= c.kind == GuiCommand::DrawTexture && c.textureName == "lead_pipper";
+            sawLockLabel |= c.kind == GuiCommand::Label && c.text.rfind("LOCK ", 0) == 0;
         }
         for (const auto& r : w.scene().roots()) rounds += r->name() == "PlayerRound";
     }

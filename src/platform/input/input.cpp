@@ -127,6 +127,8 @@ void keyboardToVirtual() {
     for (const char* n : {"Mouse X", "Horizontal"}) setAxisSource("keyboard", n, x);
     for (const char* n : {"Mouse Y", "Vertical"}) setAxisSource("keyboard", n, y);
     setButtonSource("keyboard", "Fire1", k(KeyCode::Space));
+    setButtonSource("keyboard", "Fire2", k(KeyCode::LeftControl) || k(KeyCode::X));
+    setButtonSource("keyboard", "SwitchWeapon", k(KeyCode::Q));
     setButtonSource("keyboard", "Camera", k(KeyCode::C));
     setButtonSource("keyboard", "Cancel", k(KeyCode::Escape));
 }
@@ -134,6 +136,7 @@ void keyboardToVirtual() {
 void mouseToVirtual() {
     State& s = st();
     setButtonSource("mouse", "Fire1", s.mouseHeld[0] && !s.mouseOnUi && !s.pointerBlocked);
+    setButtonSource("mouse", "Fire2", s.mouseHeld[1] && !s.mouseOnUi && !s.pointerBlocked);
     bool steering = (s.mouseHeld[0] || s.mouseHeld[1]) && !s.mouseOnUi && !s.pointerBlocked;
     setAxisSource("mouse", "Mouse X", steering ? s.mouseDelta.x * Input::mouseSensitivity : 0.0f);
     setAxisSource("mouse", "Mouse Y", steering ? s.mouseDelta.y * Input::mouseSensitivity : 0.0f);
@@ -210,7 +213,10 @@ void apply(const SDL_Event& e) {
                 SDL_GameControllerClose(*it2);
                 s.controllers.erase(it2);
                 for (const char* n : {"Mouse X", "Mouse Y", "Horizontal", "Vertical"}) setAxisSource("controller", n, 0);
-                for (const char* n : {"Fire1", "Camera", "Cancel", "Fire1Trigger"}) setButtonSource("controller", n, false);
+                for (const char* n : {"Fire1", "Fire2", "SwitchWeapon", "Camera", "Cancel"}) {
+                    setButtonSource("controller", n, false);
+                    setButtonSource("controller-trigger", n, false);
+                }
                 break;
             }
         break;
@@ -226,6 +232,8 @@ void apply(const SDL_Event& e) {
             setAxisSource("controller", "Vertical", -v);
         } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
             setButtonSource("controller-trigger", "Fire1", v > 0.5f);
+        } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) {
+            setButtonSource("controller-trigger", "Fire2", v > 0.5f);
         }
         break;
     }
@@ -233,6 +241,8 @@ void apply(const SDL_Event& e) {
     case SDL_CONTROLLERBUTTONUP: {
         bool held = e.type == SDL_CONTROLLERBUTTONDOWN;
         if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) setButtonSource("controller", "Fire1", held);
+        else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) setButtonSource("controller", "Fire2", held);
+        else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_X) setButtonSource("controller", "SwitchWeapon", held);
         else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_Y) setButtonSource("controller", "Camera", held);
         else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) setButtonSource("controller", "Cancel", held);
         break;

@@ -11,7 +11,10 @@
 //                          movement while a button is held off the UI (unbounded)
 //   "Horizontal", "Vertical"  the same keys and sticks, without the mouse
 //   "Fire1"                Space, left mouse off the UI, the on-screen fire button,
-//                          controller A or right trigger
+//                          controller A or right trigger: the gun
+//   "Fire2"                Left Ctrl or X, right mouse off the UI, the on-screen
+//                          missile button, controller B or left trigger: the rack
+//   "SwitchWeapon"         Q, controller X: the next weapon (one-fire-button layouts)
 //   "Camera"               C, controller Y: switch camera
 //   "Cancel"               Escape, controller Start: pause
 // Each source keeps its own contribution; a button is held while any source holds it.
