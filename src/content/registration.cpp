@@ -5,19 +5,19 @@
 #include "content/terrain_shape.h"
 #include "content/textures.h"
 
+#include "controls/control_layout.h"
 #include "economy/economy_registration.h"
-#include "flight/enemy_spawner.h"
-#include "flight/flight_control.h"
 #include "flight/flight_registration.h"
 #include "frontend/frontend_registration.h"
 #include "gameplay/gameplay_registration.h"
 #include "platform/audio/audio.h"
 #include "platform/input/touch_controls.h"
+#include "platform/minimap/minimap.h"
 #include "platform/physics/physics_registration.h"
 #include "platform/render/render_registration.h"
 #include "platform/store/store_frame_counter.h"
 #include "platform/ui/widgets.h"
-#include "weapons/target.h"
+#include "weapons/weapons_registration.h"
 
 namespace kestrel {
 
@@ -25,19 +25,22 @@ void registerAllComponents() {
     static bool done = false;
     if (done) return;
     done = true;
-    // Each subsystem's registration is called from here as it lands.
-    registerSpawnComponents();
-    registerEconomyComponents();
+    // Each folder registers its own types, once, from the engine up; a higher folder's
+    // registration also fills in the links the folders below it report through.
     registerStoreComponents();
     registerRenderComponents();
     registerPhysicsComponents();
+    registerAudioComponents();
+    registerUiComponents();
+    registerTouchControls();
+    registerMinimapComponents();
+    registerWeaponsComponents();
     registerFlightComponents();
-    registerUiComponents(); registerTouchControls(); registerAudioComponents();
-    registerFlightControlComponents();
+    registerEconomyComponents();
+    registerControlsComponents();
     registerGameplayComponents();
-    registerWeaponComponents();
     registerFrontendComponents();
-    registerTerrainComponents();
+    registerContentComponents();
     // Content names the generated assets (the weapon templates' clips and pictures are
     // checked when they load), and tests that register components also load content.
     registerGeneratedAssets();

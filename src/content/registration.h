@@ -5,6 +5,8 @@
 namespace kestrel {
 
 void registerAllComponents();
+// The content folder's own components: terrain shapes and what sits on them.
+void registerContentComponents();
 // Puts the generated meshes, pictures, sprites and sounds in the Assets table, so
 // content can name them. Once per run, before content loads.
 void registerGeneratedAssets();

@@ -1,5 +1,6 @@
 #include "content/terrain_shape.h"
 
+#include "content/registration.h"
 #include "platform/core/registry.h"
 #include "platform/physics/collider.h"
 
@@ -93,7 +94,7 @@ void SitOnTerrain::awake() {
     t.setPosition(p);
 }
 
-void registerTerrainComponents() {
+void registerContentComponents() {
     ComponentRegistry::add<TerrainShape>("TerrainShape").field("world", &TerrainShape::world);
     ComponentRegistry::add<SitOnTerrain>("SitOnTerrain")
         .field("world", &SitOnTerrain::world)

@@ -24,8 +24,8 @@
 // world when it is first shown; the height field itself is made once per run.
 
 #include "content/meshes.h"
-#include "content/enum_names.h"
 #include "platform/core/core.h"
+#include "platform/core/enum_names.h"
 
 KESTREL_ENUM_NAMES(kestrel::World, {"Ocean", kestrel::World::Ocean}, {"Snow", kestrel::World::Snow},
                    {"Desert", kestrel::World::Desert});
@@ -62,7 +62,5 @@ public:
 
     void awake() override;
 };
-
-void registerTerrainComponents();
 
 }  // namespace kestrel

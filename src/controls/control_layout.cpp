@@ -123,7 +123,7 @@ void registerControlPair(const ControlInfo& c) {
 
 }  // namespace
 
-void registerControlComponents() {
+void registerControlsComponents() {
     registerControlPair<Fire_Drag, Fire_Drop>(kControls[0]);
     registerControlPair<Zoom_Drag, Zoom_Drop>(kControls[1]);
     registerControlPair<GunChange_Drag, GunChange_Drop>(kControls[2]);

@@ -184,6 +184,6 @@ private:
     int resets_ = 0;      // names each 0.5-s reset apart: none is ever cancelled
 };
 
-void registerControlComponents();
+void registerControlsComponents();
 
 }  // namespace kestrel

@@ -11,8 +11,8 @@
 // other is O(n^2) per frame by design; the per-object work is a few vector
 // operations and one random draw, no allocation beyond the tag lookup.
 
-#include "content/enum_names.h"
 #include "platform/core/core.h"
+#include "platform/core/enum_names.h"
 
 #include <limits>
 #include <string>

@@ -1,9 +1,9 @@
 // The flight components' seam bound to the engine's modules: cameras and
 // renderers (render), widgets, sprites and the GUI (ui, gui), the touch-input
 // layer and sensors (input), the player's store (store), the weapon controller
-// (weapons), the tilt setting (gameplay) and rigid-body velocity (physics).
+// (weapons), the tilt setting (the game flow, through FlightLinks) and rigid-body velocity (physics).
+#include "flight/flight_links.h"
 #include "flight/flight_platform.h"
-#include "gameplay/game_manager.h"
 #include "platform/gui/gui.h"
 #include "platform/input/input.h"
 #include "platform/physics/rigidbody.h"
@@ -113,7 +113,7 @@ public:
     }
     void rotateAroundPivot(float degrees, const Vec2& pivot) override { GUI::RotateAroundPivot(degrees, pivot); }
 
-    bool gyroSettings() override { return GameManager::gyroSettings; }
+    bool gyroSettings() override { return FlightLinks::tiltSteering ? FlightLinks::tiltSteering() : true; }
 
 private:
     void setSprite(Image& img, RectTransform& rt, const SpriteName& name) {

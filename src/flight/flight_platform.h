@@ -9,7 +9,7 @@
 // alongside them. One narrow seam lets the rules be tested against a small fake
 // (tests/flight/fake_flight_platform.h) and run on the real modules through one
 // adapter (flight_engine_adapter.cpp), installed by
-// registerFlightControlComponents(). Handles are the engine's own components
+// registerFlightComponents(). Handles are the engine's own components
 // (a Camera, a WeaponController ...) passed as Component&, so no module's
 // header leaks into the flight headers. Every call is safe on an object that
 // lacks the component: it does nothing and returns the neutral value.
@@ -120,7 +120,7 @@ public:
     // Turns what is drawn next by `degrees` (clockwise on screen) about `pivot`.
     virtual void rotateAroundPivot(float /*degrees*/, const Vec2& /*pivot*/) {}
 
-    // GameManager.gyroSettings: steer by the gyroscope when the device has one.
+    // The tilt-steering setting (FlightLinks::tiltSteering): steer by the gyroscope when the device has one.
     virtual bool gyroSettings() { return true; }
 
 private:

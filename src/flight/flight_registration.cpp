@@ -1,6 +1,13 @@
 #include "flight/flight_registration.h"
 
+#include "flight/ai_controller.h"
+#include "flight/enemy_spawner.h"
 #include "flight/flight_system.h"
+#include "flight/flight_view.h"
+#include "flight/indicator.h"
+#include "flight/player_controller.h"
+#include "flight/radar_system.h"
+#include "flight/target_indicator.h"
 #include "platform/core/registry.h"
 #include "weapons/damage_manager.h"
 #include "weapons/weapon_controller.h"
@@ -8,6 +15,14 @@
 namespace kestrel {
 
 void registerFlightComponents() {
+    installFlightEngineAdapter();
+    registerSpawnComponents();
+    registerPlayerComponents();
+    registerCameraComponents();
+    registerPilotComponents();
+    registerIndicatorComponents();
+    registerTargetIndicatorComponents();
+    registerRadarComponents();
     ComponentRegistry::add<FlightSystem>("FlightSystem")
         .field("Speed", &FlightSystem::Speed)
         .field("SpeedMax", &FlightSystem::SpeedMax)

@@ -1,8 +1,12 @@
 #pragma once
-// Registers the flight subsystem's components by class name.
+// Registers the flight folder's components by class name: the flight model, the
+// spawners, the player's control, cameras, pilots, indicators and the radar.
 
 namespace kestrel {
 
+// Also binds the flight components' engine seam to the engine's modules.
 void registerFlightComponents();
+// Binds the seam again (after a test has installed and removed its own).
+void installFlightEngineAdapter();
 
 }  // namespace kestrel

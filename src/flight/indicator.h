@@ -7,8 +7,8 @@
 // markers, a horizon line turning with the roll, an altitude ladder scrolling
 // with height, and the speed.
 
-#include "content/enum_names.h"
 #include "platform/core/core.h"
+#include "platform/core/enum_names.h"
 
 #include <memory>
 #include <string>

@@ -6,8 +6,8 @@
 // ignored. Objects are found by tag every GUI pass, so enemies spawned during play
 // show at once; the player's own jet and what it carries never show.
 
-#include "content/enum_names.h"
 #include "platform/core/core.h"
+#include "platform/core/enum_names.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,5 @@
 #include "frontend/frontend_registration.h"
 
-#include "controls/control_layout.h"
 #include "economy/reward_payment.h"
 #include "frontend/level_selection.h"
 #include "frontend/loading_screen.h"
@@ -12,7 +11,6 @@ void registerFrontendComponents() {
     registerMainMenuComponents();
     registerLevelSelectionComponents();
     registerLoadingComponents();
-    registerControlComponents();
     economy::RewardLinks::showAdNotAvailable = [] {
         MainMenuUI* menu = MainMenuUI::instance.get();
         if (!menu) return false;

@@ -287,9 +287,4 @@ void registerGameManager() {
         .routine("lateMenuGo", &GameManager::lateMenuGo);
 }
 
-void registerGameManagerStandIns() {
-    registerGameManager();
-    registerWinConditions();
-}
-
 }  // namespace kestrel

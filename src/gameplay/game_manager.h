@@ -101,8 +101,5 @@ private:
 };
 
 void registerGameManager();
-// The name the weapons' registration knew the game manager by while it had only
-// a stand-in: registers the full game manager and the win conditions.
-void registerGameManagerStandIns();
 
 }  // namespace kestrel

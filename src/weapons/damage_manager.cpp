@@ -1,9 +1,6 @@
 #include "weapons/damage_manager.h"
 
-#include "gameplay/enemy_left.h"
-#include "gameplay/game_manager.h"
-#include "gameplay/level_counters.h"
-#include "platform/minimap/minimap.h"
+#include "weapons/combat_links.h"
 
 namespace kestrel {
 
@@ -29,7 +26,7 @@ void DamageManager::update() {
     // where HP / max x 100 would round up to 66.66667.
     float percent = totalhealth != 0 ? static_cast<float>(HP) * 100.0f / totalhealth : 0.0f;
     if (SceneObject* bar = healthbar.get()) WeaponsPlatform::get().setFillAmount(*bar, fraction);
-    if (Statistics* s = Statistics::instance.get()) s->Healthh(percent);
+    if (CombatLinks::playerHealth) CombatLinks::playerHealth(percent);
 }
 
 void DamageManager::ApplyDamage(DamagePackage dm) {
@@ -60,12 +57,7 @@ void DamageManager::Dead() {
             }
         }
     }
-    if (!isPlayer) {
-        if (ScoreScript* s = ScoreScript::instance.get()) s->NewRandomObject();
-        if (EnemyLeft* e = EnemyLeft::instance.get()) e->myenemiesleft -= 1;
-        Minimap::RemoveMarker(object());
-        if (Statistics* s = Statistics::instance.get()) s->killingEnemies();
-    }
+    if (!isPlayer) reportEnemyDown(object());
     scene.destroy(&object());
 }
 
@@ -86,11 +78,7 @@ void FlightOnDead::OnDead(Ref<SceneObject>) {}
 
 void EnemyDead::OnDead(Ref<SceneObject>) {}
 
-void PlayerDead::OnDead(Ref<SceneObject>) {
-    GameManager* gm = Scene::current().findObjectOfType<GameManager>();
-    if (EnemyLeft* e = EnemyLeft::instance.get()) e->isComp = true;
-    if (gm) gm->GameOver();
-}
+void PlayerDead::OnDead(Ref<SceneObject>) { reportPlayerDown(); }
 
 void HealActive::onTriggerEnter(const Contact& contact) {
     SceneObject* o = contact.object.get();

@@ -1,9 +1,6 @@
 #include "weapons/target.h"
 
-#include "gameplay/enemy_left.h"
-#include "gameplay/game_manager.h"
-#include "gameplay/level_counters.h"
-#include "platform/minimap/minimap.h"
+#include "weapons/combat_links.h"
 #include "weapons/weapons_platform.h"
 
 namespace kestrel {
@@ -20,14 +17,8 @@ void Target::struck(const Contact& contact) {
 
 void Target::update() {
     if (Death || health > 0) return;
-    if (IsPlayer) {
-        if (GameManager* gm = GameManager::instance.get()) gm->GameOver();
-    } else {
-        if (EnemyLeft* e = EnemyLeft::instance.get()) e->myenemiesleft -= 1;
-        Minimap::RemoveMarker(object());
-        if (Statistics* s = Statistics::instance.get()) s->killingEnemies();
-    }
-    if (ScoreScript* s = ScoreScript::instance.get()) s->NewRandomObject();
+    if (IsPlayer) reportPlayerDown(/*withReward=*/true);
+    else reportEnemyDown(object());
     Death = true;
     WeaponsPlatform& p = WeaponsPlatform::get();
     if (SceneObject* b = BlastSound.get())

@@ -40,6 +40,4 @@ private:
     bool expiring = false;
 };
 
-void registerWeaponComponents();
-
 }  // namespace kestrel

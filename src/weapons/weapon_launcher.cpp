@@ -1,8 +1,8 @@
 #include "weapons/weapon_launcher.h"
 
-#include "gameplay/level_counters.h"
 #include "platform/core/screen.h"
 #include "platform/render/texture.h"
+#include "weapons/combat_links.h"
 #include "weapons/damage.h"
 
 #include <algorithm>
@@ -96,12 +96,7 @@ void WeaponLauncher::Shoot() {
     torqueTemp = TorqueSpeedAxis;
     Ammo -= 1;
 
-    if (Planes) {
-        if (Statistics* s = Statistics::instance.get()) {
-            if (Minigun) s->BulletsCount();
-            else s->MissilesCount();
-        }
-    }
+    if (Planes && CombatLinks::shotFired) CombatLinks::shotFired(Minigun ? ShotKind::GunRound : ShotKind::Missile);
 
     Scene& scene = Scene::current();
     WeaponsPlatform& p = WeaponsPlatform::get();

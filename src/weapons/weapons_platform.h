@@ -7,7 +7,7 @@
 // the engine modules behind them (physics, audio, UI, render, store) were built
 // alongside it. One narrow seam lets the rules be tested against a small fake
 // (tests/weapons/fake_platform.h) and run on the real modules through one
-// adapter (weapons_engine_adapter.cpp), installed by registerWeaponComponents().
+// adapter (weapons_engine_adapter.cpp), installed by registerWeaponsComponents().
 // Handles are the engine's own components (a Rigidbody, a collider, an
 // AudioSource ...) passed as Component&, so nothing engine-specific leaks into
 // the game headers. Every call is safe on a handle of the wrong kind: it does
@@ -122,7 +122,7 @@ private:
     std::unordered_map<std::string, int> memoryInts_;
 };
 
-// Binds the seam to the engine's modules; registerWeaponComponents() calls it.
+// Binds the seam to the engine's modules; registerWeaponsComponents() calls it.
 void installWeaponsEngineAdapter();
 
 }  // namespace kestrel

@@ -1,6 +1,5 @@
-#include "gameplay/game_manager.h"
-#include "gameplay/level_counters.h"
-#include "platform/minimap/minimap.h"
+#include "weapons/weapons_registration.h"
+
 #include "platform/render/texture.h"
 #include "weapons/damage.h"
 #include "weapons/damage_manager.h"
@@ -26,7 +25,7 @@ TypeBuilder<T>& weaponBaseFields(TypeBuilder<T>& b) {
 }
 }  // namespace
 
-void registerWeaponComponents() {
+void registerWeaponsComponents() {
     installWeaponsEngineAdapter();
 
     ComponentRegistry::add<WeaponController>("WeaponController")
@@ -177,10 +176,6 @@ void registerWeaponComponents() {
     ComponentRegistry::add<TriggerEntering>("TriggerEntering")
         .field("Tag", &TriggerEntering::Tag)
         .field("lifetime", &TriggerEntering::lifetime);
-
-    registerLevelCounterComponents();
-    registerGameManagerStandIns();
-    registerMinimapComponents();
 }
 
 }  // namespace kestrel

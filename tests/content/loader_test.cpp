@@ -1,7 +1,7 @@
 #include "content/loader.h"
 
 #include "content/array_codec.h"
-#include "content/enum_names.h"
+#include "platform/core/enum_names.h"
 #include "support/test_world.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "content/sounds.h"
 #include "content/textures.h"
 #include "flight/ai_controller.h"
-#include "flight/flight_control.h"
+#include "flight/flight_registration.h"
 #include "flight/flight_system.h"
 #include "flight/flight_view.h"
 #include "flight/indicator.h"

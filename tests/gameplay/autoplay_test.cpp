@@ -3,7 +3,7 @@
 // pulls up instead of shooting.
 
 #include "content/registration.h"
-#include "flight/flight_control.h"
+#include "flight/flight_registration.h"
 #include "flight/flight_system.h"
 #include "flight/player_controller.h"
 #include "gameplay/autoplay.h"
