@@ -66,12 +66,12 @@ void clearControlLayout() {
 }
 
 void HidesGameGui::onEnable() {
-    if (!hiding_) GUI::hide();
+    if (!hiding_) GUI::hideHud();
     hiding_ = true;
 }
 
 void HidesGameGui::onDisable() {
-    if (hiding_) GUI::show();
+    if (hiding_) GUI::showHud();
     hiding_ = false;
 }
 

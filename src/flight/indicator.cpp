@@ -3,6 +3,7 @@
 #include "flight/flight_platform.h"
 #include "flight/flight_system.h"
 #include "platform/core/screen.h"
+#include "platform/gui/gui.h"
 #include "platform/render/texture.h"
 
 namespace kestrel {
@@ -44,6 +45,7 @@ void Indicator::drawCrosshair(const Texture* tex, const Vec2& offset) {
 }
 
 void Indicator::onGui() {
+    if (GUI::hudHidden()) return;
     if (!Show) return;
     FlightPlatform::get().guiColor({1, 1, 1, Alpha});
     if (Mode == NavMode::Cockpit) {
@@ -88,6 +90,7 @@ void Indicator::DrawTargetLockon(const Transform& aimtarget, int type) {
 }
 
 void ModernIndicator::onGui() {
+    if (GUI::hudHidden()) return;
     if (!Show) return;
     FlightPlatform& fp = FlightPlatform::get();
     fp.guiColor({0, 1, 0, 1});

@@ -2,6 +2,7 @@
 
 #include "flight/flight_platform.h"
 #include "platform/core/screen.h"
+#include "platform/gui/gui.h"
 #include "platform/render/texture.h"
 
 #include <fmt/format.h>
@@ -78,6 +79,7 @@ void RadarSystem::DrawNav(const std::vector<SceneObject*>& enemylists, const Tex
 }
 
 void RadarSystem::onGui() {
+    if (GUI::hudHidden()) return;
     if (!Show) return;
     const Vec2 c{inposition.x + Size / 2, inposition.y + Size / 2};
     const float heading = transform().eulerAngles().y;

@@ -292,18 +292,18 @@ TEST(HidesGameGui, TheGameGuiIsHiddenExactlyWhileTheScreenShows) {
     screen.setActive(false);
     screen.addComponent<HidesGameGui>();
     w.step();
-    EXPECT_FALSE(GUI::hidden());
+    EXPECT_FALSE(GUI::hudHidden());
     screen.setActive(true);
     w.step();
-    EXPECT_TRUE(GUI::hidden());
+    EXPECT_TRUE(GUI::hudHidden());
     screen.setActive(false);
     screen.setActive(false);
-    EXPECT_FALSE(GUI::hidden());
+    EXPECT_FALSE(GUI::hudHidden());
     screen.setActive(true);
-    EXPECT_TRUE(GUI::hidden());
+    EXPECT_TRUE(GUI::hudHidden());
     w.scene().destroy(&screen);
     w.step();
-    EXPECT_FALSE(GUI::hidden());
+    EXPECT_FALSE(GUI::hudHidden());
 }
 
 }  // namespace

@@ -129,14 +129,14 @@ void GUI::resetState() {
     s.label = GuiStyle{};
 }
 
-void GUI::hide() { ++gs().hidden; }
-void GUI::show() {
+void GUI::hideHud() { ++gs().hidden; }
+void GUI::showHud() {
     if (gs().hidden > 0) --gs().hidden;
 }
-bool GUI::hidden() { return gs().hidden > 0; }
+bool GUI::hudHidden() { return gs().hidden > 0; }
 
 void GUI::drawCommands() {
-    if (!draw::active() || !draw::seen() || hidden()) return;
+    if (!draw::active() || !draw::seen() || hudHidden()) return;
     for (const GuiCommand& c : gs().commands) {
         if (c.kind == GuiCommand::DrawTexture) {
             drawTextureCommand(c);

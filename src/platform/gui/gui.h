@@ -75,12 +75,15 @@ public:
     // The commands of the last finished frame (what is on screen).
     static const std::vector<GuiCommand>& lastFrameCommands();
 
-    // While a full-screen panel of the retained UI covers the game (the control layout
-    // screen), the game's own GUI (radar, markers, crosshair) is not drawn over it. Calls
-    // nest: each hide() wants one show(). Commands are still recorded.
-    static void hide();
-    static void show();
-    static bool hidden();
+    // The one switch of the flight HUD (crosshair, target markers, lock frames, radar,
+    // minimap, cockpit HUD). While any panel covers the game (briefing, pause, settings,
+    // exit, result panels, notices, the control layout: each carries a HidesGameGui), the
+    // HUD draws nothing: every HUD onGui begins with `if (GUI::hudHidden()) return;`, so
+    // no HUD command is recorded, and whatever else was recorded is not drawn either.
+    // Calls nest: each hideHud() wants one showHud().
+    static void hideHud();
+    static void showHud();
+    static bool hudHidden();
 
     // The GUI pass; GuiSystem calls these.
     static void beginFrame();

@@ -1,6 +1,7 @@
 #include "platform/minimap/minimap.h"
 
 #include "platform/core/screen.h"
+#include "platform/gui/gui.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,6 +91,7 @@ void Minimap::layout() {
 }
 
 void Minimap::onGui() {
+    if (GUI::hudHidden()) return;
     layout();
     const MinimapPainter& p = painter();
     if (!p.fill) return;
