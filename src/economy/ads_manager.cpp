@@ -145,8 +145,31 @@ void AdsManager::LoadLoadInterstitialAd() {
 
 void AdsManager::ShowInterstitial() {
     ads::AdService* s = service();
-    if (_interstitialAd && s && s->canShow(_interstitialAd)) {
+    const int64_t now = Time::timeMicros();
+    const int64_t spacing = Time::toMicros(kInterstitialSpacingSeconds);
+    if (interstitialsShown_ > 0 && now - lastInterstitialAt_ < spacing) {
+        Log::info(fmt::format("Interstitial ad held back: {:.7g} s of play since the last one.",
+                              static_cast<double>(now - lastInterstitialAt_) / Time::kMicros));
+        return;
+    }
+    if (_interstitialAd && s && s->canShow(_interstitialAd) && handoff_) {
         Log::info("Showing interstitial ad.");
+        // The next one is asked for as this one leaves the screen (closed or failed to show):
+        // destroying it while it shows would take it off the screen.
+        Ref<AdsManager> self(this);
+        auto reload = [self] {
+            if (AdsManager* m = self.get()) m->LoadLoadInterstitialAd();
+        };
+        ads::FullScreenEvents events;
+        events.fullScreenClosed = handoff_->wrap(std::function<void()>(reload));
+        events.fullScreenFailed = handoff_->wrap(std::function<void(const ads::AdError&)>(
+            [reload](const ads::AdError& e) {
+                Log::error("Interstitial ad failed to show: " + e.toString());
+                reload();
+            }));
+        s->setEvents(_interstitialAd, std::move(events));
+        ++interstitialsShown_;
+        lastInterstitialAt_ = now;
         s->show(_interstitialAd);
         return;
     }

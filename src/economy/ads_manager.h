@@ -4,9 +4,11 @@
 // Every scene holds an AdsManager object; the first one to wake becomes
 // `instance` and is kept across scene loads, and the copies in later scenes
 // destroy themselves before asking the service for anything. It keeps a banner
-// at the top, one loaded interstitial (loaded at creation only: once shown, later
-// requests keep asking about the same advertisement and log that it is not
-// ready) and one loaded rewarded advertisement (reloaded after every reward).
+// at the top, one loaded interstitial (loaded at creation and again whenever a
+// showing closes or fails) and one loaded rewarded advertisement (reloaded after
+// every reward). Interstitials are paced as players of the genre expect: none
+// within kInterstitialSpacingSeconds of game time (time the game ran, not paused
+// and not under an advertisement) after the last one shown.
 //
 // The service is ads::AdService::current(), looked up at each request; a run
 // without one behaves as a service that never fills (load failures logged, the
@@ -30,6 +32,7 @@ namespace kestrel {
 class AdsManager : public Component {
 public:
     static inline Ref<AdsManager> instance;
+    static constexpr double kInterstitialSpacingSeconds = 30;
 
     // Handles are empty (id 0) while none is held.
     ads::AdHandle _interstitialAd;
@@ -59,6 +62,8 @@ public:
 
     // Showings of a rewarded advertisement whose reward has been paid (tests).
     int64_t rewardsPaid() const { return rewardsPaid_; }
+    // Interstitials shown by this controller.
+    int64_t interstitialsShown() const { return interstitialsShown_; }
     // Reports from other threads still waiting for the next update.
     size_t pendingReports() const { return handoff_ ? handoff_->pending() : 0; }
 
@@ -70,6 +75,8 @@ private:
 
     std::shared_ptr<economy::FrameThreadHandoff> handoff_;  // made in awake, only by the instance
     int64_t rewardsPaid_ = 0;
+    int64_t interstitialsShown_ = 0;
+    int64_t lastInterstitialAt_ = 0;  // game time (Time::timeMicros) of the last showing
 };
 
 }  // namespace kestrel

@@ -61,7 +61,8 @@ void payPendingRewards() {
 void noRewardedAdAvailable() {
     for (const char* flag : {"GiveDiamond", "WatchaddCoin", "GiveBullets", "SkipLevel"}) PrefStore::SetInt(flag, 0);
     Engine* engine = Engine::currentOrNull();
-    if (engine && engine->scenes().activeScene() == "GamePlay") {
+    const bool inFlight = RewardLinks::showAdNotAvailableInFlight && RewardLinks::showAdNotAvailableInFlight();
+    if (inFlight || (engine && engine->scenes().activeScene() == "GamePlay")) {
         Log::info("AdsNotAvailable");
         return;
     }

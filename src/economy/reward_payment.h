@@ -24,14 +24,17 @@ struct RewardLinks {
     static inline std::function<bool()> completeRunningLevel;
     // MainMenuUI.instance.adnotavailable(); false when no main menu is running.
     static inline std::function<bool()> showAdNotAvailable;
+    // The gameplay screens' "no advertisement" notice; false when no game manager is alive.
+    static inline std::function<bool()> showAdNotAvailableInFlight;
 };
 
 // Logs "PlayerRewarded", then pays and clears every flag that holds 1, in order.
 void payPendingRewards();
 
 // Clears "GiveDiamond", "WatchaddCoin", "GiveBullets" and "SkipLevel" (a pending
-// "TransferMissiles" waits for the next reward), then tells the player: in
-// "GamePlay" only the log line "AdsNotAvailable", elsewhere the main menu's notice.
+// "TransferMissiles" waits for the next reward), then tells the player: in flight
+// the log line "AdsNotAvailable" and the gameplay screens' notice, elsewhere the
+// main menu's notice.
 void noRewardedAdAvailable();
 
 }  // namespace kestrel::economy

@@ -63,8 +63,7 @@ void GameManager::update() {
     // Esc on a desktop, Start on a game controller, do what the pause button and the pause
     // panel's resume do.
     if (platform.buttonDown("Cancel") && !isOver && !isCompleted) {
-        SceneObject* pause = pnPause.get();
-        if (pause && pause->activeSelf())
+        if (pausePanelShown())
             btn_resume();
         else if (Time::timeScale() > 0)
             btn_pause();
@@ -89,6 +88,9 @@ void GameManager::LevelComplete() {
     isCompleted = true;
     Log::info("Level Complete Fun");
     if (isOver) return;
+    // A level skipped from the pause panel (its advertisement watched there) ends as a won
+    // level does: the pause and its dialogs close and the game runs on under the result panel.
+    closeStoppingPanels();
     startRoutine("waitlevelComplete", waitlevelComplete());
 }
 
@@ -113,10 +115,12 @@ Routine GameManager::waitlevelComplete() {
         setActive(GameComp, true);
         setActive(levelComp, false);
     }
+    // The player sees the result first: the interstitial comes after a second of it.
+    co_await WaitSeconds{1};
     if (platform.getInt("LevelCompleteAdsOff") == 1) platform.setInt("LevelCompleteAdsOff", 0);
     else showInterstitial();
 
-    co_await WaitSeconds{2};
+    co_await WaitSeconds{1};
     platform.setAudioPaused(true);
 }
 
@@ -161,8 +165,9 @@ void GameManager::SettingOn() {
 
 void GameManager::SetingBack() {
     showInterstitial();
-    Time::setTimeScale(1);
     setActive(settingPanel, false);
+    // Opened from the pause panel, it goes back there with the game still stopped.
+    resumeUnlessPaused();
 }
 
 void GameManager::SoundOn() {
@@ -197,8 +202,22 @@ void GameManager::ExitPanelOn() {
 void GameManager::ExitYes() { GameplayPlatform::get().quit(); }
 
 void GameManager::ExitNo() {
-    Time::setTimeScale(1);
     setActive(ExitPanel, false);
+    resumeUnlessPaused();
+}
+
+bool GameManager::pausePanelShown() const {
+    SceneObject* pause = pnPause.get();
+    return pause && pause->activeSelf();
+}
+
+void GameManager::resumeUnlessPaused() { Time::setTimeScale(pausePanelShown() ? 0.0f : 1.0f); }
+
+void GameManager::closeStoppingPanels() {
+    setActive(settingPanel, false);
+    setActive(ExitPanel, false);
+    setActive(pnPause, false);
+    Time::setTimeScale(1);
 }
 
 void GameManager::GiveCoin() {
@@ -218,12 +237,17 @@ void GameManager::WatchAddforBullets(int) { GameplayPlatform::get().setInt("Give
 
 void GameManager::LevelSkip() {
     GameplayPlatform& platform = GameplayPlatform::get();
+    // Offline there is no advertisement to watch: the notice says so and nothing is asked.
     if (!platform.networkReachable()) {
         setActive(InternetNotAvailable, true);
         return;
     }
     platform.setInt("SkipLevel", 1);
     platform.setInt("LevelCompleteAdsOff", 1);
+    if (AdsManager* ads = AdsManager::instance.get()) ads->ShowRewardedVideo();
+    else economy::noRewardedAdAvailable();
+    // No advertisement to watch (the notice said so): the next win keeps its interstitial.
+    if (platform.getInt("SkipLevel") == 0 && !isCompleted) platform.setInt("LevelCompleteAdsOff", 0);
 }
 
 void GameManager::AdsNotAvai() {
@@ -233,6 +257,12 @@ void GameManager::AdsNotAvai() {
 
 void registerGameManager() {
     // A watched level-skip advertisement completes the running level.
+    economy::RewardLinks::showAdNotAvailableInFlight = [] {
+        GameManager* gm = GameManager::instance.get();
+        if (!gm) return false;
+        setActive(gm->AdsNotAvailable, true);
+        return true;
+    };
     economy::RewardLinks::completeRunningLevel = [] {
         GameManager* gm = GameManager::instance.get();
         if (!gm) return false;

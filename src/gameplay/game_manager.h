@@ -94,6 +94,12 @@ public:
     int32_t bulletsTotal() const { return Bullets; }
 
 private:
+    bool pausePanelShown() const;
+    // Back from a dialog: the game runs again unless the pause panel is still open.
+    void resumeUnlessPaused();
+    // Settings, the exit dialog and the pause panel close; the game runs.
+    void closeStoppingPanels();
+
     bool isCompleted = false;
     bool isOver = false;
     int32_t Bullets = 0;

@@ -1,9 +1,10 @@
 #!/bin/bash
 # One headless kestrel run and its checks, for CTest.
-#   run_kestrel.sh KESTREL NAME [set KEY VALUE]... [log REGEX]... [store KEY VALUE]... [range KEY LO HI]... -- ARGS...
+#   run_kestrel.sh KESTREL NAME [set KEY VALUE]... [log REGEX]... [count REGEX N]... [store KEY VALUE]...
+#                  [range KEY LO HI]... -- ARGS...
 # "set" writes an int into a fresh store before the run; "log" needs a line of the run's log
-# to match the extended regex; "store" needs the int key to hold VALUE after the run, "range"
-# a value from LO to HI.
+# to match the extended regex, "count" exactly N such lines (0: none); "store" needs the int
+# key to hold VALUE after the run, "range" a value from LO to HI.
 # The run has no GL context (MESA_GL_VERSION_OVERRIDE below what the renderer asks for), so it
 # plays without drawing and a few minutes of game time take a second or two.
 set -u
@@ -11,11 +12,12 @@ kestrel=$1 name=$2; shift 2
 dir=${TMPDIR:-/tmp}/kestrel-e2e-$name-$$
 mkdir -p "$dir" && trap 'rm -rf "$dir"' EXIT
 store=$dir/prefs.sqlite log=$dir/run.log
-sets=() logs=() stores=() ranges=()
+sets=() logs=() counts=() stores=() ranges=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
   case $1 in
     set) sets+=("$2" "$3"); shift 3 ;;
     log) logs+=("$2"); shift 2 ;;
+    count) counts+=("$2" "$3"); shift 3 ;;
     store) stores+=("$2" "$3"); shift 3 ;;
     range) ranges+=("$2" "$3" "$4"); shift 4 ;;
     *) echo "run_kestrel.sh: unknown check \"$1\"" >&2; exit 2 ;;
@@ -32,6 +34,10 @@ fail=0
 if [ $rc -ne 0 ]; then echo "kestrel exited with $rc"; tail -5 "$dir/out.txt"; fail=1; fi
 for re in "${logs[@]}"; do
   if ! grep -Eq -- "$re" "$log"; then echo "no log line matches: $re"; fail=1; fi
+done
+for ((i = 0; i < ${#counts[@]}; i += 2)); do
+  got=$(grep -Ec -- "${counts[i]}" "$log")
+  if [ "$got" != "${counts[i+1]}" ]; then echo "log lines matching ${counts[i]}: expected ${counts[i+1]}, got $got"; fail=1; fi
 done
 for ((i = 0; i < ${#stores[@]}; i += 2)); do
   got=$("$kestrel" store get "${stores[i]}" --store "$store" 2>&1)

@@ -82,21 +82,37 @@ TEST_F(AdsManagerTest, OneControllerServesTheWholeRunAcrossSceneLoads) {
     EXPECT_EQ(ads.inits.size(), 1u);
 }
 
-TEST_F(AdsManagerTest, TheInterstitialIsLoadedOnlyAtCreationAndAShownOneIsNotReplaced) {
+// Each showing is followed by a fresh load once it leaves the screen (closed, or failed to
+// show), and none shows within 30 s of game time after the last: time under a paused game
+// does not count.
+TEST_F(AdsManagerTest, TheInterstitialIsReloadedAfterEachShowingAndPacedByGameTime) {
     makeController();
-    ads::AdHandle ad = ads.fill(AdFormat::Interstitial);
+    ads::AdHandle first = ads.fill(AdFormat::Interstitial);
     AdsManager::instance->ShowInterstitial();
     EXPECT_TRUE(TestWorld::logged("Showing interstitial ad."));
-    ASSERT_EQ(ads.shown, (std::vector<uint64_t>{ad.id}));
+    ASSERT_EQ(ads.shown, (std::vector<uint64_t>{first.id}));
+    EXPECT_EQ(ads.loadCount(AdFormat::Interstitial), 1);  // not while it shows
+    ASSERT_TRUE(ads.events[first.id].fullScreenClosed);
+    ads.events[first.id].fullScreenClosed();
+    EXPECT_EQ(ads.loadCount(AdFormat::Interstitial), 2);
+    ads::AdHandle second = ads.fill(AdFormat::Interstitial);
 
+    world.stepSeconds(20);
+    Time::setTimeScale(0);  // a paused game: 60 s that are no play
+    world.stepSeconds(60);
+    Time::setTimeScale(1);
     Log::clearEntries();
     AdsManager::instance->ShowInterstitial();
-    AdsManager::instance->ShowInterstitial();
-    EXPECT_EQ(Log::entries().size(), 2u);
-    EXPECT_TRUE(TestWorld::loggedError("Interstitial ad is not ready yet."));
     EXPECT_EQ(ads.shown.size(), 1u);
-    EXPECT_EQ(ads.loadCount(AdFormat::Interstitial), 1);
-    EXPECT_EQ(AdsManager::instance->_interstitialAd, ad);  // later requests concern the same ad
+    EXPECT_TRUE(TestWorld::logged("Interstitial ad held back: 20 s of play since the last one."));
+    EXPECT_FALSE(TestWorld::loggedError("Interstitial ad is not ready yet."));
+
+    world.stepSeconds(10);
+    AdsManager::instance->ShowInterstitial();
+    ASSERT_EQ(ads.shown, (std::vector<uint64_t>{first.id, second.id}));
+    ads.events[second.id].fullScreenFailed(ads::AdError{ads::kErrorInternal, "fake", "Broken."});
+    EXPECT_TRUE(TestWorld::loggedError("Interstitial ad failed to show: Broken. (code 0, fake)"));
+    EXPECT_EQ(ads.loadCount(AdFormat::Interstitial), 3);
 }
 
 TEST_F(AdsManagerTest, AnInterstitialThatNeverLoadedIsNotReady) {

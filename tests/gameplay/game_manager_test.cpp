@@ -120,33 +120,46 @@ TEST(GameManager, UnlockSavesTheRecordWithoutUndoingCoinsPaidDuringTheLevel) {
     EXPECT_TRUE(w.store.hasKey("sword2Unlock"));
 }
 
-TEST(GameManager, LevelCompleteAsksForAnAdvertisementThenPausesAudioAfterTwoSeconds) {
+// The result panel shows for a second before the interstitial is asked for.
+TEST(GameManager, LevelCompleteAsksForAnAdvertisementAfterASecondThenPausesAudio) {
     ManagerWorld w;
     w.gm->LevelComplete();
+    EXPECT_TRUE(GameplayWorld::on(w.levelComplete));
+    w.stepSeconds(0.9);
+    EXPECT_FALSE(GameplayWorld::logged(kNotReady, LogLevel::Error));
+    w.stepSeconds(0.2);
     EXPECT_TRUE(GameplayWorld::logged(kNotReady, LogLevel::Error));
-    w.stepSeconds(1.9);
+    w.stepSeconds(0.8);
     EXPECT_FALSE(w.platform.audioPaused);
     w.stepSeconds(0.2);
     EXPECT_TRUE(w.platform.audioPaused);
 }
 
-TEST(GameManager, SkippedLevelShowsNoAdvertisementAndConsumesTheFlag) {
+// A skip asked for with no advertisement to watch: the flags clear, the in-flight notice
+// says so, and the next win still has its interstitial.
+TEST(GameManager, ASkipWithNoAdvertisementShowsTheNoticeAndClearsItsFlags) {
     ManagerWorld w;
     w.gm->LevelSkip();
-    EXPECT_EQ(w.platform.getInt("SkipLevel"), 1);
-    EXPECT_EQ(w.platform.getInt("LevelCompleteAdsOff"), 1);
-    w.gm->LevelComplete();  // the reward payment's call after a watched advertisement
+    EXPECT_EQ(w.platform.getInt("SkipLevel"), 0);
     EXPECT_EQ(w.platform.getInt("LevelCompleteAdsOff"), 0);
-    EXPECT_FALSE(GameplayWorld::logged(kNotReady, LogLevel::Error));
+    EXPECT_TRUE(GameplayWorld::on(w.adsNotAvailable));
+    EXPECT_TRUE(GameplayWorld::logged("AdsNotAvailable"));
 }
 
+// The skip's advertisement was watched: the reward step completes the level with no
+// interstitial, even from the pause panel (closed, the game running under the result).
 TEST(GameManager, WatchedSkipAdvertisementCompletesTheLevelWithoutAnInterstitial) {
     ManagerWorld w(7, 7);
-    w.gm->LevelSkip();
+    w.gm->btn_pause();
+    w.platform.setInt("SkipLevel", 1);  // as LevelSkip left them while the advertisement shows
+    w.platform.setInt("LevelCompleteAdsOff", 1);
     economy::payPendingRewards();  // the advertising controller's reward step
     EXPECT_TRUE(w.gm->isLevelCompleteCalled());
     EXPECT_TRUE(GameplayWorld::on(w.levelComplete));
+    EXPECT_FALSE(GameplayWorld::on(w.pause));
+    EXPECT_EQ(Time::timeScale(), 1.0f);
     EXPECT_EQ(w.platform.getInt("SkipLevel"), 0);
+    w.stepSeconds(1.1);
     EXPECT_EQ(w.platform.getInt("LevelCompleteAdsOff"), 0);
     EXPECT_EQ(w.platform.levelUnlock(), 8);
     EXPECT_FALSE(GameplayWorld::logged(kNotReady, LogLevel::Error));

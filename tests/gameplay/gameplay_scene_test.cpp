@@ -12,6 +12,7 @@
 #include "platform/audio/audio.h"
 #include "platform/input/touch_controls.h"
 #include "platform/core/screen.h"
+#include "platform/gui/gui.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/ui_system.h"
 #include "platform/ui/widgets.h"
@@ -254,12 +255,22 @@ TEST(GameplayScene, PauseSettingsAndExitButtonsStopAndResumeTheGame) {
     EXPECT_FALSE(w.shown("Settings"));
     EXPECT_TRUE(TestWorld::logged("Interstitial ad is not ready yet.", LogLevel::Error));
 
+    // Settings and Quit opened from the pause panel go back to it, the game still stopped.
     w.click("pnGamePlay/Pause");
     w.click("pnPause/Exit");
     EXPECT_TRUE(w.shown("ExitPanel"));
     w.click("ExitPanel/No");
-    EXPECT_EQ(Time::timeScale(), 1.0f);
     EXPECT_FALSE(w.shown("ExitPanel"));
+    EXPECT_TRUE(w.shown("pnPause"));
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    w.click("pnPause/Settings");
+    EXPECT_TRUE(w.shown("Settings"));
+    w.click("Settings/Back");
+    EXPECT_FALSE(w.shown("Settings"));
+    EXPECT_TRUE(w.shown("pnPause"));
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    w.click("pnPause/Resume");
+    EXPECT_EQ(Time::timeScale(), 1.0f);
 }
 
 TEST(GameplayScene, LosingShowsGameOverAndItsButtonsLeave) {
@@ -286,7 +297,51 @@ TEST(GameplayScene, RewardButtonsMarkTheRewardAndAskForTheAdvertisement) {
     EXPECT_EQ(w.store.getInt("TransferMissiles"), 1);
     w.click("pnPause/RewardSkipLevel");
     EXPECT_EQ(w.store.getInt("SkipLevel"), 0);
-    EXPECT_EQ(w.store.getInt("LevelCompleteAdsOff"), 1);
+    EXPECT_EQ(w.store.getInt("LevelCompleteAdsOff"), 0);  // nothing watched: the win keeps its ad
+    EXPECT_TRUE(w.shown("AdsNotAvailable"));
 }
 
 }  // namespace
+
+// The flight HUD (crosshair, markers, lock frames, radar) records nothing while any panel
+// covers the game, the buttons' own panels and the notices alike, and draws again once it
+// is closed.
+TEST(GameplayScene, TheHudDrawsNothingWhileAnyPanelShows) {
+    SceneWorld w(1, 1);
+    GuiSystem gui;
+    w.engine().addSubsystem(&gui);
+    Screen::setSize(1280, 720);
+    auto hudDrawn = [] { return !GUI::lastFrameCommands().empty(); };
+    w.step(2);
+    EXPECT_TRUE(w.shown("Briefing"));
+    EXPECT_FALSE(hudDrawn()) << "under the briefing";
+    w.click("Briefing/Close");
+    w.step(2);
+    ASSERT_TRUE(hudDrawn());
+
+    w.click("pnGamePlay/Pause");
+    w.step();
+    EXPECT_FALSE(hudDrawn()) << "pause";
+    w.click("pnPause/Resume");
+    w.step();
+    EXPECT_TRUE(hudDrawn());
+
+    for (const char* panel : {"Briefing", "pnPause", "Settings", "ExitPanel", "pnLevelComplete", "pnGameOver",
+                              "AdsNotAvailable", "InternetNotAvailable", "pnPleaseWait"}) {
+        w.screen(panel)->setActive(true);
+        w.step();
+        EXPECT_FALSE(hudDrawn()) << panel;
+        w.screen(panel)->setActive(false);
+        w.step();
+        EXPECT_TRUE(hudDrawn()) << "after " << panel;
+    }
+    SceneObject* layout = w.at("ControlLayout");
+    ASSERT_NE(layout, nullptr);
+    layout->setActive(true);
+    w.step();
+    EXPECT_FALSE(hudDrawn()) << "control layout";
+    layout->setActive(false);
+    w.step();
+    EXPECT_TRUE(hudDrawn());
+    w.engine().removeSubsystem(&gui);
+}

@@ -115,7 +115,7 @@ SimulatedAdService::SimulatedAdService(SimulatedAdConfig config)
 
 SimulatedAdService::~SimulatedAdService() {
     if (Engine* engine = Engine::currentOrNull()) engine->removeSubsystem(this);
-    if (blockingPointer_) Input::setPointerBlocked(false);
+    holdGame(false);
     // worker_ is the last member: it is destroyed (joined) first.
 }
 
@@ -198,7 +198,7 @@ void SimulatedAdService::present(AdHandle ad, RewardCallback onReward) {
     const int64_t now = nowMicros();
     presenting_ = Presentation{ad.id, it->second.format, Time::toMicros(config_.show_duration_s), 0, now,
                                std::move(onReward)};
-    if (onFullScreen) onFullScreen(true);
+    holdGame(true);
     const uint64_t id = ad.id;
     worker_.post(now, [this, id] {
         // What one impression earned: 0.001 to 0.1 of the currency.
@@ -223,7 +223,7 @@ void SimulatedAdService::closeShowingAd() {
 void SimulatedAdService::finishPresentation(bool watchedToEnd) {
     Presentation p = std::move(*presenting_);
     presenting_.reset();
-    if (onFullScreen) onFullScreen(false);
+    holdGame(false);
     const bool pays = watchedToEnd && p.format == AdFormat::Rewarded && config_.reward_earned && p.onReward;
     if (pays) pendingRewards_[p.id] = {std::move(p.onReward), Reward{config_.reward_type, config_.reward_amount}};
     const uint64_t id = p.id;
@@ -236,7 +236,7 @@ void SimulatedAdService::finishPresentation(bool watchedToEnd) {
 void SimulatedAdService::destroy(AdHandle ad) {
     if (presenting_ && presenting_->id == ad.id) {
         presenting_.reset();
-        if (onFullScreen) onFullScreen(false);
+        holdGame(false);
     }
     ads_.erase(ad.id);
     pendingRewards_.erase(ad.id);
@@ -298,13 +298,20 @@ void SimulatedAdService::beginFrame() {
     }
     if (!worker_.advanceTo(now)) Log::error("Advertising service: reports are late; they arrive on a later frame.");
     queue_.drain();
-    // A full-screen advertisement in the window takes the pointer: a press on it must not
-    // reach the game's buttons beneath or fire the gun. Only its own close button answers.
-    const bool block = presenting_.has_value() && interactive();
-    if (block != blockingPointer_) {
-        Input::setPointerBlocked(block);
-        blockingPointer_ = block;
-    }
+}
+
+void SimulatedAdService::holdGame(bool on) {
+    if (on == holding_) return;
+    holding_ = on;
+    // A full-screen advertisement stops the game as a phone's does: game time stands still
+    // (the countdown, physics, the enemies), the game hears no input (a press on it must not
+    // reach the buttons beneath or fire the gun; only its own close button answers), and the
+    // sound pauses (onFullScreen). On close the game's own time scale, panels and sound come
+    // back as they were.
+    if (on) Time::hold();
+    else Time::release();
+    Input::setPointerBlocked(on);
+    if (onFullScreen) onFullScreen(on);
 }
 
 // ---- worker thread ----

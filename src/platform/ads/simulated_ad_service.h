@@ -93,8 +93,9 @@ public:
     const SimulatedAdConfig& config() const { return config_; }
 
     // Called with true when a full-screen advertisement takes the screen and false
-    // when it leaves (the lead wires it to the global audio pause). Runs on the
-    // frame thread, inside show() and when the advertisement goes away.
+    // when it leaves (the game wires it to the global audio pause); game time and input
+    // are held by the service itself. Runs on the frame thread, inside show() and when
+    // the advertisement goes away.
     std::function<void(bool)> onFullScreen;
 
     // The window's focus and minimise events: only a change of state is reported.
@@ -178,6 +179,7 @@ private:
     void present(AdHandle ad, RewardCallback onReward);
     void finishPresentation(bool watchedToEnd);
     void reportFailedToShow(uint64_t id, int code, std::string message);
+    void holdGame(bool on);
 
     // Worker thread only.
     LoadOutcome drawLoadOutcome(const std::string& adUnitId);
@@ -204,7 +206,7 @@ private:
     std::unordered_map<uint64_t, LoadedAd> ads_;
     std::map<uint64_t, Banner> banners_;  // ordered: drawn oldest first
     std::optional<Presentation> presenting_;
-    bool blockingPointer_ = false;  // this service set Input's pointer block
+    bool holding_ = false;  // this service holds game time and input (a full-screen ad shows)
     std::unordered_map<uint64_t, std::pair<RewardCallback, Reward>> pendingRewards_;  // by ad id
     std::map<uint64_t, AppStateHandler> appStateHandlers_;                            // by token
     int64_t lastDrawnFrame_ = -1;

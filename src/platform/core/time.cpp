@@ -11,7 +11,8 @@ struct TimeState {
     int64_t frameMicros = 0;        // unscaled dt of this frame
     int64_t scaledFrameMicros = 0;  // scaled dt of this frame
     int64_t accumulator = 0;
-    double scale = 1.0;
+    double scale = 1.0;  // as the game set it
+    int holds = 0;
     int64_t frames = 0;
     bool inFixed = false;
 };
@@ -37,7 +38,12 @@ double Time::time() { return static_cast<double>(state().scaledMicros) / 1e6; }
 double Time::unscaledTime() { return static_cast<double>(state().unscaledMicros) / 1e6; }
 int64_t Time::timeMicros() { return state().scaledMicros; }
 int64_t Time::unscaledTimeMicros() { return state().unscaledMicros; }
-float Time::timeScale() { return static_cast<float>(state().scale); }
+float Time::timeScale() { return state().holds > 0 ? 0.0f : static_cast<float>(state().scale); }
+void Time::hold() { ++state().holds; }
+void Time::release() {
+    if (state().holds > 0) --state().holds;
+}
+bool Time::held() { return state().holds > 0; }
 
 void Time::setTimeScale(float scale) {
     state().scale = (scale > 0.0f && std::isfinite(scale)) ? scale : 0.0;
@@ -52,7 +58,8 @@ int Time::beginFrame(int64_t dtMicros) {
     if (dtMicros < 0) dtMicros = 0;
     s.frames++;
     s.frameMicros = dtMicros;
-    s.scaledFrameMicros = s.scale == 1.0 ? dtMicros : static_cast<int64_t>(std::llround(dtMicros * s.scale));
+    const double scale = s.holds > 0 ? 0.0 : s.scale;
+    s.scaledFrameMicros = scale == 1.0 ? dtMicros : static_cast<int64_t>(std::llround(dtMicros * scale));
     s.unscaledMicros += dtMicros;
     s.scaledMicros += s.scaledFrameMicros;
     s.accumulator += s.scaledFrameMicros;

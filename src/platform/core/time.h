@@ -29,6 +29,12 @@ public:
     static float timeScale();
     // Negative scales are treated as 0.
     static void setTimeScale(float scale);
+    // While something takes the whole screen from the game (a full-screen advertisement),
+    // time stands still: timeScale() reads 0 whatever the game sets, and the scale the
+    // game set last, before or during the hold, applies again when it ends. Holds nest.
+    static void hold();
+    static void release();
+    static bool held();
     static int64_t frameCount();
     static bool inFixedStep();
 

@@ -318,9 +318,9 @@ void FieldCodec<KeyCode>::read(const Json& j, KeyCode& out, FieldContext&) {
     throw FieldError("expected a key name, found " + jsonTypeName(j));
 }
 
-bool Input::getKey(KeyCode k) { return st().held[static_cast<int>(k)]; }
-bool Input::getKeyDown(KeyCode k) { return st().down[static_cast<int>(k)] != 0; }
-bool Input::getKeyUp(KeyCode k) { return st().up[static_cast<int>(k)] != 0; }
+bool Input::getKey(KeyCode k) { return !st().pointerBlocked && st().held[static_cast<int>(k)]; }
+bool Input::getKeyDown(KeyCode k) { return !st().pointerBlocked && st().down[static_cast<int>(k)] != 0; }
+bool Input::getKeyUp(KeyCode k) { return !st().pointerBlocked && st().up[static_cast<int>(k)] != 0; }
 
 void Input::pressKey(KeyCode k) {
     int i = static_cast<int>(k);
@@ -486,6 +486,7 @@ void Input::clearSensorOverrides() {
 }
 
 float Input::getAxis(std::string_view name) {
+    if (st().pointerBlocked) return 0;
     auto it = st().axes.find(name);
     if (it == st().axes.end()) return 0;
     float bounded = 0, mouse = 0;
@@ -494,14 +495,17 @@ float Input::getAxis(std::string_view name) {
 }
 
 bool Input::getButton(std::string_view name) {
+    if (st().pointerBlocked) return false;
     auto it = st().buttons.find(name);
     return it != st().buttons.end() && anyHeld(it->second);
 }
 bool Input::getButtonDown(std::string_view name) {
+    if (st().pointerBlocked) return false;
     auto it = st().buttonDown.find(name);
     return it != st().buttonDown.end() && it->second != 0;
 }
 bool Input::getButtonUp(std::string_view name) {
+    if (st().pointerBlocked) return false;
     auto it = st().buttonUp.find(name);
     return it != st().buttonUp.end() && it->second != 0;
 }

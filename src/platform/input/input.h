@@ -113,8 +113,9 @@ public:
     // Every pointer event not yet taken, in order, whenever it was written (the UI
     // system routes these, so a press made mid-frame reaches the widgets next frame).
     static std::vector<PointerEvent> takeUiPointerEvents();
-    // While something modal covers the whole screen (a full-screen advertisement), pointer
-    // presses reach neither the widgets beneath nor the jet's mouse steering and fire.
+    // While something modal covers the whole screen (a full-screen advertisement), the game
+    // hears nothing: pointer presses reach neither the widgets beneath nor the jet's mouse
+    // steering and fire, and keys, virtual axes and buttons (every source's) read as idle.
     static void setPointerBlocked(bool blocked);
     static bool pointerBlocked();
 
