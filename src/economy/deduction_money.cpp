@@ -47,60 +47,47 @@ int32_t DeductionMoney::GrantBullets(int value2) { return addToStored("Bullets",
 void DeductionMoney::start() { instance = this; }
 
 void DeductionMoney::update() {
-    // One branch per frame: a flag set while one panel was open stays set while
-    // another opens, until a frame in which none is open clears all three.
-    if (panelOpen(DiamondsPanel)) isDiamond = true;
-    else if (panelOpen(BulletssPanel)) isBullets = true;
-    else if (panelOpen(MissilesPanel)) isMissiles = true;
-    else isDiamond = isBullets = isMissiles = false;
+    // The flags follow the panels: at most one is set, the one of the open panel.
+    const bool any = DiamondsPanel || BulletssPanel || MissilesPanel;
+    if (any) {
+        isDiamond = panelOpen(DiamondsPanel);
+        isBullets = !isDiamond && panelOpen(BulletssPanel);
+        isMissiles = !isDiamond && !isBullets && panelOpen(MissilesPanel);
+    }
 
     if (PrefStore::GetInt("score") <= 0) PrefStore::SetInt("score", 0);
 }
 
 void DeductionMoney::DeductCoin(int value) {
+    // One press buys one thing: what the one open panel sells (read now, not from a flag a
+    // panel closed since left behind), at the price pressed, if the coins cover it.
+    const bool any = DiamondsPanel || BulletssPanel || MissilesPanel;
+    const bool diamonds = any ? panelOpen(DiamondsPanel) : isDiamond;
+    const bool bullets = !diamonds && (any ? panelOpen(BulletssPanel) : isBullets);
+    const bool missiles = !diamonds && !bullets && (any ? panelOpen(MissilesPanel) : isMissiles);
+    struct Offer {
+        int price, diamonds, bullets, missiles;
+    };
+    static constexpr Offer kOffers[] = {
+        {4000, 5, 1500, 3},
+        {2000, 2, 1000, 2},
+        {1000, 1, 500, 1},
+    };
     coin = PrefStore::GetInt("score");
-    // Each test reads the stored balance, which this call has not changed yet;
-    // the prices add up in `coin`, written once at the end. Two panel flags at
-    // once therefore buy twice on one balance (the next frame clamps at 0).
-    auto affordable = [](int price) { return PrefStore::GetInt("score") >= price; };
-    if (isDiamond) {
-        if (value == 4000 && affordable(4000)) {
-            Log::info("Diamond aagye");
-            coin -= 4000;
-            GiveDiamond(5);
-        } else if (value == 2000 && affordable(2000)) {
-            coin -= 2000;
-            GiveDiamond(2);
-        } else if (value == 1000 && affordable(1000)) {
-            coin -= 1000;
-            GiveDiamond(1);
+    for (const Offer& o : kOffers) {
+        if (o.price != value || coin < o.price || !(diamonds || bullets || missiles)) continue;
+        coin -= o.price;
+        PrefStore::SetInt("score", coin);
+        if (diamonds) {
+            if (o.price == 4000) Log::info("Diamond aagye");
+            GiveDiamond(o.diamonds);
+        } else if (bullets) {
+            GiveBullets(o.bullets);
+        } else {
+            TransferMissiles(o.missiles);
         }
+        return;
     }
-    if (isBullets) {
-        if (value == 4000 && affordable(4000)) {
-            coin -= 4000;
-            GiveBullets(1500);
-        } else if (value == 2000 && affordable(2000)) {
-            coin -= 2000;
-            GiveBullets(1000);
-        } else if (value == 1000 && affordable(1000)) {
-            coin -= 1000;
-            GiveBullets(500);
-        }
-    }
-    if (isMissiles) {
-        if (value == 4000 && affordable(4000)) {
-            coin -= 4000;
-            TransferMissiles(3);
-        } else if (value == 2000 && affordable(2000)) {
-            coin -= 2000;
-            TransferMissiles(2);
-        } else if (value == 1000 && affordable(1000)) {
-            coin -= 1000;
-            TransferMissiles(1);
-        }
-    }
-    PrefStore::SetInt("score", coin);
 }
 
 void DeductionMoney::GiveDiamond(int value1) { diamond = GrantDiamond(value1); }

@@ -25,7 +25,9 @@ public:
     // The most recently started wallet; null once its object is gone.
     static inline Ref<DeductionMoney> instance;
 
-    // Which purchase panel is open: what DeductCoin sells. Follow the panels every frame.
+    // Which purchase panel is open: what DeductCoin sells. They follow the panels every
+    // frame, at most one set; with no panel linked (a wallet without a shop) they are set
+    // by hand.
     bool isDiamond = false;
     bool isBullets = false;
     bool isMissiles = false;
@@ -36,7 +38,8 @@ public:
     void start() override;
     void update() override;
 
-    // Buys with `value` coins (1000, 2000 or 4000) what every open panel sells.
+    // Buys with `value` coins (1000, 2000 or 4000) one offer of the open panel, if the
+    // coins cover it; any other value buys nothing.
     void DeductCoin(int value);
     void GiveDiamond(int value1);
     void GiveCoin();

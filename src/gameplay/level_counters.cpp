@@ -35,16 +35,13 @@ void Statistics::CoinScore() {
 }
 
 void Statistics::Diamondsadd() {
+    // The stored total is the player's: bought and rewarded diamonds stay. (The start once
+    // replaced it with a random 500 .. 1499, which lost every purchase.)
     WeaponsPlatform& p = WeaponsPlatform::get();
-    int drawn = Random::range(500, 1500);
-    Dimaoondscore = addSaturating(Dimaoondscore, drawn);
-    Diamonndcurrentscore = drawn;
-    // Replaces the stored total rather than adding to it: every start of the
-    // gameplay scene leaves 500 .. 1499 above the scene's base value.
-    p.setInt("diamond", Dimaoondscore);
     dimaonds = p.getInt("diamond");
-    show3(DiamondScore, DiamondScore1, DiamondScore2, numberText(Dimaoondscore));
+    Dimaoondscore = dimaonds;
     Diamonndcurrentscore = 0;
+    show3(DiamondScore, DiamondScore1, DiamondScore2, numberText(dimaonds));
 }
 
 void Statistics::killingEnemies() {

@@ -19,8 +19,8 @@ public:
     Ref<SceneObject> scores, scores1, scores2;
     int32_t KillEnemyCount = 0;
     Ref<SceneObject> KilledEnemies, KilledEnemies1, KilledEnemies2;
-    int32_t Dimaoondscore = 0;        // the base to which the start adds 500 .. 1499
-    int32_t Diamonndcurrentscore = 0; // the last random addition; 0 outside it
+    int32_t Dimaoondscore = 0;        // the stored total read at the start
+    int32_t Diamonndcurrentscore = 0; // kept for content; always 0
     Ref<SceneObject> DiamondScore, DiamondScore1, DiamondScore2;
     int32_t BulletsCountss = 0;
     Ref<SceneObject> BulletText, BulletText1, BulletText2;

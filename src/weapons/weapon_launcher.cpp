@@ -1,6 +1,7 @@
 #include "weapons/weapon_launcher.h"
 
 #include "platform/core/screen.h"
+#include "platform/gui/gui.h"
 #include "platform/render/texture.h"
 #include "weapons/combat_links.h"
 #include "weapons/damage.h"
@@ -202,6 +203,15 @@ void WeaponLauncher::update() {
 
 void WeaponLauncher::stockSync() {
     WeaponsPlatform& p = WeaponsPlatform::get();
+    // Rounds bought or rewarded after the launcher ran dry reach it: the empty mark goes
+    // once the store holds some again (it used to hold the reserve at 0 for good).
+    auto refilled = [&p](const char* stockKey, const char* emptyKey) {
+        if (p.getInt(emptyKey) != 1 || p.getInt(stockKey) <= 0) return false;
+        p.setInt(emptyKey, 0);
+        return true;
+    };
+    if (Minigun && refilled("Bullets", "MiniGunaxzeronow")) mymaxAmo = p.getInt("Bullets");
+    if (MissilePlane && refilled("Missiles", "ammomaxzeronow")) mymaxAmo = p.getInt("Missiles");
     if (Minigun) {
         int stored = p.getInt("Bullets");
         if (stored == 0) p.setInt("Bullets", AmmoMax);
@@ -351,6 +361,7 @@ void WeaponLauncher::lockLoss() {
 }
 
 void WeaponLauncher::onGui() {
+    if (GUI::hudHidden()) return;
     if (!OnActive) return;
     if (Seeker) {
         if (SceneObject* t = target.get()) DrawTargetLockon(t->transform(), true);

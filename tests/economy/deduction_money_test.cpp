@@ -90,22 +90,34 @@ TEST_F(WalletTest, TheBigDiamondPurchaseIsLoggedAndAnUnaffordableOneIsNot) {
     EXPECT_EQ(wallet->lastDiamond(), 5);
 }
 
-TEST_F(WalletTest, APanelOpenedStraightFromAnotherKeepsBothFlagsSoOneBalanceBuysTwice) {
-    store("score", 1000);
+// Switching straight from one panel to another (no frame with neither open) leaves no stale
+// flag behind: each press buys one thing of the panel on screen and never overdraws.
+TEST_F(WalletTest, OnePressBuysOneThingOfTheOpenPanelAfterSwitchingPanels) {
+    store("score", 1500);
     open(Panel::Diamonds);
     EXPECT_TRUE(wallet->isDiamond);
-    open(Panel::Bullets);  // no frame with neither open
-    EXPECT_TRUE(wallet->isDiamond);
+    open(Panel::Bullets);
+    EXPECT_FALSE(wallet->isDiamond);
     EXPECT_TRUE(wallet->isBullets);
     EXPECT_FALSE(wallet->isMissiles);
 
     wallet->DeductCoin(1000);
-    EXPECT_EQ(stored("score"), -1000);
-    EXPECT_EQ(stored("diamond"), 1);
+    EXPECT_EQ(stored("score"), 500);
+    EXPECT_EQ(stored("diamond"), 0);
+    EXPECT_EQ(stored("Bullets"), 500);
+    wallet->DeductCoin(1000);  // short now: nothing, and never below 0
+    EXPECT_EQ(stored("score"), 500);
     EXPECT_EQ(stored("Bullets"), 500);
 
-    world.step();
+    // A panel switched within the frame of the press: what shows is what sells.
+    store("score", 1000);
+    diamonds->setActive(false);
+    missiles->setActive(true);
+    bullets->setActive(false);
+    wallet->DeductCoin(1000);
     EXPECT_EQ(stored("score"), 0);
+    EXPECT_EQ(stored("Missiles"), 1);
+    EXPECT_EQ(stored("Bullets"), 500);
 
     open(Panel::None);
     EXPECT_FALSE(wallet->isDiamond || wallet->isBullets || wallet->isMissiles);

@@ -9,20 +9,18 @@ using namespace kestrel::test;
 
 namespace {
 
-TEST(Statistics, TheStartShowsCoinsAndReplacesTheStoredDiamonds) {
+// Diamonds bought in the shop or rewarded survive a level start, whatever the seed.
+TEST(Statistics, TheStartShowsTheStoredCoinsAndDiamonds) {
     for (uint64_t seed : {1u, 7u, 42u}) {
         WeaponsWorld w(seed);
-        w.platform.setInt("diamond", 7);
+        w.platform.setInt("diamond", 2000);
         w.platform.setInt("score", 1000);
         Statistics& s = w.counters();
         w.step();
-        int d = w.platform.getInt("diamond");
-        EXPECT_GE(d, 500);  // replaced, not 507 .. 1506
-        EXPECT_LT(d, 1500);
-        EXPECT_EQ(s.Dimaoondscore, d);
-        EXPECT_EQ(s.storedDiamonds(), d);
+        EXPECT_EQ(w.platform.getInt("diamond"), 2000);
+        EXPECT_EQ(s.storedDiamonds(), 2000);
         EXPECT_EQ(s.Diamonndcurrentscore, 0);
-        EXPECT_EQ(WeaponsWorld::textOf(s.DiamondScore), std::to_string(d));
+        EXPECT_EQ(WeaponsWorld::textOf(s.DiamondScore), "2000");
         EXPECT_EQ(WeaponsWorld::textOf(s.scores), "1000");
     }
 }

@@ -213,28 +213,35 @@ TEST(WeaponLauncher, AReloadTakesAWholeClipEvenFromAShortReserve) {
     EXPECT_EQ(src->oneShots, (std::vector<std::string>{"reload_start", "reload_end", "reload_start", "reload_end"}));
 }
 
-TEST(WeaponLauncher, AnExhaustedGunKeepsItsReserveAtZeroUntilTheRackClearsTheFlag) {
-    ReloadWorld w(10, 100);
-    w.platform.setInt("MiniGunaxzeronow", 1);
-    w.platform.setInt("Bullets", 500);  // a reward raises the stored count
-    w.step();
+// Rounds bought or rewarded after a launcher ran dry reach it: its empty mark goes as soon
+// as the store holds rounds again, and the next reload fills the clip from them.
+TEST(WeaponLauncher, AnExhaustedLauncherTakesRoundsBoughtAfterItRanDry) {
+    ReloadWorld w(50, 0);
+    w.emptyClip();
+    w.stepSeconds(1.2);  // the reload finds nothing
+    EXPECT_EQ(w.platform.getInt("MiniGunaxzeronow"), 1);
     EXPECT_EQ(w.gun.AmmoMax, 0);
-    EXPECT_TRUE(TestWorld::logged("aaaaaaaaaaaaaaaaaaaaaaaaaaa"));
-    EXPECT_EQ(w.text(), "Ammo :10/0");
+    w.step();
+    EXPECT_EQ(w.gun.AmmoMax, 0);  // still dry: the mark holds the reserve at 0
 
-    // Only the missile rack, while its own flag is up, clears the gun's flag.
+    w.platform.setInt("Bullets", 500);  // a purchase in the pause panel's reward
+    w.step();
+    EXPECT_EQ(w.platform.getInt("MiniGunaxzeronow"), 0);
+    EXPECT_EQ(w.gun.AmmoMax, 500);
+    w.stepSeconds(1.2);
+    EXPECT_EQ(w.gun.Ammo, 50);
+    EXPECT_EQ(w.gun.AmmoMax, 450);
+    EXPECT_EQ(w.platform.getInt("Bullets"), 450);
+
+    // The missile rack the same way, with its own mark.
     WeaponLauncher& rack = w.launcher(w.plane, "Rack", nullptr);
     rack.MissilePlane = true;
     rack.isAmmoRestrict = true;
     w.platform.setInt("Missiles", 8);
     w.platform.setInt("ammomaxzeronow", 1);
     w.step();
-    EXPECT_EQ(w.platform.getInt("MiniGunaxzeronow"), 0);
-    EXPECT_EQ(w.platform.getInt("showshowandar"), 1);
-    EXPECT_EQ(rack.AmmoMax, 0);  // mymaxAmo 0: forced to 0 as well
-    EXPECT_TRUE(TestWorld::logged("Missileaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
-    w.step();
-    EXPECT_EQ(w.gun.AmmoMax, 500);
+    EXPECT_EQ(w.platform.getInt("ammomaxzeronow"), 0);
+    EXPECT_EQ(rack.AmmoMax, 8);
 }
 
 TEST(WeaponLauncher, AnUnwrittenStoredCountTakesTheLaunchersReserve) {
