@@ -177,6 +177,8 @@ void BusyIndicator::stop() {
     ss().busy = false;
 }
 bool BusyIndicator::running() { return ss().busy; }
+bool BusyIndicator::visible() { return ss().busy && ss().style != BusyIndicatorStyle::DontShow && !Time::held(); }
+Vec2 BusyIndicator::centre() { return {Screen::width() * 0.5f, Screen::height() * 0.78f}; }
 float BusyIndicator::phase() { return ss().phase; }
 
 void ServicesSystem::beginFrame() {
@@ -185,13 +187,13 @@ void ServicesSystem::beginFrame() {
 
 void ServicesSystem::endGui() {
     ServiceState& s = ss();
-    if (!s.busy || s.style == BusyIndicatorStyle::DontShow) return;
+    if (!BusyIndicator::visible()) return;
     bool large = s.style == BusyIndicatorStyle::Large || s.style == BusyIndicatorStyle::InversedLarge;
     bool inversed = s.style == BusyIndicatorStyle::InversedLarge || s.style == BusyIndicatorStyle::InversedSmall;
     float h = float(Screen::height());
     float r = h * (large ? 0.06f : 0.03f);
     Color c = inversed ? Color{0.1f, 0.1f, 0.1f, 1} : Color{1, 1, 1, 1};
-    draw::spinner({Screen::width() * 0.5f, h * 0.5f}, r, s.phase, c, draw::Layer::Foreground);
+    draw::spinner(BusyIndicator::centre(), r, s.phase, c, draw::Layer::Foreground);
 }
 
 PlatformLayer::PlatformLayer(Engine& engine, bool headless, bool pollEvents)

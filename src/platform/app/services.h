@@ -2,6 +2,7 @@
 // Application services: quit, open a web link, network reachability and the busy
 // indicator. (AppServices, not Application: that name is the main loop's.)
 #include "platform/core/engine.h"
+#include "platform/core/math.h"
 
 #include <functional>
 #include <memory>
@@ -57,6 +58,12 @@ public:
     static void start();
     static void stop();
     static bool running();
+    // Drawn this frame: running, a style that shows, and nothing holding the whole screen
+    // (a full-screen advertisement holds game time; the spinner never covers one).
+    static bool visible();
+    // Where it turns: centred across, in the lower part of the screen, clear of the titles
+    // that sit about the middle (the splash's). Pixels, origin top-left.
+    static Vec2 centre();
     // Turns of the spinner so far (for drawing), advanced by unscaled time.
     static float phase();
 };

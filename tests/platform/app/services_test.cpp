@@ -5,6 +5,8 @@
 #include "platform/ui/ui_system.h"
 #include "platform/ui/widgets.h"
 #include "platform/core/scene_manager.h"
+#include "platform/core/screen.h"
+#include "platform/core/time.h"
 #include "platform/ui/imgui_test_frame.h"
 #include "support/test_world.h"
 
@@ -124,6 +126,19 @@ TEST_F(ServicesTest, BusyIndicatorSpinsUntilTheNextSceneLoads) {
         EXPECT_GT(frame.foregroundVertices(), 0);
     }
     EXPECT_TRUE(BusyIndicator::running());
+    // Never over a full-screen advertisement (it holds game time), nor over the titles
+    // about the middle of the screen.
+    Time::hold();
+    {
+        kestrel::test::ImGuiFrame frame;
+        world.step();
+        EXPECT_FALSE(BusyIndicator::visible());
+        EXPECT_EQ(frame.foregroundVertices(), 0);
+    }
+    Time::release();
+    EXPECT_TRUE(BusyIndicator::visible());
+    Screen::setSize(1280, 720);
+    EXPECT_GT(BusyIndicator::centre().y, 720 * 0.5f + 55 + 0.06f * 720);  // below the splash subtitle
     services.sceneLoaded();
     EXPECT_FALSE(BusyIndicator::running());
     world.engine().removeSubsystem(&services);
