@@ -12,6 +12,7 @@
 #include "content/registration.h"
 #include "content/sounds.h"
 #include "content/textures.h"
+#include "controls/control_layout.h"
 #include "gameplay/autoplay.h"
 #include "platform/ads/simulated_ad_service.h"
 #include "platform/app/application.h"
@@ -209,6 +210,7 @@ int play(const AppOptions& o) {
     }
     // --autoplay: the bot plays after the input layer has read the frame's events.
     std::unique_ptr<Autoplay> autoplay;
+    if (o.debugTouch) TouchCounter::shown = true;
     if (o.autoplay || o.autoplayOnce) {
         autoplay = std::make_unique<Autoplay>();
         autoplay->clickNext = autoplay->clickReplay = !o.autoplayOnce;

@@ -81,6 +81,10 @@ void ControlLayoutReset::ResetLayout() {
     Log::info("Control layout reset");
 }
 
+void TouchCounter::start() {
+    if (!shown) object().setActive(false);
+}
+
 void TouchCounter::update() {
     if (Text* t = TouchCount.get()) t->text = std::to_string(Input::touchCount());
     if (Text* t = TapCount.get()) t->text = std::to_string(tapCount);

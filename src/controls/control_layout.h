@@ -16,6 +16,16 @@
 //
 // Both components re-apply a stored place at start and every frame, so a
 // customised control cannot be moved by anything else for longer than a frame.
+//
+// This game's controls take six of the eleven slots (the slot names and numbers
+// are the stored keys, kept as they were):
+//   slot 7 Movement   the stick           slot 1 Fire       FIRE
+//   slot 3 GunChange  MISSILE ("Fire2")   slot 8 Reload     RELOAD (gun jet only)
+//   slot 2 Zoom       CAM                 slot 4 GunPickup  the pause button
+// Slots 5 GunDrop, 6 Jump, 9 Run, 10 Crouch and 11 Gernade have no control in this
+// game: the layout screen does not offer them and nothing places them (the reset
+// still clears their flags). The layout screen draws each control as the flight
+// screen does, at the flight screen's places.
 
 #include "platform/core/core.h"
 #include "platform/ui/pointer_events.h"
@@ -163,9 +173,16 @@ private:
 void clearControlLayout();
 
 // Touch diagnostic: the number of fingers on the screen, and a one-frame flash of
-// `Button` when two touches end within 0.5 s of each other.
+// `Button` when two touches end within 0.5 s of each other. A developer's tool: its
+// object hides itself at start unless `shown` (a debug build, or --debug-touch).
 class TouchCounter : public Component {
 public:
+#ifdef NDEBUG
+    static inline bool shown = false;
+#else
+    static inline bool shown = true;
+#endif
+
     Ref<Text> TouchCount;
     Ref<SceneObject> Button;
     int tapCount = 0;
@@ -174,6 +191,7 @@ public:
 
     int onOffButton() const { return OnOffButton; }
 
+    void start() override;
     void update() override;
     void lateUpdate() override;
 

@@ -7,7 +7,9 @@
 // picture is laid out, sits that far below it: the banner's height in the
 // canvas's units plus `margin`. The banner is a fixed size in screen points, so
 // on a small or dense screen it takes more of the canvas than on a large one.
-// Put it on every element of a top row, not on one, or the row comes apart.
+// Put it on every element of a top row, not on one, or the row comes apart. An
+// element moved by something else (a dragged or stored control layout) takes that
+// place as its new design.
 
 #include "platform/core/core.h"
 
@@ -25,6 +27,8 @@ public:
 
 private:
     Vec2 designed_{0, 0};
+    Vec2 written_{0, 0};  // the place set last frame
+    bool wrote_ = false;
     bool started_ = false;
     float shift_ = 0;
 };

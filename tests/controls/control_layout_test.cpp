@@ -224,6 +224,7 @@ struct TapCase {
 class TouchCounterTest : public ControlLayoutTest, public ::testing::WithParamInterface<TapCase> {};
 
 TEST_P(TouchCounterTest, DoubleTapFlashesTheButton) {
+    TouchCounter::shown = true;
     InputSystem input;
     world.engine().addSubsystem(&input);
     SceneObject& o = world.object("Diagnostic");
@@ -268,7 +269,21 @@ INSTANTIATE_TEST_SUITE_P(ControlLayout, TouchCounterTest,
                                            TapCase{"TwoDoubles", {0.1, 0.3, 1.5, 1.7}, 2}),
                          [](const auto& info) { return info.param.name; });
 
+// A developer's tool: a player's build shows it only with --debug-touch.
+TEST_F(ControlLayoutTest, TheTouchDiagnosticHidesItselfUnlessAskedFor) {
+    const bool was = TouchCounter::shown;
+    for (bool shown : {false, true}) {
+        TouchCounter::shown = shown;
+        SceneObject& o = world.object(shown ? "Shown" : "Hidden");
+        o.addComponent<TouchCounter>();
+        world.step();
+        EXPECT_EQ(o.activeSelf(), shown);
+    }
+    TouchCounter::shown = was;
+}
+
 TEST_F(ControlLayoutTest, TouchCounterShowsTheFingersOnTheScreen) {
+    TouchCounter::shown = true;
     InputSystem input;
     world.engine().addSubsystem(&input);
     TouchCounter& tc = world.object("Diagnostic").addComponent<TouchCounter>();

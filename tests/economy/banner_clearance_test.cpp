@@ -68,4 +68,17 @@ TEST(KeepClearOfBanner, MovesDownByTheTopBannersHeightInCanvasUnitsWhileItShows)
     EXPECT_EQ(w.clock->anchoredPosition, Vec2(40, -30));
 }
 
+// A control the player dragged (or a stored layout placed) stays where it was put: the
+// clearance takes that place as the new design instead of pulling it back.
+TEST(KeepClearOfBanner, AnElementMovedBySomethingElseStaysWhereItWasPut) {
+    BannerWorld w;
+    w.banner(ads::AdPosition::Top);
+    w.world.stepSeconds(0.2);
+    const float shift = 25 + w.keep->margin;
+    EXPECT_FLOAT_EQ(w.clock->anchoredPosition.y, -30 - shift);
+    w.clock->anchoredPosition = {300, -200};  // a drag
+    w.world.step(3);
+    EXPECT_EQ(w.clock->anchoredPosition, Vec2(300, -200));
+}
+
 }  // namespace

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "content/registration.h"
 
 using namespace kestrel;
@@ -344,4 +346,52 @@ TEST(GameplayScene, TheHudDrawsNothingWhileAnyPanelShows) {
     w.step();
     EXPECT_TRUE(hudDrawn());
     w.engine().removeSubsystem(&gui);
+}
+
+// The layout screen offers this game's controls, no others, each drawn as in flight; a
+// control the player placed there stands at its stored place in flight from the first frame.
+// Slots: Movement the stick, Fire FIRE, GunChange MISSILE, Reload RELOAD, Zoom CAM,
+// GunPickup the pause button.
+TEST(GameplayScene, TheControlLayoutOffersThisGamesControlsAndFlightPlacesThem) {
+    struct Placed {
+        const char* slot;
+        int number;
+        const char* flight;  // under pnGamePlay
+    };
+    const Placed kPlaced[] = {{"Reload", 8, "Reload"}, {"Zoom", 2, "Camera"}, {"GunPickup", 4, "Pause"},
+                              {"Fire", 1, "Fire"}, {"Movement", 7, "Stick"}};
+    SceneWorld w(1, 1);
+    float x = 300;
+    for (const Placed& p : kPlaced) {
+        PrefStore& store = w.store;
+        store.setString("Customized" + std::to_string(p.number), "true");
+        store.setFloat(std::string(p.slot) + "X", x);
+        store.setFloat(std::string(p.slot) + "Y", 333);
+        store.setFloat(std::string(p.slot) + "Z", 0);
+        x += 100;
+    }
+    ASSERT_TRUE(w.engine().scenes().loadNow(w.scene(), "GamePlay"));
+    w.step();  // the first frame
+    x = 300;
+    for (const Placed& p : kPlaced) {
+        SceneObject* o = w.screen(std::string("pnGamePlay/") + p.flight);
+        ASSERT_NE(o, nullptr) << p.flight;
+        if (!o->activeInHierarchy()) {  // RELOAD shows only on the gun jet's levels
+            o->setActive(true);
+            w.step();
+        }
+        EXPECT_EQ(o->transform().position(), Vec3(x, 333, 0)) << p.flight;
+        x += 100;
+    }
+
+    SceneObject* controls = w.at("ControlLayout/Controls");
+    ASSERT_NE(controls, nullptr);
+    std::set<std::string> offered, labels;
+    for (const auto& c : controls->children()) {
+        offered.insert(c->name());
+        if (SceneObject* l = c->find("Label"))
+            if (Text* t = l->getComponent<Text>()) labels.insert(t->text);
+    }
+    EXPECT_EQ(offered, (std::set<std::string>{"Movement", "Fire", "GunChange", "Reload", "Zoom", "GunPickup"}));
+    EXPECT_EQ(labels, (std::set<std::string>{"FIRE", "MISSILE", "RELOAD", "CAM", "II"}));
 }

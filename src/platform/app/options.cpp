@@ -69,6 +69,7 @@ std::string optionsHelp() {
            "  --autoplay          a bot flies, aims and fires\n"
            "  --autoplay-once     the bot plays one level; the game ends 2 s after its result\n"
            "  --offline           the network counts as unreachable\n"
+           "  --debug-touch       show the touch diagnostic on the control layout screen\n"
            "  --log PATH          write the log to PATH (default $XDG_STATE_HOME/kestrel/kestrel.log)\n"
            "  --log-level LEVEL   info (default) or debug: debug adds the per-frame diagnostics\n"
            "  --screenshot PATH   save a PNG of the window at --at S seconds (default 0)\n"
@@ -128,7 +129,7 @@ ParsedOptions parseOptions(int argc, const char* const* argv) {
         };
         const std::map<std::string_view, bool*, std::less<>> flags = {
             {"--headless", &o.headless}, {"--autoplay", &o.autoplay}, {"--autoplay-once", &o.autoplayOnce},
-            {"--offline", &o.offline},
+            {"--offline", &o.offline}, {"--debug-touch", &o.debugTouch},
             {"--validate", &o.validate}, {"--help", &o.help}, {"--version", &o.version},         {"-h", &o.help},
         };
         bool storeMode = false;

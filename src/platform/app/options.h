@@ -23,6 +23,7 @@ struct AppOptions {
     bool autoplay = false;
     bool autoplayOnce = false;      // --autoplay-once: the bot plays, but presses no Next or Replay
     bool offline = false;           // network reported unreachable
+    bool debugTouch = false;        // --debug-touch: the layout screen's touch diagnostic shows
     std::string logPath;            // empty: $XDG_STATE_HOME/kestrel/kestrel.log
     bool logDebug = false;          // --log-level debug: the per-frame diagnostic lines too
     std::string screenshotPath;
