@@ -156,11 +156,11 @@ std::shared_ptr<Texture> targetIcon() {
     return p.texture();
 }
 
-std::shared_ptr<Texture> arrow() {
-    Painter p(64, 64);
-    Color c{1, 0.8f, 0.2f, 1};
-    p.layer(c, [](float x, float y) { return triangle(x, y, {6, 32}, {34, 10}, {34, 54}); });
-    p.layer(c, [](float x, float y) { return box(x, y, 32, 24, 58, 40); });
+std::shared_ptr<Texture> arrow(Color c, int size) {
+    Painter p(size, size);
+    const float k = size / 64.0f;
+    p.layer(c, [k](float x, float y) { return triangle(x / k, y / k, {6, 32}, {34, 10}, {34, 54}) * k; });
+    p.layer(c, [k](float x, float y) { return box(x / k, y / k, 32, 24, 58, 40) * k; });
     return p.texture();
 }
 
@@ -310,7 +310,9 @@ std::vector<Maker> makers() {
         {"lock_frame_locked", [] { return brackets(kRed, true); }},
         {"nav_marker", navMarker},
         {"target_icon", targetIcon},
-        {"arrow", arrow},
+        {"arrow", [] { return arrow(Color{1, 0.8f, 0.2f, 1}, 64); }},
+        // An enemy off the screen: red, smaller than the mission's arrow.
+        {"arrow_enemy", [] { return arrow(Color{1, 0.25f, 0.2f, 1}, 40); }},
         {"radar_bg", radarBg},
         {"compass", compass},
         {"blip_enemy", [] { return dot(kRed, 12, false); }},

@@ -6,6 +6,9 @@
 #include "platform/gui/gui.h"
 #include "platform/render/texture.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kestrel {
 
 void Indicator::awake() {
@@ -89,6 +92,10 @@ void Indicator::DrawTargetLockon(const Transform& aimtarget, int type) {
                           tex);
 }
 
+std::string ModernIndicator::speedText(float unitsPerSecond) {
+    return "SPD " + numberText(static_cast<long long>(std::lround(std::max(unitsPerSecond, 0.0f))));
+}
+
 void ModernIndicator::onGui() {
     if (GUI::hudHidden()) return;
     if (!Show) return;
@@ -121,7 +128,7 @@ void ModernIndicator::onGui() {
     Vec3 v{0, 0, 0};
     if (FlightSystem* f = flight.get()) fp.velocity(f->object(), v);
     fp.labelUpperLeft({static_cast<float>(sw / 2 - 170), static_cast<float>(sh / 2 - 150), 400.0f, 30.0f},
-                             floatText(math::length(v)));
+                      speedText(math::length(v)));
 }
 
 void registerIndicatorComponents() {

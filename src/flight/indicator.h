@@ -5,7 +5,7 @@
 // of the jet (within a cosine of 0.7 of the nose and closer than DistanceSee).
 // ModernIndicator draws, in the cockpit view only, a green HUD: crosshair,
 // markers, a horizon line turning with the roll, an altitude ladder scrolling
-// with height, and the speed.
+// with height, and the speed ("SPD 100").
 
 #include "platform/core/core.h"
 #include "platform/core/enum_names.h"
@@ -55,6 +55,8 @@ public:
     std::shared_ptr<Texture> HlineStepTexture;  // tiled vertically
 
     void onGui() override;
+    // The cockpit's speed read-out: "SPD 100", whole units a second (a bare "100.2371" read as debug output).
+    static std::string speedText(float unitsPerSecond);
 };
 
 void registerIndicatorComponents();

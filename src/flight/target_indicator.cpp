@@ -1,6 +1,7 @@
 #include "flight/target_indicator.h"
 
 #include "platform/core/screen.h"
+#include "platform/render/texture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,22 +19,21 @@ void TargetIndicator::start() {
     m_icon = FlightPlatform::get().createImage(*canvas, object().name() + ": OTI icon", m_targetIconScale, m_targetIconOnScreen);
 }
 
-void TargetIndicator::update() {
-    SceneObject* ic = m_icon.get();
-    if (!ic) return;
+Component* TargetIndicator::chooseCamera(bool mainWithoutObject) {
     FlightPlatform& fp = FlightPlatform::get();
     SceneObject* camObj = CAMERAAA.get();
     Component* cam = nullptr;
     if (camObj)
         if (Component* c = fp.camera(*camObj); c && c->enabled()) cam = c;
-    if (camObj && !cam) cam = fp.mainCamera();
+    if ((camObj || mainWithoutObject) && !cam) cam = fp.mainCamera();
     mainCamera = cam;
-    // Without its camera object or any camera there is nothing to place the icon by.
-    ic->setActive(cam != nullptr);
-    if (!cam) return;
+    return cam;
+}
 
+TargetIndicator::Placement TargetIndicator::place(Component& cam) {
+    FlightPlatform& fp = FlightPlatform::get();
     const Vec3 world = transform().position();
-    Vec3 v = fp.worldToViewportPoint(*cam, world);
+    Vec3 v = fp.worldToViewportPoint(cam, world);
     m_outOfScreen = v.x > 1 || v.y > 1 || v.x < 0 || v.y < 0;
     if (v.z < 0) {
         // Behind the camera the projection is mirrored; flip it back and push the
@@ -44,14 +44,26 @@ void TargetIndicator::update() {
     }
     const float sw = static_cast<float>(Screen::width()), sh = static_cast<float>(Screen::height());
     auto clampEdge = [](float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); };
-    Vec2 p{clampEdge(v.x * sw, m_edgeBuffer, sw - m_edgeBuffer), clampEdge(v.y * sh, m_edgeBuffer, sh - m_edgeBuffer)};
+    return {{clampEdge(v.x * sw, m_edgeBuffer, sw - m_edgeBuffer), clampEdge(v.y * sh, m_edgeBuffer, sh - m_edgeBuffer)},
+            m_outOfScreen};
+}
 
+void TargetIndicator::update() {
+    SceneObject* ic = m_icon.get();
+    if (!ic) return;
+    FlightPlatform& fp = FlightPlatform::get();
+    Component* cam = chooseCamera(false);
+    // Without its camera object or any camera there is nothing to place the icon by.
+    ic->setActive(cam != nullptr);
+    if (!cam) return;
+
+    const Placement pl = place(*cam);
     float degrees = 0;
-    if (m_outOfScreen) {
+    if (pl.out) {
         offSprite_ = true;
         fp.setImageSprite(*ic, m_targetIconOffScreen);
         if (PointTarget) {
-            const Vec3 l = cam->transform().inverseTransformPoint(world);
+            const Vec3 l = cam->transform().inverseTransformPoint(transform().position());
             degrees = -std::atan2(l.x, l.y) * math::kRad2Deg - 90.0f;
         } else {
             degrees = iconDegrees_;  // keeps its last turn
@@ -60,9 +72,53 @@ void TargetIndicator::update() {
         offSprite_ = false;
         fp.setImageSprite(*ic, m_targetIconOnScreen);
     }
-    iconPoint_ = p;
+    iconPoint_ = pl.point;
     iconDegrees_ = degrees;
-    fp.placeWidget(*ic, p, degrees);
+    fp.placeWidget(*ic, pl.point, degrees);
+}
+
+std::string TargetIndicator::distanceText(float metres) {
+    return numberText(static_cast<long long>(std::floor(std::max(metres, 0.0f)))) + " m";
+}
+
+void TargetIndicator::onGui() {
+    arrowDrawn_ = false;
+    const Texture* arrow = ArrowTexture.get();
+    if (!arrow || m_icon) return;
+    Component* cam = chooseCamera(true);
+    if (!cam) return;
+    const Placement pl = place(*cam);
+    if (!pl.out) return;
+    FlightPlatform& fp = FlightPlatform::get();
+    const float sw = static_cast<float>(Screen::width()), sh = static_cast<float>(Screen::height());
+    const float tw = static_cast<float>(arrow->width()), th = static_cast<float>(arrow->height());
+    // The arrow's centre, far enough inside for the whole picture, in GUI pixels (y down).
+    const float inset = std::max(m_edgeBuffer, std::max(tw, th) * 0.5f);
+    const Vec2 c{math::clamp(pl.point.x, inset, sw - inset), math::clamp(sh - pl.point.y, inset, sh - inset)};
+    // Towards the object as the camera sees it (behind: the side it lies on).
+    const Vec3 l = cam->transform().inverseTransformPoint(transform().position());
+    Vec2 d{l.x, -l.y};
+    if (glm::length(d) < 1e-5f) d = {0, -1};
+    const float degrees = PointTarget ? std::atan2(-d.y, -d.x) * math::kRad2Deg : 0.0f;
+    fp.pushMatrix();
+    fp.rotateAroundPivot(degrees, c);
+    fp.drawTexture({c.x - tw * 0.5f, c.y - th * 0.5f, tw, th}, *arrow);
+    fp.popMatrix();
+    arrowDrawn_ = true;
+    arrowPoint_ = c;
+    iconPoint_ = {c.x, sh - c.y};
+    if (!ShowDistance) return;
+    const SceneObject* player = PLAYERRR.get();
+    if (!player) player = Scene::current().findWithTag("Player");
+    if (!player) return;
+    // Beside the arrow on the side towards the middle, never past an edge.
+    const float lw = 80, lh = 20;
+    float x = c.x + (c.x > sw * 0.5f ? -(tw * 0.5f + lw) : tw * 0.5f + 4);
+    float y = c.y - lh * 0.5f;
+    x = math::clamp(x, 2.0f, sw - lw - 2);
+    y = math::clamp(y, 2.0f, sh - lh - 2);
+    fp.labelUpperLeft({x, y, lw, lh},
+                      distanceText(math::distance(player->transform().position(), transform().position())));
 }
 
 void TargetIndicator::onDisable() {
@@ -89,7 +145,9 @@ void registerTargetIndicatorComponents() {
         .field("m_cameraOffsetForward", &TargetIndicator::m_cameraOffsetForward)
         .field("Dist", &TargetIndicator::Dist)
         .field("PLAYERRR", &TargetIndicator::PLAYERRR)
-        .field("offset", &TargetIndicator::offset);
+        .field("offset", &TargetIndicator::offset)
+        .field("ArrowTexture", &TargetIndicator::ArrowTexture)
+        .field("ShowDistance", &TargetIndicator::ShowDistance);
 }
 
 }  // namespace kestrel

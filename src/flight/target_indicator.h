@@ -4,11 +4,18 @@
 // points towards the object. The icon is an image on `mainCanvas`, made when the
 // object starts; it hides while its object is inactive and goes with it when the
 // object is destroyed.
+//
+// With ArrowTexture set (and no canvas) it draws in the immediate-mode GUI pass
+// instead, with the scene's main camera unless CAMERAAA's is enabled: off the
+// screen only, an arrow at the edge pointing to the object and its distance from
+// the player (tag "Player") beside it, both held inside the screen. Every enemy
+// template carries one, so a fighter out of view is never lost.
 
 #include "flight/flight_platform.h"
 #include "platform/core/core.h"
 
 #include <memory>
+#include <string>
 #include <string>
 
 namespace kestrel {
@@ -29,12 +36,21 @@ public:
     float Dist = 0;
     Ref<SceneObject> PLAYERRR;
     Vec3 offset{0, 0, 0};
+    std::shared_ptr<Texture> ArrowTexture;  // pointing left (-x) unturned
+    bool ShowDistance = true;               // with ArrowTexture: "566 m" beside the arrow
 
     void onEnable() override;
     void start() override;
     void update() override;
     void onDisable() override;
     void onDestroy() override;
+    void onGui() override;
+
+    // "566 m".
+    static std::string distanceText(float metres);
+    // Where the arrow was drawn by the last GUI pass (GUI pixels, y down) and whether it was.
+    bool arrowDrawn() const { return arrowDrawn_; }
+    Vec2 arrowPoint() const { return arrowPoint_; }
 
     SceneObject* icon() const { return m_icon.get(); }
     bool outOfScreen() const { return m_outOfScreen; }
@@ -50,6 +66,15 @@ private:
     Vec2 iconPoint_{0, 0};
     float iconDegrees_ = 0;
     bool offSprite_ = false;
+    bool arrowDrawn_ = false;
+    Vec2 arrowPoint_{0, 0};
+
+    Component* chooseCamera(bool mainWithoutObject);
+    struct Placement {
+        Vec2 point;  // pixels, origin bottom-left
+        bool out;
+    };
+    Placement place(Component& cam);
 };
 
 void registerTargetIndicatorComponents();

@@ -194,7 +194,8 @@ TEST(ModernIndicator, CockpitHudWithHorizonLadderAndSpeed) {
     EXPECT_FLOAT_EQ(l[0].uv.y, 2.5f);
     EXPECT_FLOAT_EQ(l[0].uv.height, 5);
     ASSERT_EQ(w.fp.labels.size(), 1u);
-    EXPECT_EQ(w.fp.labels[0].text, "50");
+    EXPECT_EQ(w.fp.labels[0].text, "SPD 50");
+    EXPECT_EQ(ModernIndicator::speedText(99.6f), "SPD 100");
     EXPECT_FLOAT_EQ(w.fp.labels[0].rect.x, 640 - 170);
     EXPECT_FLOAT_EQ(w.fp.rotation(), 0);  // the matrix is restored before the label
 }
@@ -318,3 +319,49 @@ TEST(TargetIndicator, UnknownSpriteNameIsAContentError) {
 }
 
 }  // namespace
+
+// Drawn in the GUI pass (no canvas, the main camera): off the screen only, an arrow held a
+// whole picture inside the edge, turned towards the object, and its distance from the player
+// beside it on the screen's side towards the middle, never past the edge.
+TEST(TargetIndicator, GuiArrowPointsOffScreenWithTheDistance) {
+    struct Case {
+        const char* name;
+        Vec3 at;
+        Vec2 centre;    // GUI pixels, y down
+        float degrees;  // clockwise on screen from pointing left
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"on screen: nothing", {10, 20, 500}, {}, 0, false},
+        {"far right", {5000, 0, 500}, {1260, 360}, 180, true},
+        {"far left", {-5000, 0, 500}, {20, 360}, 0, true},
+        {"high above", {0, 5000, 500}, {640, 20}, 90, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HudWorld w;
+        SceneObject& player = w.object("Player");
+        player.setTag("Player");
+        SceneObject& e = w.enemy(c.at);
+        auto& ti = e.addComponent<TargetIndicator>();
+        ti.ArrowTexture = makeTexture(40, 40);
+        ti.m_edgeBuffer = 8;
+        w.step(1);
+        w.gui();
+        EXPECT_EQ(ti.arrowDrawn(), c.drawn);
+        auto d = w.fp.drawsOf(ti.ArrowTexture.get());
+        ASSERT_EQ(d.size(), c.drawn ? 1u : 0u);
+        if (!c.drawn) continue;
+        EXPECT_NEAR(ti.arrowPoint().x, c.centre.x, 1e-3f);
+        EXPECT_NEAR(ti.arrowPoint().y, c.centre.y, 1e-3f);
+        EXPECT_NEAR(math::wrapDegrees(d[0].rotation), math::wrapDegrees(c.degrees), 1e-3f);
+        ASSERT_EQ(w.fp.labels.size(), 1u);
+        EXPECT_EQ(w.fp.labels[0].text, TargetIndicator::distanceText(math::length(c.at)));
+        const GuiRect& r = w.fp.labels[0].rect;
+        EXPECT_GE(r.x, 0);
+        EXPECT_LE(r.x + r.width, 1280);
+        EXPECT_GE(r.y, 0);
+        EXPECT_LE(r.y + r.height, 720);
+        EXPECT_FLOAT_EQ(w.fp.rotation(), 0);  // the label stands upright
+    }
+}
