@@ -219,10 +219,15 @@ def level_object(n, lv, defaults, worlds):
         raise LevelError(f"{where}: nothing to destroy")
     total = len(counted) + extra
 
-    # The mission marker: given, else the first ground target, else the first fighter.
+    # The mission marker points at the objectives in turn: ground targets, gun posts, then
+    # fighters, each destroyed one handing over to the next (then to any "Enemy" left, the
+    # reinforcements). The Waypoint object stands where the fight is (given, else the first
+    # ground target, else the first fighter).
+    order = ([c for c in counted if "/Target" in c] + [c for c in counted if "/GunPost" in c]
+             + [c for c in counted if "/Enemy" in c])
     wp = {"name": "Waypoint", "components": [{"type": "MissionWayPoint", "fields": {
-        "img": HUD + "/Marker", "target": f"{base}/Waypoint", "Distance": HUD + "/Marker/Distance",
-        "Player": f"Jets/{jet}"}}]}
+        "img": HUD + "/Marker", "target": order[0], "targets": order, "Margin": [80, 52],
+        "Distance": HUD + "/Marker/Distance", "Player": f"Jets/{jet}"}}]}
     if "marker" in lv:
         wp["transform"] = transform(vec(lv["marker"], 3, f"{where}: marker"))
     elif target_marker or ground_marker:

@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kestrel {
 
@@ -107,20 +109,47 @@ std::string MissionWayPoint::distanceText(float metres) {
     return std::to_string(static_cast<long long>(std::trunc(metres))) + "m";
 }
 
+namespace {
+bool liveTarget(const SceneObject* o) { return o && !o->destroying() && o->activeInHierarchy(); }
+}  // namespace
+
 void MissionWayPoint::update() {
     GameplayPlatform& platform = GameplayPlatform::get();
+    if (!liveTarget(target.get()) && (!targets.empty() || !FallbackTag.empty())) {
+        target.reset();
+        for (const Ref<SceneObject>& t : targets)
+            if (liveTarget(t.get())) {
+                target = t;
+                break;
+            }
+        if (!target && !FallbackTag.empty()) {
+            const Vec3 from = Player ? Player->transform().position() : transform().position();
+            float best = std::numeric_limits<float>::infinity();
+            for (SceneObject* o : Scene::current().findObjectsWithTag(FallbackTag)) {
+                const float d = glm::length(o->transform().position() - from);
+                if (liveTarget(o) && d < best) {
+                    best = d;
+                    target = o;
+                }
+            }
+        }
+        if (SceneObject* marker = img.get()) marker->setActive(target != nullptr);
+    }
     if (SceneObject* marker = img.get(); marker && target) {
         const Vec2 size = platform.pixelSize(*marker);
         const Vec3 targetPos = target->transform().position();
         Vec3 projected{0, 0, 0};
         if (platform.worldToScreenPoint(targetPos, projected)) {
-            const bool ahead = glm::dot(targetPos - transform().position(), transform().forward()) >= 0;
-            platform.setScreenPosition(*marker, markerPosition(projected, ahead, size.x / 2, size.y / 2,
-                                                               Screen::width(), Screen::height()));
+            // Behind the camera the projection comes out mirrored: flip it back to the side it is on.
+            const bool ahead = projected.z >= 0;
+            if (!ahead) projected.x = static_cast<float>(Screen::width()) - projected.x;
+            platform.setScreenPosition(*marker, markerPosition(projected, ahead, std::max(size.x / 2, Margin.x),
+                                                               std::max(size.y / 2, Margin.y), Screen::width(),
+                                                               Screen::height()));
         }
     }
-    if (SceneObject* text = Distance.get(); text && Player)
-        platform.setText(*text, distanceText(glm::length(Player->transform().position() - transform().position())));
+    if (SceneObject* text = Distance.get(); text && Player && target)
+        platform.setText(*text, distanceText(glm::length(Player->transform().position() - target->transform().position())));
 }
 
 void WheelMover::update() {
@@ -187,7 +216,10 @@ void registerMissionPresentation() {
         .field("img", &MissionWayPoint::img)
         .field("target", &MissionWayPoint::target)
         .field("Distance", &MissionWayPoint::Distance)
-        .field("Player", &MissionWayPoint::Player);
+        .field("Player", &MissionWayPoint::Player)
+        .field("targets", &MissionWayPoint::targets)
+        .field("FallbackTag", &MissionWayPoint::FallbackTag)
+        .field("Margin", &MissionWayPoint::Margin);
     ComponentRegistry::add<WheelMover>("WheelMover")
         .field("turnSpeed", &WheelMover::turnSpeed)
         .field("X", &WheelMover::X)

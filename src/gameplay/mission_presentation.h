@@ -82,12 +82,22 @@ public:
     Routine txtoff();
 };
 
+// The mission marker: an image held inside the screen over the level's current
+// objective, its distance from the player beneath. A destroyed or put-away target
+// hands over to the next live one of `targets`, then to the nearest live object
+// tagged FallbackTag (reinforcements); with none left the marker hides. Behind
+// the camera it sits on the screen edge of the side the objective lies on.
 class MissionWayPoint : public Component {
 public:
     Ref<SceneObject> img;      // the marker image
-    Ref<SceneObject> target;   // what the marker points to (its placement)
+    Ref<SceneObject> target;   // what the marker points to now
     Ref<SceneObject> Distance; // text: "245m"
-    Ref<SceneObject> Player;   // whose distance to this object is shown
+    Ref<SceneObject> Player;   // whose distance to the target is shown
+    std::vector<Ref<SceneObject>> targets;  // the level's objectives, in the order they are pointed to
+    std::string FallbackTag = "Enemy";
+    // Pixels kept between the marker's centre and the screen edges, at least its half size
+    // (the distance text under it ran off the edge).
+    Vec2 Margin{0, 0};
 
     void update() override;
     // Where the marker goes for a projected target point, held inside the screen.

@@ -390,7 +390,8 @@ void WeaponLauncher::DrawTargetLockon(Transform& aimtarget, bool locked) {
     float H = static_cast<float>(Screen::height());
     if (locked) {
         if (TargetLockedTexture) p.drawTexture(centred(*TargetLockedTexture, s.x, H - s.y), *TargetLockedTexture);
-        p.label({s.x + 40, H - s.y, 200, 30}, lockText(math::distance(tp, transform().position())));
+        p.styledLabel({s.x + 40, H - s.y - 10, 200, 30}, lockText(math::distance(tp, transform().position())), 18,
+                      Color{1, 0.35f, 0.25f, 1});
     } else if (TargetLockOnTexture) {
         p.drawTexture(centred(*TargetLockOnTexture, s.x, H - s.y), *TargetLockOnTexture);
     }

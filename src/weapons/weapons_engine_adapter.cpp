@@ -117,9 +117,21 @@ public:
     void setFillAmount(SceneObject& o, float v) override {
         if (auto* i = o.getComponent<Image>()) i->fillAmount = v;
     }
+    void setImageColor(SceneObject& o, const Color& c) override {
+        if (auto* i = o.getComponent<Image>()) i->color = c;
+    }
 
     void drawTexture(const GuiRect& r, const Texture& t) override { GUI::DrawTexture(r, &t); }
     void label(const GuiRect& r, const std::string& text) override { GUI::Label(r, text); }
+    void styledLabel(const GuiRect& r, const std::string& text, float fontSize, const Color& color,
+                     bool centred) override {
+        GuiStyle style;
+        style.fontSize = fontSize;
+        style.textColor = color;
+        style.wordWrap = false;
+        style.alignment = centred ? TextAnchor::MiddleCenter : TextAnchor::UpperLeft;
+        GUI::Label(r, text, style);
+    }
     void fillRect(const GuiRect& r, const Color& c) override {
         Color old = GUI::color();
         GUI::setColor(c);

@@ -103,6 +103,7 @@ public:
     // Widgets, found on the object given.
     virtual void setText(SceneObject&, const std::string&) {}
     virtual void setFillAmount(SceneObject&, float) {}
+    virtual void setImageColor(SceneObject&, const Color&) {}
 
     // Cameras: projection to pixels with the origin at the bottom-left, z the depth.
     virtual Component* mainCamera() { return nullptr; }
@@ -113,6 +114,11 @@ public:
     virtual void drawTexture(const GuiRect&, const Texture&) {}
     virtual void label(const GuiRect&, const std::string&) {}
     virtual void fillRect(const GuiRect&, const Color&) {}
+    // A label at a size and colour, left-aligned or centred in the rectangle.
+    virtual void styledLabel(const GuiRect& r, const std::string& text, float /*fontSize*/, const Color& /*color*/,
+                             bool /*centred*/ = false) {
+        label(r, text);
+    }
 
     // The player's store: a key never written reads as 0.
     virtual int getInt(const std::string& key);

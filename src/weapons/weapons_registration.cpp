@@ -8,6 +8,7 @@
 #include "weapons/target.h"
 #include "weapons/weapon_controller.h"
 #include "weapons/weapon_launcher.h"
+#include "weapons/weapons_hud.h"
 
 namespace kestrel {
 
@@ -176,6 +177,7 @@ void registerWeaponsComponents() {
     ComponentRegistry::add<TriggerEntering>("TriggerEntering")
         .field("Tag", &TriggerEntering::Tag)
         .field("lifetime", &TriggerEntering::lifetime);
+    registerWeaponsHud();
 }
 
 }  // namespace kestrel

@@ -88,7 +88,7 @@ TEST(GameplayPlatform, WaypointMarkerFollowsATargetSeenThroughTheCamera) {
     wp.img = &marker;
     wp.target = &target;
     wp.Distance = &distance;
-    wp.Player = &target;
+    wp.Player = &cam;  // the distance is the player's to the target
     w.step(2);
     EXPECT_NEAR(marker.transform().position().x, 640, 1);
     EXPECT_NEAR(marker.transform().position().y, 360, 1);

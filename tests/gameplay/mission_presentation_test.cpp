@@ -206,9 +206,48 @@ TEST(MissionWayPoint, PlacesTheMarkerAndShowsTheDistanceInWholeMetres) {
     player->transform().setPosition({0, 0, 245.9f});
     w.platform.projection = {300, 200, -100};
     w.step();
-    EXPECT_EQ(w.platform.positions[marker.get()], Vec3(20, 200, 0));
-    EXPECT_EQ(w.platform.text(distance), "245m");
+    // Behind the camera the projection is mirrored: left of the centre means right of the jet.
+    EXPECT_EQ(w.platform.positions[marker.get()], Vec3(1260, 200, 0));
+    EXPECT_EQ(w.platform.text(distance), "345m");  // from the player to the target
     EXPECT_EQ(MissionWayPoint::distanceText(0.99f), "0m");
+}
+
+// The marker follows the level's objectives: a destroyed one hands over to the next live one,
+// then to the nearest live "Enemy" (reinforcements), and with none left it hides. Its margin
+// keeps the distance text under it on the screen.
+TEST(MissionWayPoint, LeavesADestroyedTargetForTheNextAndHidesWithNoneLeft) {
+    GameplayWorld w;
+    Screen::setSize(1280, 720);
+    auto marker = w.panel("Marker", true);
+    auto player = w.panel("Player", true);
+    auto first = w.panel("First", true), second = w.panel("Second", true);
+    auto& far = w.object("FarReinforcement");
+    auto& near = w.object("NearReinforcement");
+    for (SceneObject* o : {&far, &near}) o->setTag("Enemy");
+    far.transform().setPosition({0, 0, 900});
+    near.transform().setPosition({0, 0, 300});
+    auto& wp = w.add<MissionWayPoint>(w.object("Waypoint"));
+    wp.img = marker;
+    wp.Player = player;
+    wp.targets = {first, second};
+    wp.target = first;
+    wp.Margin = {80, 52};
+    w.platform.sizes[marker.get()] = {40, 40};
+    w.platform.projection = {5, 5, 100};
+    w.step();
+    EXPECT_EQ(wp.target.get(), first.get());
+    EXPECT_EQ(w.platform.positions[marker.get()], Vec3(80, 52, 0));
+    w.scene().destroy(first.get());
+    w.step(2);
+    EXPECT_EQ(wp.target.get(), second.get());
+    second->setActive(false);  // put away counts as gone too
+    w.step();
+    EXPECT_EQ(wp.target.get(), &near);
+    w.scene().destroy(&near);
+    w.scene().destroy(&far);
+    w.step(2);
+    EXPECT_EQ(wp.target.get(), nullptr);
+    EXPECT_FALSE(GameplayWorld::on(marker));
 }
 
 TEST(WheelMover, TurnsByItsStepEveryFrameAboutItsOwnAxes) {

@@ -48,6 +48,7 @@ struct FakeText : Component {
 };
 struct FakeImage : Component {
     float fill = 1;
+    Color color = Color::white();
 };
 // Looks along its object's forward axis; the screen is Screen::width() x height().
 struct FakeCamera : Component {
@@ -154,6 +155,9 @@ public:
     void setFillAmount(SceneObject& o, float v) override {
         if (auto* f = o.getComponent<FakeImage>()) f->fill = v;
     }
+    void setImageColor(SceneObject& o, const Color& c) override {
+        if (auto* f = o.getComponent<FakeImage>()) f->color = c;
+    }
 
     Component* mainCamera() override { return mainCam; }
     Component* renderingCamera() override { return renderingCam; }
@@ -168,6 +172,12 @@ public:
 
     void drawTexture(const GuiRect& r, const Texture& t) override { draws.push_back({r, &t, {}}); }
     void label(const GuiRect& r, const std::string& text) override { draws.push_back({r, nullptr, text}); }
+    void fillRect(const GuiRect& r, const Color& c) override { fills.push_back({r, c}); }
+    struct Fill {
+        GuiRect rect;
+        Color color;
+    };
+    std::vector<Fill> fills;
 
     // The label texts drawn since `draws` was last cleared.
     std::vector<std::string> labels() const {

@@ -150,7 +150,7 @@ TEST(WeaponLauncherLock, FramesAreCentredOnTheTargetAndTheLabelNamesItsDistance)
     for (auto& d : w.platform.draws)
         if (!d.label.empty()) {
             EXPECT_FLOAT_EQ(d.rect.x, s.x + 40);
-            EXPECT_FLOAT_EQ(d.rect.y, H - s.y);
+            EXPECT_FLOAT_EQ(d.rect.y, H - s.y - 10);  // its 30-pixel line centred beside the frame
         }
 
     // More than 60 degrees off the camera's axis: no frame, no label, though still locked.

@@ -1,0 +1,129 @@
+#include "weapons/weapons_hud.h"
+
+#include "platform/core/screen.h"
+#include "weapons/damage_manager.h"
+#include "weapons/weapon_controller.h"
+#include "weapons/weapon_launcher.h"
+#include "weapons/weapons_platform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrel {
+
+std::string WeaponsHud::healthText(int hp, int maxHp) {
+    return "HP " + numberText(std::max(hp, 0)) + " / " + numberText(maxHp);
+}
+
+std::string WeaponsHud::gunText(int clip, int reserve) {
+    return "GUN " + numberText(std::max(clip, 0)) + " / " + numberText(std::max(reserve, 0));
+}
+
+std::string WeaponsHud::missileText(int clip, int reserve, bool locked) {
+    return "MISSILES " + numberText(std::max(clip, 0)) + " + " + numberText(std::max(reserve, 0)) +
+           (locked ? "  LOCK" : "");
+}
+
+std::string WeaponsHud::reloadingText(float remaining) {
+    const int done = static_cast<int>(std::lround(100.0f * (1.0f - math::clamp01(remaining))));
+    return "RELOADING " + numberText(done) + "%";
+}
+
+std::string WeaponsHud::buttonText(int missiles, bool locked) {
+    return std::string(locked ? "LOCK" : "MISSILE") + "\n" + numberText(std::max(missiles, 0));
+}
+
+void WeaponsHud::find() {
+    SceneObject* jet = jet_.get();
+    if (jet && jet->activeInHierarchy()) return;
+    // The level puts one of the two jets away: follow the one that flies.
+    jet_.reset();
+    gun_.reset();
+    rack_.reset();
+    damage_.reset();
+    for (SceneObject* o : Scene::current().findObjectsWithTag(PlayerTag)) {
+        if (!o->activeInHierarchy()) continue;
+        jet_ = o;
+        damage_ = o->getComponent<DamageManager>();
+        if (auto* wc = o->getComponentInChildren<WeaponController>()) {
+            if (int i = wc->launcherIndex(false); i >= 0) gun_ = wc->WeaponLists[static_cast<size_t>(i)].get();
+            if (int i = wc->launcherIndex(true); i >= 0) rack_ = wc->WeaponLists[static_cast<size_t>(i)].get();
+        }
+        return;
+    }
+}
+
+void WeaponsHud::update() {
+    find();
+    WeaponsPlatform& p = WeaponsPlatform::get();
+    WeaponLauncher* r = rack();
+    if (SceneObject* b = MissileButton.get()) {
+        const bool show = r != nullptr;
+        if (b->activeSelf() != show) b->setActive(show);
+        if (show) {
+            const bool locked = r->lockedTarget() != nullptr;
+            const int left = r->Ammo + std::max(r->AmmoMax, 0);
+            p.setImageColor(*b, left <= 0 ? ButtonEmptyColor : locked ? ButtonLockedColor : ButtonColor);
+            if (SceneObject* t = MissileLabel.get()) p.setText(*t, buttonText(left, locked));
+        }
+    }
+}
+
+void WeaponsHud::onGui() {
+    warned_ = false;
+    find();
+    if (!jet_) return;
+    WeaponsPlatform& p = WeaponsPlatform::get();
+    float y = Position.y;
+    const float line = FontSize + 8;
+    if (DamageManager* d = damage_.get()) {
+        const int maxHp = std::max(d->maxHP(), 1);
+        const float f = math::clamp01(static_cast<float>(d->HP) / static_cast<float>(maxHp));
+        p.fillRect({Position.x, y, Width, line}, BarBackground);
+        p.fillRect({Position.x, y, Width * f, line}, f <= 0.25f ? LowHealthColor : HealthColor);
+        p.styledLabel({Position.x + 8, y + 3, Width - 16, line}, healthText(d->HP, d->maxHP()), FontSize, TextColor);
+        y += line + 4;
+    }
+    const float boxH = line * static_cast<float>((gun() ? 1 : 0) + (rack() ? 1 : 0));
+    if (boxH > 0) p.fillRect({Position.x, y, Width, boxH + 4}, BarBackground);
+    y += 2;
+    if (WeaponLauncher* g = gun()) {
+        const std::string t = g->Reloading && g->AmmoMax > 0 ? reloadingText(g->ReloadingProcess) : gunText(g->Ammo, g->AmmoMax);
+        p.styledLabel({Position.x + 8, y + 3, Width - 16, line}, t, FontSize, TextColor);
+        y += line;
+        if (g->Ammo <= 0 && g->AmmoMax <= 0 && !g->InfinityAmmo) {
+            warned_ = true;
+            const float sw = static_cast<float>(Screen::width()), sh = static_cast<float>(Screen::height());
+            const float w = std::min(sw - 20, 560.0f);
+            p.fillRect({(sw - w) / 2, sh * 0.5f + 70, w, 34}, BarBackground);
+            p.styledLabel({(sw - w) / 2, sh * 0.5f + 76, w, 30}, EmptyHint, FontSize + 2, WarningColor, true);
+        }
+    }
+    if (WeaponLauncher* r = rack()) {
+        const bool locked = r->lockedTarget() != nullptr;
+        const std::string t = r->Reloading && r->AmmoMax > 0 ? "MISSILES " + reloadingText(r->ReloadingProcess)
+                                                             : missileText(r->Ammo, r->AmmoMax, locked);
+        p.styledLabel({Position.x + 8, y + 3, Width - 16, line}, t, FontSize, locked ? WarningColor : TextColor);
+    }
+}
+
+void registerWeaponsHud() {
+    ComponentRegistry::add<WeaponsHud>("WeaponsHud")
+        .field("PlayerTag", &WeaponsHud::PlayerTag)
+        .field("MissileButton", &WeaponsHud::MissileButton)
+        .field("MissileLabel", &WeaponsHud::MissileLabel)
+        .field("Position", &WeaponsHud::Position)
+        .field("Width", &WeaponsHud::Width)
+        .field("FontSize", &WeaponsHud::FontSize)
+        .field("TextColor", &WeaponsHud::TextColor)
+        .field("HealthColor", &WeaponsHud::HealthColor)
+        .field("LowHealthColor", &WeaponsHud::LowHealthColor)
+        .field("BarBackground", &WeaponsHud::BarBackground)
+        .field("WarningColor", &WeaponsHud::WarningColor)
+        .field("ButtonColor", &WeaponsHud::ButtonColor)
+        .field("ButtonLockedColor", &WeaponsHud::ButtonLockedColor)
+        .field("ButtonEmptyColor", &WeaponsHud::ButtonEmptyColor)
+        .field("EmptyHint", &WeaponsHud::EmptyHint);
+}
+
+}  // namespace kestrel
