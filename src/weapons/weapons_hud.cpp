@@ -76,7 +76,7 @@ void WeaponsHud::onGui() {
     WeaponsPlatform& p = WeaponsPlatform::get();
     float y = Position.y;
     const float line = FontSize + 8;
-    if (DamageManager* d = damage_.get()) {
+    if (DamageManager* d = damage_.get(); d && ShowHealth) {
         const int maxHp = std::max(d->maxHP(), 1);
         const float f = math::clamp01(static_cast<float>(d->HP) / static_cast<float>(maxHp));
         p.fillRect({Position.x, y, Width, line}, BarBackground);
@@ -84,6 +84,7 @@ void WeaponsHud::onGui() {
         p.styledLabel({Position.x + 8, y + 3, Width - 16, line}, healthText(d->HP, d->maxHP()), FontSize, TextColor);
         y += line + 4;
     }
+    if (!ShowAmmo) return;
     const float boxH = line * static_cast<float>((gun() ? 1 : 0) + (rack() ? 1 : 0));
     if (boxH > 0) p.fillRect({Position.x, y, Width, boxH + 4}, BarBackground);
     y += 2;
@@ -123,7 +124,9 @@ void registerWeaponsHud() {
         .field("ButtonColor", &WeaponsHud::ButtonColor)
         .field("ButtonLockedColor", &WeaponsHud::ButtonLockedColor)
         .field("ButtonEmptyColor", &WeaponsHud::ButtonEmptyColor)
-        .field("EmptyHint", &WeaponsHud::EmptyHint);
+        .field("EmptyHint", &WeaponsHud::EmptyHint)
+        .field("ShowHealth", &WeaponsHud::ShowHealth)
+        .field("ShowAmmo", &WeaponsHud::ShowAmmo);
 }
 
 }  // namespace kestrel

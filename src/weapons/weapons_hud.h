@@ -36,6 +36,8 @@ public:
     Color ButtonLockedColor{0.85f, 0.2f, 0.15f, 0.92f};
     Color ButtonEmptyColor{0.35f, 0.35f, 0.38f, 0.7f};
     std::string EmptyHint = "OUT OF ROUNDS: pause (II) for +500 bullets";
+    bool ShowHealth = true;
+    bool ShowAmmo = true;  // the gun and missile lines and the empty-gun warning
 
     void update() override;
     void onGui() override;
