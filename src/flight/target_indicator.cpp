@@ -1,6 +1,7 @@
 #include "flight/target_indicator.h"
 
 #include "platform/core/screen.h"
+#include "platform/gui/gui.h"
 #include "platform/render/texture.h"
 
 #include <algorithm>
@@ -83,6 +84,7 @@ std::string TargetIndicator::distanceText(float metres) {
 
 void TargetIndicator::onGui() {
     arrowDrawn_ = false;
+    if (GUI::hudHidden()) return;
     const Texture* arrow = ArrowTexture.get();
     if (!arrow || m_icon) return;
     Component* cam = chooseCamera(true);

@@ -1,6 +1,7 @@
 #include "weapons/weapons_hud.h"
 
 #include "platform/core/screen.h"
+#include "platform/gui/gui.h"
 #include "weapons/damage_manager.h"
 #include "weapons/weapon_controller.h"
 #include "weapons/weapon_launcher.h"
@@ -71,6 +72,7 @@ void WeaponsHud::update() {
 
 void WeaponsHud::onGui() {
     warned_ = false;
+    if (GUI::hudHidden()) return;
     find();
     if (!jet_) return;
     WeaponsPlatform& p = WeaponsPlatform::get();
