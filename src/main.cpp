@@ -25,6 +25,7 @@
 #include "platform/app/input_script.h"
 #include "platform/app/install_paths.h"
 #include "platform/app/options.h"
+#include "platform/app/recording.h"
 #include "platform/app/settings.h"
 #include "platform/core/core.h"
 #include "platform/core/screen.h"
@@ -41,6 +42,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #ifndef KESTREL_ASSETS_DIR
@@ -142,7 +144,8 @@ ads::SimulatedAdConfig adConfig(const Settings& settings, const AppOptions& o) {
     return c;
 }
 
-int play(const AppOptions& o) {
+// `replay`: the events of --replay FILE (its header is already in `o`), else null.
+int play(const AppOptions& o, const std::vector<ScriptEvent>* replay) {
     const std::string assets = assetsDirOf(o);
     loadSettings(o, assets);
     const Settings& settings = Settings::current();
@@ -200,13 +203,24 @@ int play(const AppOptions& o) {
 
     std::unique_ptr<InputLayerScriptSink> sink;
     std::unique_ptr<InputScriptPlayer> player;
-    if (!o.inputScript.empty()) {
-        ScriptParseResult script = loadInputScript(o.inputScript);
+    if (!o.inputScript.empty() || replay) {
+        ScriptParseResult script;
+        if (replay) script.events = *replay;
+        else script = loadInputScript(o.inputScript);
         if (!script.ok()) throw RunError{script.error};
-        if (std::string bad = SceneScriptSink::check(script.events, o.inputScript); !bad.empty()) throw RunError{bad};
+        const std::string& file = replay ? o.replayPath : o.inputScript;
+        if (std::string bad = SceneScriptSink::check(script.events, file); !bad.empty()) throw RunError{bad};
         sink = std::make_unique<InputLayerScriptSink>();
         player = std::make_unique<InputScriptPlayer>(std::move(script.events), *sink);
         engine.addSubsystem(player.get());
+    }
+    Input::setDeviceEventsIgnored(replay != nullptr);
+    std::unique_ptr<InputRecorder> recorder;
+    if (!o.recordPath.empty()) {
+        recorder = std::make_unique<InputRecorder>(o.recordPath, o);
+        if (!recorder->error().empty()) throw RunError{recorder->error()};
+        recorder->attach(player.get());
+        engine.addSubsystem(recorder.get());
     }
     // --autoplay: the bot plays after the input layer has read the frame's events.
     std::unique_ptr<Autoplay> autoplay;
@@ -228,6 +242,10 @@ int play(const AppOptions& o) {
     Log::info("Kestrel stopped");
     engine.removeSubsystem(&trim);
     engine.removeSubsystem(store.get());
+    if (recorder) {
+        engine.removeSubsystem(recorder.get());
+        if (!recorder->finish()) status = 1;
+    }
     if (autoplay) engine.removeSubsystem(autoplay.get());
     if (player) engine.removeSubsystem(player.get());
     engine.removeSubsystem(&adService);
@@ -244,7 +262,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", parsed.error.c_str());
         return 2;
     }
-    const AppOptions& o = parsed.options;
+    AppOptions o = parsed.options;
     if (o.help) {
         std::fputs(optionsHelp().c_str(), stdout);
         return 0;
@@ -263,6 +281,18 @@ int main(int argc, char** argv) {
     } else if (!o.validate) {
         openDefaultLog();
     }
+    // A replay takes its seed, steps, scene and input from the recording.
+    std::optional<Recording> replay;
+    if (!o.replayPath.empty()) {
+        RecordingLoad r = loadRecording(o.replayPath);
+        if (!r.ok()) {
+            Log::error(r.error);
+            return 1;
+        }
+        applyRecording(r.recording, o);
+        Log::info(fmt::format("Replaying \"{}\": {} events over {} frames", o.replayPath, r.recording.events.size(), o.frames));
+        replay = std::move(r.recording);
+    }
     if (o.seed) Random::seed(*o.seed);
     // The models, pictures and sounds are made on worker threads while the window
     // and its GL context open (the two longest steps before the first frame).
@@ -270,7 +300,7 @@ int main(int argc, char** argv) {
     startTextureGeneration();
     startSoundGeneration();
     try {
-        return o.validate ? validate(o) : play(o);
+        return o.validate ? validate(o) : play(o, replay ? &replay->events : nullptr);
     } catch (const RunError& e) {
         Log::error(e.message);
         return 1;

@@ -82,8 +82,12 @@ int Application::run() {
         }
 
         const auto frameStart = Clock::now();
+        const auto& replayed = options_.replayFrameMicros;
+        if (!replayed.empty() && frames_ >= static_cast<int64_t>(replayed.size())) break;
         double dt;
-        if (options_.fixedDt > 0) {
+        if (!replayed.empty()) {
+            dt = double(replayed[static_cast<size_t>(frames_)]) / 1e6;
+        } else if (options_.fixedDt > 0) {
             dt = options_.fixedDt;
         } else {
             dt = std::chrono::duration<double>(frameStart - last).count();
@@ -96,7 +100,8 @@ int Application::run() {
             renderer_->requestScreenshot(options_.screenshotPath);
             shotRequested = true;
         }
-        e.frame(dt);
+        if (!replayed.empty()) e.frameMicros(replayed[static_cast<size_t>(frames_)]);
+        else e.frame(dt);
         if (frames_ == 0) Log::info(fmt::format("First frame after {:.0f} ms", msSinceProcessStart()));
         ++frames_;
         if (frames_ == 1 && afterFirstFrame_) {
@@ -105,7 +110,12 @@ int Application::run() {
         }
 
         const bool vsynced = window_ && window_->vsyncActive() && !window_->minimised();
-        if (options_.fixedDt <= 0 && !vsynced && options_.maxFps > 0) {
+        if (!replayed.empty()) {
+            // A replay in a window keeps the recorded pace; headless it runs flat out.
+            if (window_ && !window_->headless())
+                std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
+                                                               std::chrono::duration<double>(dt)));
+        } else if (options_.fixedDt <= 0 && !vsynced && options_.maxFps > 0) {
             const auto due = frameStart + std::chrono::duration_cast<Clock::duration>(
                                               std::chrono::duration<double>(1.0 / options_.maxFps));
             std::this_thread::sleep_until(due);

@@ -62,6 +62,17 @@ float number(const std::string& w, const char* what) {
     return f;
 }
 
+bool downUp(const std::string& w, const char* verb) {
+    if (w != "down" && w != "up") throw LineError{fmt::format("{} is down or up, not \"{}\"", verb, w)};
+    return w == "down";
+}
+
+// An input source's name: the script's own ("script") is written without one.
+std::string source(const std::string& w) {
+    if (w.empty() || w == "script") throw LineError{fmt::format("\"{}\" is not an input source to name", w)};
+    return w;
+}
+
 void arity(const std::vector<std::string>& w, size_t args, const char* usage) {
     if (w.size() != args + 2) throw LineError{fmt::format("expected: <seconds> {}", usage)};
 }
@@ -92,19 +103,33 @@ ScriptEvent parseLine(const std::vector<std::string>& w) {
         e.name = w[2];
     } else if (verb == "axis") {
         e.verb = ScriptVerb::Axis;
-        arity(w, 2, "axis <name> <value>");
+        if (w.size() != 4 && w.size() != 5) throw LineError{"expected: <seconds> axis <name> <value> [source]"};
         e.name = w[2];
         e.v.x = number(w[3], "the value");
+        if (w.size() == 5) e.source = source(w[4]);
     } else if (verb == "button") {
         e.verb = ScriptVerb::Button;
-        arity(w, 2, "button <name> down|up");
+        if (w.size() != 4 && w.size() != 5) throw LineError{"expected: <seconds> button <name> down|up [source]"};
         e.name = w[2];
-        if (w[3] != "down" && w[3] != "up") throw LineError{fmt::format("button is down or up, not \"{}\"", w[3])};
-        e.down = w[3] == "down";
+        e.down = downUp(w[3], "button");
+        if (w.size() == 5) e.source = source(w[4]);
     } else if (verb == "key") {
         e.verb = ScriptVerb::Key;
-        arity(w, 1, "key <name>");
+        if (w.size() != 3 && w.size() != 4) throw LineError{"expected: <seconds> key <name> [down|up]"};
         e.name = w[2];
+        if (w.size() == 4) e.keyHeld = e.down = downUp(w[3], "key");
+    } else if (verb == "mouse") {
+        e.verb = ScriptVerb::Mouse;
+        arity(w, 2, "mouse <x> <y>");
+        e.v.x = number(w[2], "x");
+        e.v.y = number(w[3], "y");
+    } else if (verb == "mousebutton") {
+        e.verb = ScriptVerb::MouseButton;
+        arity(w, 2, "mousebutton 0|1|2 down|up");
+        if (w[2] != "0" && w[2] != "1" && w[2] != "2")
+            throw LineError{fmt::format("the mouse button is 0, 1 or 2, not \"{}\"", w[2])};
+        e.touchId = w[2][0] - '0';
+        e.down = downUp(w[3], "mousebutton");
     } else if (verb == "touch") {
         e.verb = ScriptVerb::Touch;
         arity(w, 4, "touch <id> began|moved|stationary|ended|canceled <x> <y>");
@@ -140,7 +165,9 @@ ScriptEvent parseLine(const std::vector<std::string>& w) {
         arity(w, 0, "quit");
     } else {
         throw LineError{fmt::format(
-            "unknown verb \"{}\" (call, click, axis, button, key, touch, drag, accel, gravity, quit)", verb)};
+            "unknown verb \"{}\" (call, click, axis, button, key, touch, drag, accel, gravity, mouse, "
+            "mousebutton, quit)",
+            verb)};
     }
     return e;
 }
@@ -158,9 +185,99 @@ const char* scriptVerbName(ScriptVerb v) {
         case ScriptVerb::Drag: return "drag";
         case ScriptVerb::Accel: return "accel";
         case ScriptVerb::Gravity: return "gravity";
+        case ScriptVerb::Mouse: return "mouse";
+        case ScriptVerb::MouseButton: return "mousebutton";
         case ScriptVerb::Quit: return "quit";
     }
     return "?";
+}
+
+std::string scriptWord(std::string_view w) {
+    if (!w.empty() && w.find_first_of(" \t\r\n\"#\\") == std::string_view::npos) return std::string(w);
+    std::string out = "\"";
+    for (char c : w) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+namespace {
+
+// Shortest text that reads back to the same float.
+std::string num(float f) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+    return ec == std::errc() ? std::string(buf, end) : "0";
+}
+
+const char* phaseName(ScriptTouchPhase p) {
+    switch (p) {
+        case ScriptTouchPhase::Began: return "began";
+        case ScriptTouchPhase::Moved: return "moved";
+        case ScriptTouchPhase::Stationary: return "stationary";
+        case ScriptTouchPhase::Ended: return "ended";
+        case ScriptTouchPhase::Canceled: return "canceled";
+    }
+    return "began";
+}
+
+}  // namespace
+
+std::string formatScriptEvent(const ScriptEvent& e) {
+    std::string out = fmt::format("{:.6f} {}", e.time, scriptVerbName(e.verb));
+    auto add = [&out](std::string_view w) {
+        out += ' ';
+        out += w;
+    };
+    switch (e.verb) {
+        case ScriptVerb::Call:
+            add(scriptWord(e.name + "." + e.op));
+            if (e.arg) add(scriptWord(*e.arg));
+            break;
+        case ScriptVerb::Click: add(scriptWord(e.name)); break;
+        case ScriptVerb::Axis:
+            add(scriptWord(e.name));
+            add(num(e.v.x));
+            if (!e.source.empty()) add(scriptWord(e.source));
+            break;
+        case ScriptVerb::Button:
+            add(scriptWord(e.name));
+            add(e.down ? "down" : "up");
+            if (!e.source.empty()) add(scriptWord(e.source));
+            break;
+        case ScriptVerb::Key:
+            add(scriptWord(e.name));
+            if (e.keyHeld) add(*e.keyHeld ? "down" : "up");
+            break;
+        case ScriptVerb::Touch:
+            add(std::to_string(e.touchId));
+            add(phaseName(e.phase));
+            add(num(e.v.x));
+            add(num(e.v.y));
+            break;
+        case ScriptVerb::Drag:
+            add(scriptWord(e.name));
+            add(num(e.v.x));
+            add(num(e.v.y));
+            break;
+        case ScriptVerb::Accel:
+        case ScriptVerb::Gravity:
+            add(num(e.v.x));
+            add(num(e.v.y));
+            add(num(e.v.z));
+            break;
+        case ScriptVerb::Mouse:
+            add(num(e.v.x));
+            add(num(e.v.y));
+            break;
+        case ScriptVerb::MouseButton:
+            add(std::to_string(e.touchId));
+            add(e.down ? "down" : "up");
+            break;
+        case ScriptVerb::Quit: break;
+    }
+    return out;
 }
 
 ScriptParseResult parseInputScript(std::string_view text, std::string_view file) {
@@ -321,13 +438,20 @@ void InputScriptPlayer::deliverDue(double now) {
     constexpr double kEpsilon = 1e-7;
     while (next_ < events_.size() && events_[next_].time <= now + kEpsilon) {
         const ScriptEvent& e = events_[next_++];
+        if (onDeliver) onDeliver(e);
         bool handled = false;
         switch (e.verb) {
             case ScriptVerb::Call: handled = sink_.call(e.name, e.op, e.arg); break;
             case ScriptVerb::Click: handled = sink_.click(e.name); break;
-            case ScriptVerb::Axis: handled = sink_.axis(e.name, e.v.x); break;
-            case ScriptVerb::Button: handled = sink_.button(e.name, e.down); break;
-            case ScriptVerb::Key: handled = sink_.key(e.name); break;
+            case ScriptVerb::Axis:
+                handled = e.source.empty() ? sink_.axis(e.name, e.v.x) : sink_.sourceAxis(e.source, e.name, e.v.x);
+                break;
+            case ScriptVerb::Button:
+                handled = e.source.empty() ? sink_.button(e.name, e.down) : sink_.sourceButton(e.source, e.name, e.down);
+                break;
+            case ScriptVerb::Key: handled = e.keyHeld ? sink_.keyHeld(e.name, *e.keyHeld) : sink_.key(e.name); break;
+            case ScriptVerb::Mouse: handled = sink_.mouse(e.v.x, e.v.y); break;
+            case ScriptVerb::MouseButton: handled = sink_.mouseButton(e.touchId, e.down); break;
             case ScriptVerb::Touch: handled = sink_.touch(e.touchId, e.phase, e.v.x, e.v.y); break;
             case ScriptVerb::Drag: handled = sink_.drag(e.name, e.v.x, e.v.y); break;
             case ScriptVerb::Accel: handled = sink_.accel(e.v); break;

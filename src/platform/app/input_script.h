@@ -1,9 +1,14 @@
 #pragma once
 // Scripted input for headless runs (--input FILE): one event per line,
 //   <seconds> <verb> <args...>      # seconds of unscaled time since start
-// Verbs: call <Class>.<operation> [arg] | click <object path> | axis <name> <value> |
-//        button <name> down|up | key <name> | touch <id> <phase> <x> <y> |
-//        drag <object path> <x> <y> | accel <x> <y> <z> | gravity <x> <y> <z> | quit
+// Verbs: call <Class>.<operation> [arg] | click <object path> | axis <name> <value> [source] |
+//        button <name> down|up [source] | key <name> [down|up] | touch <id> <phase> <x> <y> |
+//        drag <object path> <x> <y> | accel <x> <y> <z> | gravity <x> <y> <z> |
+//        mouse <x> <y> | mousebutton 0|1|2 down|up | quit
+// "key <name>" alone is a tap (down for one frame); with down or up the key stays as
+// said. An axis or button with a source word writes that input source ("controller")
+// instead of the script's own; mouse and mousebutton move and press the mouse (screen
+// pixels, origin bottom-left). A recording (--record) is a script of these verbs.
 // A word with spaces goes in double quotes ("Canvas/Main Menu/Play"); # starts a
 // comment. Times never go back. Parsing is pure; a bad line names its number.
 //
@@ -16,6 +21,7 @@
 #include "platform/core/math.h"
 #include "platform/core/registry.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +29,7 @@
 
 namespace kestrel {
 
-enum class ScriptVerb { Call, Click, Axis, Button, Key, Touch, Drag, Accel, Gravity, Quit };
+enum class ScriptVerb { Call, Click, Axis, Button, Key, Touch, Drag, Accel, Gravity, Mouse, MouseButton, Quit };
 enum class ScriptTouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 const char* scriptVerbName(ScriptVerb v);
@@ -35,11 +41,19 @@ struct ScriptEvent {
     std::string name;     // call: class; click, drag: object path; axis, button, key: its name
     std::string op;       // call: operation
     std::optional<std::string> arg;  // call: the argument as written, converted when called
-    bool down = false;    // button
-    int touchId = 0;
+    bool down = false;    // button, mousebutton; key with a state
+    std::optional<bool> keyHeld;  // key: down (true) or up (false); none for a tap
+    std::string source;   // axis, button: the input source written, empty for the script's own
+    int touchId = 0;      // touch: the finger; mousebutton: the button
     ScriptTouchPhase phase = ScriptTouchPhase::Began;
-    Vec3 v{0, 0, 0};      // axis: x; touch, drag: x, y; accel, gravity: x, y, z
+    Vec3 v{0, 0, 0};      // axis: x; touch, drag, mouse: x, y; accel, gravity: x, y, z
 };
+
+// The event as a script line ("<seconds> <verb> <args>", no newline) that parseInputScript
+// reads back to the same event; times are written to the microsecond, numbers exactly.
+std::string formatScriptEvent(const ScriptEvent& e);
+// A word as the parser reads it: quoted (with \" and \\) when it holds a space, quote or #.
+std::string scriptWord(std::string_view w);
 
 struct ScriptParseResult {
     std::vector<ScriptEvent> events;
@@ -64,6 +78,11 @@ public:
     virtual bool drag(std::string_view /*path*/, float /*x*/, float /*y*/) { return false; }
     virtual bool accel(const Vec3& /*value*/) { return false; }
     virtual bool gravity(const Vec3& /*value*/) { return false; }
+    virtual bool keyHeld(std::string_view /*name*/, bool /*down*/) { return false; }
+    virtual bool sourceAxis(std::string_view /*source*/, std::string_view /*name*/, float /*value*/) { return false; }
+    virtual bool sourceButton(std::string_view /*source*/, std::string_view /*name*/, bool /*down*/) { return false; }
+    virtual bool mouse(float /*x*/, float /*y*/) { return false; }
+    virtual bool mouseButton(int /*button*/, bool /*down*/) { return false; }
     virtual bool quit() = 0;
 };
 
@@ -91,6 +110,8 @@ public:
     // Hands out the events due at `unscaledSeconds`; the frame calls it with Time's clock.
     void deliverDue(double unscaledSeconds);
     size_t remaining() const { return events_.size() - next_; }
+    // Told of each event as it is handed out (the recorder writes it down).
+    std::function<void(const ScriptEvent&)> onDeliver;
 
 private:
     std::vector<ScriptEvent> events_;

@@ -66,6 +66,8 @@ std::string optionsHelp() {
            "  --seconds S         stop after S seconds of unscaled time\n"
            "  --frames N          stop after N frames\n"
            "  --input FILE        play a script of timed input events\n"
+           "  --record FILE       write every input event read, with the seed and the frame times\n"
+           "  --replay FILE       play a recording back: its seed, steps, scene and input\n"
            "  --autoplay          a bot flies, aims and fires\n"
            "  --autoplay-once     the bot plays one level; the game ends 2 s after its result\n"
            "  --offline           the network counts as unreachable\n"
@@ -107,6 +109,8 @@ ParsedOptions parseOptions(int argc, const char* const* argv) {
             {"--seconds", [&](auto opt, auto v) { o.seconds = number(opt, v, 0, false); }},
             {"--frames", [&](auto opt, auto v) { o.frames = integer<int64_t>(opt, v, 0); }},
             {"--input", [&](auto, auto v) { o.inputScript = v; }},
+            {"--record", [&](auto, auto v) { o.recordPath = v; }},
+            {"--replay", [&](auto, auto v) { o.replayPath = v; }},
             {"--log", [&](auto, auto v) { o.logPath = v; }},
             {"--log-level",
              [&](auto opt, auto v) {
@@ -171,8 +175,13 @@ ParsedOptions parseOptions(int argc, const char* const* argv) {
         if (o.help || o.version) return out;
         if (storeMode) checkStoreCommand(o.storeCommand);
         if (atGiven && o.screenshotPath.empty()) throw BadArgs{"--at needs --screenshot PATH"};
-        if (o.validate && (!o.inputScript.empty() || !o.screenshotPath.empty()))
-            throw BadArgs{"--validate runs nothing: it takes no --input or --screenshot"};
+        if (o.validate && (!o.inputScript.empty() || !o.screenshotPath.empty() || !o.recordPath.empty() ||
+                           !o.replayPath.empty()))
+            throw BadArgs{"--validate runs nothing: it takes no --input, --screenshot, --record or --replay"};
+        if (!o.replayPath.empty() && !o.inputScript.empty())
+            throw BadArgs{"--replay plays the recording's input: it takes no --input"};
+        if (!o.replayPath.empty() && !o.recordPath.empty())
+            throw BadArgs{"--replay and --record together: record the run itself instead"};
     } catch (const BadArgs& e) {
         out.error = "kestrel: " + e.message;
     }

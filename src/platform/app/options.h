@@ -20,6 +20,11 @@ struct AppOptions {
     double seconds = -1;            // >= 0: stop after this much unscaled time
     int64_t frames = -1;            // >= 0: stop after this many frames
     std::string inputScript;        // --input FILE
+    std::string recordPath;         // --record FILE: write what the frames read as an input script
+    std::string replayPath;         // --replay FILE: play a recording back
+    // A replayed run without a fixed step: each frame's length in microseconds, in order
+    // (the run ends after the last). Set from the recording, not the command line.
+    std::vector<int64_t> replayFrameMicros;
     bool autoplay = false;
     bool autoplayOnce = false;      // --autoplay-once: the bot plays, but presses no Next or Replay
     bool offline = false;           // network reported unreachable

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <string>
@@ -62,6 +63,9 @@ struct State {
     bool hasAccel = false, hasGyro = false, gyroEnabled = false;
 
     std::vector<KeyCode> tapped;  // released at the end of the frame
+    Input::Recorder recorder;
+    bool inSdlEvent = false;  // what changes now is a device's doing: recorded
+    bool ignoreDevices = false;
     std::function<bool(Vec2)> uiHit;
     std::vector<SDL_Sensor*> sensors;
     std::vector<SDL_GameController*> controllers;
@@ -72,13 +76,32 @@ State& st() {
     return s;
 }
 
+std::string num(float f) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+    return ec == std::errc() ? std::string(buf, end) : "0";
+}
+
+// A word of a script line: quoted when it holds a space ("Mouse X").
+std::string word(std::string_view w) {
+    return w.find(' ') == std::string_view::npos ? std::string(w) : "\"" + std::string(w) + "\"";
+}
+
+void record(const std::string& line) {
+    State& s = st();
+    if (s.inSdlEvent && s.recorder) s.recorder(line);
+}
+
 bool anyHeld(const ButtonSources& s) {
     for (auto& [k, v] : s)
         if (v) return true;
     return false;
 }
 
+bool isDeviceSource(std::string_view source) { return source.rfind("controller", 0) == 0; }
+
 void setButtonSource(std::string_view source, std::string_view name, bool held) {
+    if (isDeviceSource(source)) record(fmt::format("button {} {} {}", word(name), held ? "down" : "up", source));
     auto& srcs = st().buttons[std::string(name)];
     bool was = anyHeld(srcs);
     srcs[std::string(source)] = held;
@@ -88,6 +111,7 @@ void setButtonSource(std::string_view source, std::string_view name, bool held) 
 }
 
 void setAxisSource(std::string_view source, std::string_view name, float v) {
+    if (isDeviceSource(source)) record(fmt::format("axis {} {} {}", word(name), num(v), source));
     st().axes[std::string(name)][std::string(source)] = v;
 }
 
@@ -163,7 +187,17 @@ Vec2 windowToScreen(float x, float y) {
     return {x * s, float(Screen::height()) - y * s};
 }
 
+void applyEvent(const SDL_Event& e);
+
 void apply(const SDL_Event& e) {
+    State& s = st();
+    if (s.ignoreDevices) return;
+    s.inSdlEvent = true;
+    applyEvent(e);
+    s.inSdlEvent = false;
+}
+
+void applyEvent(const SDL_Event& e) {
     State& s = st();
     switch (e.type) {
     case SDL_KEYDOWN:
@@ -188,13 +222,20 @@ void apply(const SDL_Event& e) {
         Vec2 p{e.tfinger.x * Screen::width(), (1.0f - e.tfinger.y) * Screen::height()};
         int64_t key = static_cast<int64_t>(e.tfinger.fingerId);
         auto it = s.fingerIds.find(key);
+        auto recordFinger = [&p](int id, const char* phase) {
+            record(fmt::format("touch {} {} {} {}", id + 1000, phase, num(p.x), num(p.y)));
+        };
         if (e.type == SDL_FINGERDOWN) {
             int id = s.nextFinger++;
             s.fingerIds[key] = id;
+            recordFinger(id, "began");
             Input::touchDown(id, p);
         } else if (it != s.fingerIds.end()) {
-            if (e.type == SDL_FINGERMOTION) Input::touchMove(it->second, p);
-            else {
+            if (e.type == SDL_FINGERMOTION) {
+                recordFinger(it->second, "moved");
+                Input::touchMove(it->second, p);
+            } else {
+                recordFinger(it->second, "ended");
                 Input::touchUp(it->second, p);
                 s.fingerIds.erase(it);
             }
@@ -256,6 +297,10 @@ void apply(const SDL_Event& e) {
             s.accelDevice = a / SDL_STANDARD_GRAVITY;
             // Low-pass with a ~0.1 s time constant at sensor rate gives gravity.
             s.gravityDevice = math::normalize(s.gravityDevice * 0.9f + s.accelDevice * 0.1f);
+            record(fmt::format("accel {} {} {}", num(s.accelDevice.x), num(s.accelDevice.y), num(s.accelDevice.z)));
+            if (s.hasGyro)
+                record(fmt::format("gravity {} {} {}", num(s.gravityDevice.x), num(s.gravityDevice.y),
+                                   num(s.gravityDevice.z)));
         }
         break;
     }
@@ -325,6 +370,7 @@ bool Input::getKeyUp(KeyCode k) { return !st().pointerBlocked && st().up[static_
 void Input::pressKey(KeyCode k) {
     int i = static_cast<int>(k);
     if (k == KeyCode::None || i >= kKeys) return;
+    record(fmt::format("key {} down", keyName(k)));
     if (!st().held[i]) st().down[i] = st().epoch;
     st().held[i] = true;
     keyboardToVirtual();
@@ -333,6 +379,7 @@ void Input::pressKey(KeyCode k) {
 void Input::releaseKey(KeyCode k) {
     int i = static_cast<int>(k);
     if (k == KeyCode::None || i >= kKeys) return;
+    record(fmt::format("key {} up", keyName(k)));
     if (st().held[i]) st().up[i] = st().epoch;
     st().held[i] = false;
     keyboardToVirtual();
@@ -376,6 +423,7 @@ bool Input::getMouseButtonUp(int b) { return b >= 0 && b < 3 && st().mouseUp[b] 
 
 void Input::setMousePosition(Vec2 p) {
     State& s = st();
+    record(fmt::format("mouse {} {}", num(p.x), num(p.y)));
     if (s.mouseDeltaAt < s.epoch) s.mouseDelta = {0, 0};
     s.mouseDeltaAt = s.epoch;
     s.mouseDelta += p - s.mouse;
@@ -389,6 +437,7 @@ void Input::warpMousePosition(Vec2 p) { st().mouse = p; }
 void Input::setMouseButton(int b, bool held) {
     State& s = st();
     if (b < 0 || b >= 3 || s.mouseHeld[b] == held) return;
+    record(fmt::format("mousebutton {} {}", b, held ? "down" : "up"));
     bool anyBefore = s.mouseHeld[0] || s.mouseHeld[1] || s.mouseHeld[2];
     s.mouseHeld[b] = held;
     (held ? s.mouseDown : s.mouseUp)[b] = s.epoch;
@@ -522,6 +571,8 @@ void Input::setSourceButton(std::string_view source, std::string_view name, bool
 void Input::setUiHitTest(std::function<bool(Vec2)> hit) { st().uiHit = std::move(hit); }
 
 void Input::handleEvent(const SDL_Event& e) { apply(e); }
+void Input::setRecorder(Recorder recorder) { st().recorder = std::move(recorder); }
+void Input::setDeviceEventsIgnored(bool ignored) { st().ignoreDevices = ignored; }
 
 void Input::beginFrame() {
     State& s = st();
@@ -560,11 +611,13 @@ void Input::endFrame() {
 void Input::reset() {
     State& s = st();
     auto hit = s.uiHit;
+    auto recorder = s.recorder;
     auto sensors = s.sensors;
     auto controllers = s.controllers;
     bool hasAccel = s.hasAccel, hasGyro = s.hasGyro;
     s = State{};
     s.uiHit = hit;
+    s.recorder = recorder;
     s.sensors = sensors;
     s.controllers = controllers;
     s.hasAccel = hasAccel;

@@ -152,6 +152,14 @@ public:
 
     // Applies an SDL event at once.
     static void handleEvent(const SDL_Event& e);
+    // Told of what each SDL event did, as input-script verbs and their words ("key Space down",
+    // "mouse 640 360", "mousebutton 0 down", "touch 1001 began X Y", "axis \"Mouse X\" 0.5
+    // controller", "accel X Y Z"): a recording (--record) writes these with the frame's time.
+    // Real fingers are written from id 1000, clear of the script's own touches. Null: off.
+    using Recorder = std::function<void(std::string_view verbAndWords)>;
+    static void setRecorder(Recorder recorder);
+    // While on (a replay), SDL's input events are dropped: the recording is the only player.
+    static void setDeviceEventsIgnored(bool ignored);
     // A frame's input lasts from its start to the next frame's start: beginFrame
     // clears the downs, ups, pointer events and movement of frames that have
     // ended (and drops ended touches); endFrame marks the end. Whatever is written

@@ -37,6 +37,25 @@ bool InputLayerScriptSink::gravity(const Vec3& value) {
     Input::setGravity(value);
     return true;
 }
+bool InputLayerScriptSink::keyHeld(std::string_view name, bool down) {
+    return down ? Input::pressKey(name) : Input::releaseKey(name);
+}
+bool InputLayerScriptSink::sourceAxis(std::string_view source, std::string_view name, float value) {
+    Input::setSourceAxis(source, name, value);
+    return true;
+}
+bool InputLayerScriptSink::sourceButton(std::string_view source, std::string_view name, bool down) {
+    Input::setSourceButton(source, name, down);
+    return true;
+}
+bool InputLayerScriptSink::mouse(float x, float y) {
+    Input::setMousePosition({x, y});
+    return true;
+}
+bool InputLayerScriptSink::mouseButton(int button, bool down) {
+    Input::setMouseButton(button, down);
+    return true;
+}
 
 }  // namespace kestrel
 #endif

@@ -7,7 +7,9 @@
 namespace kestrel {
 
 // click/drag go to Ui by object path; axis, button, key, touch, accel and gravity
-// write Input as the "script" source; call and quit are the scene sink's.
+// write Input as the "script" source (an axis or button with a source word, that
+// source); mouse and mousebutton move and press Input's mouse; call and quit are the
+// scene sink's.
 class InputLayerScriptSink : public SceneScriptSink {
 public:
     bool click(std::string_view path) override;
@@ -18,6 +20,11 @@ public:
     bool drag(std::string_view path, float x, float y) override;
     bool accel(const Vec3& value) override;
     bool gravity(const Vec3& value) override;
+    bool keyHeld(std::string_view name, bool down) override;
+    bool sourceAxis(std::string_view source, std::string_view name, float value) override;
+    bool sourceButton(std::string_view source, std::string_view name, bool down) override;
+    bool mouse(float x, float y) override;
+    bool mouseButton(int button, bool down) override;
 };
 
 }  // namespace kestrel

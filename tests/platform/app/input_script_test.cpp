@@ -87,6 +87,11 @@ TEST(InputScriptTest, BadLinesNameTheirNumber) {
         {"0 click \"Canvas/Pla", "in:1: a quote is not closed"},
         {"0 quit now", "in:1: expected: <seconds> quit"},
         {"0", "in:1: the verb is missing"},
+        {"0 key Space pressed", "in:1: key is down or up"},
+        {"0 key Space down now", "in:1: expected: <seconds> key <name> [down|up]"},
+        {"0 mousebutton 3 down", "in:1: the mouse button is 0, 1 or 2"},
+        {"0 mouse 10", "in:1: expected: <seconds> mouse <x> <y>"},
+        {"0 button Fire1 down script", "in:1: \"script\" is not an input source"},
     };
     for (auto [text, expected] : cases) {
         auto r = parseInputScript(text, "in");
@@ -150,6 +155,45 @@ TEST(InputScriptTest, CallWithNoTargetInTheSceneLogsAndGoesOn) {
     EXPECT_TRUE(TestWorld::loggedError("Input script: no ScriptCounter in the running scene"));
     EXPECT_TRUE(world.engine().quitRequested());
     world.engine().removeSubsystem(&player);
+}
+
+}  // namespace
+
+namespace {
+
+// Every verb, written by formatScriptEvent and read back, is the same event: a recording is a
+// script the parser reads.
+TEST(InputScriptTest, FormattedEventsReadBackTheSame) {
+    const char* lines[] = {
+        "0.250000 call ScriptCounter.Add 7",
+        "0.250000 call ScriptCounter.Say \"two words\"",
+        "1.000000 click \"Canvas/Main Menu/Play\"",
+        "1.016667 axis \"Mouse X\" 0.3333333",
+        "1.016667 axis Horizontal -1 controller",
+        "1.033333 button Fire1 down",
+        "1.033333 button Fire1 up controller-trigger",
+        "2.000000 key Space",
+        "2.000000 key LeftArrow down",
+        "2.100000 key LeftArrow up",
+        "2.200000 touch 1003 moved 101.5 -2.25",
+        "2.300000 drag Canvas/Stick 12 34",
+        "2.400000 accel 0.1 -0.98 0",
+        "2.400000 gravity 0 -1 1e-07",
+        "2.500000 mouse 640.5 359",
+        "2.500000 mousebutton 1 down",
+        "3.000000 quit",
+    };
+    std::string text;
+    for (const char* l : lines) text += std::string(l) + "\n";
+    auto r = parseInputScript(text, "in");
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.events.size(), std::size(lines));
+    for (size_t i = 0; i < r.events.size(); ++i) EXPECT_EQ(formatScriptEvent(r.events[i]), lines[i]);
+    EXPECT_EQ(r.events[4].source, "controller");
+    EXPECT_EQ(r.events[8].keyHeld, std::optional<bool>(true));
+    EXPECT_FALSE(r.events[7].keyHeld);  // a tap
+    EXPECT_EQ(scriptWord("say \"hi\" #1"), "\"say \\\"hi\\\" #1\"");
+    EXPECT_EQ(parseInputScript("0 click " + scriptWord("say \"hi\" #1"), "in").events.at(0).name, "say \"hi\" #1");
 }
 
 }  // namespace
