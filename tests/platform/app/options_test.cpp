@@ -25,7 +25,7 @@ TEST(OptionsTest, DefaultsAndEveryOption) {
                     "--assets", "tests/content/fixtures", "--seed", "42", "--fixed-dt", "0.02", "--seconds", "3.5",
                     "--frames", "100", "--input", "in.txt", "--autoplay", "--log", "out.log", "--screenshot", "a.png",
                     "--at", "2", "--width", "800", "--height", "600", "--offline", "--max-fps", "0",
-                    "--log-level", "debug"});
+                    "--log-level", "debug", "--record", "run.rec"});
     ASSERT_TRUE(p.ok()) << p.error;
     const AppOptions& o = p.options;
     EXPECT_TRUE(o.headless);
@@ -47,6 +47,8 @@ TEST(OptionsTest, DefaultsAndEveryOption) {
     EXPECT_TRUE(o.offline);
     EXPECT_EQ(o.maxFps, 0);
     EXPECT_TRUE(o.logDebug);
+    EXPECT_EQ(o.recordPath, "run.rec");
+    EXPECT_EQ(parse({"--replay", "run.rec"}).options.replayPath, "run.rec");
     EXPECT_FALSE(d.options.logDebug);
     EXPECT_TRUE(parse({"--version", "--frames", "-5"}).options.version);  // like --help: nothing else is checked
 }
@@ -60,6 +62,7 @@ TEST(OptionsTest, BadArgumentsGiveOneLine) {
         {"store"},                 {"store", "get"},       {"store", "set", "k", "long", "1"},
         {"store", "frob"},         {"store", "dump", "--frames", "3"}, {"--max-fps", "-1"},
         {"--max-fps", "5000"},     {"--max-fps", "sixty"}, {"--log-level", "loud"}, {"--log-level", "Debug"},
+        {"--replay", "r", "--input", "i"}, {"--replay", "r", "--record", "w"}, {"--validate", "--record", "w"},
     };
     for (const auto& args : bad) {
         auto p = parse(args);
