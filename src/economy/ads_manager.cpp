@@ -183,6 +183,16 @@ void AdsManager::ShowRewardedVideo() {
         // service that reports the same reward twice pays once.
         auto paidOnce = std::make_shared<bool>(false);
         Ref<AdsManager> self(this);
+        // One that fails to show pays nothing: the player is told, as when none was loaded,
+        // and another is asked for.
+        ads::FullScreenEvents events;
+        events.fullScreenFailed = handoff_->wrap(std::function<void(const ads::AdError&)>(
+            [self](const ads::AdError& e) {
+                Log::error("Rewarded ad failed to show: " + e.toString());
+                economy::noRewardedAdAvailable();
+                if (AdsManager* m = self.get()) m->LoadRewardedAd();
+            }));
+        s->setEvents(_rewardedAd, std::move(events));
         s->showRewarded(_rewardedAd, handoff_->wrap(ads::RewardCallback([self, paidOnce](const ads::Reward& r) {
             rewarded(self, r, *paidOnce);
         })));

@@ -36,18 +36,25 @@ void payPendingRewards() {
         const char* key;
         const char* logText;
         void (*pay)();
+        const char* paidText;
     };
     static constexpr WalletFlag kWalletFlags[] = {
-        {"GiveDiamond", "RewardedDiamond", payDiamond},
-        {"WatchaddCoin", "RewardedCoins", payCoin},
-        {"TransferMissiles", "RewardedMissiles", payMissiles},
-        {"GiveBullets", "RewardedBullets", payBullets},
+        {"GiveDiamond", "RewardedDiamond", payDiamond, "+1 diamond"},
+        {"WatchaddCoin", "RewardedCoins", payCoin, "+1000 coins"},
+        {"TransferMissiles", "RewardedMissiles", payMissiles, "+1 missile"},
+        {"GiveBullets", "RewardedBullets", payBullets, "+500 bullets"},
     };
+    std::string paid;
     for (const WalletFlag& f : kWalletFlags) {
         if (!pending(f.key)) continue;
         Log::info(f.logText);
         f.pay();
         PrefStore::SetInt(f.key, 0);
+        paid += (paid.empty() ? "" : ", ") + std::string(f.paidText);
+    }
+    if (!paid.empty()) {
+        const bool shown = RewardLinks::showRewardPaidInFlight && RewardLinks::showRewardPaidInFlight(paid);
+        if (!shown && RewardLinks::showRewardPaid) RewardLinks::showRewardPaid(paid);
     }
     // Cleared before the call: completing the level may load another scene or ask
     // for more advertisements, and the skip must not be paid twice.

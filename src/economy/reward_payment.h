@@ -14,6 +14,7 @@
 //   "SkipLevel"        the running level is completed
 
 #include <functional>
+#include <string>
 
 namespace kestrel::economy {
 
@@ -26,9 +27,14 @@ struct RewardLinks {
     static inline std::function<bool()> showAdNotAvailable;
     // The gameplay screens' "no advertisement" notice; false when no game manager is alive.
     static inline std::function<bool()> showAdNotAvailableInFlight;
+    // A notice of what a watched advertisement paid ("+1000 coins"): the gameplay
+    // screens' first, else the main menu's; each false when its screen is not running.
+    static inline std::function<bool(const std::string&)> showRewardPaidInFlight;
+    static inline std::function<bool(const std::string&)> showRewardPaid;
 };
 
-// Logs "PlayerRewarded", then pays and clears every flag that holds 1, in order.
+// Logs "PlayerRewarded", then pays and clears every flag that holds 1, in order, and
+// shows the player what was paid ("+1000 coins, +500 bullets").
 void payPendingRewards();
 
 // Clears "GiveDiamond", "WatchaddCoin", "GiveBullets" and "SkipLevel" (a pending

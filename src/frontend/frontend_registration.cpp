@@ -17,6 +17,12 @@ void registerFrontendComponents() {
         menu->adnotavailable();
         return true;
     };
+    economy::RewardLinks::showRewardPaid = [](const std::string& what) {
+        MainMenuUI* menu = MainMenuUI::instance.get();
+        if (!menu) return false;
+        menu->showRewardPaid(what);
+        return true;
+    };
 }
 
 }  // namespace kestrel

@@ -154,9 +154,18 @@ void MainMenuUI::showJet(int k) {
 void MainMenuUI::adnotavailable() { setActive(AdsNotAvailable, true); }
 void MainMenuUI::InternetnotAVAIL() { setActive(InternetNotAvailabe, true); }
 
+void MainMenuUI::showRewardPaid(const std::string& what) {
+    SceneObject* notice = RewardPaid.get();
+    if (!notice) return;
+    if (SceneObject* m = notice->find("Message"))
+        if (Text* t = m->getComponent<Text>()) t->text = what;
+    notice->setActive(true);
+}
+
 void MainMenuUI::BackFromAdsPanel() {
     setActive(AdsNotAvailable, false);
     setActive(InternetNotAvailabe, false);
+    setActive(RewardPaid, false);
 }
 
 void MainMenuUI::PlayMusic() {
@@ -236,7 +245,8 @@ void registerMainMenuComponents() {
         .field("BlackHole3", &MainMenuUI::BlackHole3)
         .field("PlayButton", &MainMenuUI::PlayButton)
         .field("AdsNotAvailable", &MainMenuUI::AdsNotAvailable)
-        .field("InternetNotAvailabe", &MainMenuUI::InternetNotAvailabe);
+        .field("InternetNotAvailabe", &MainMenuUI::InternetNotAvailabe)
+        .field("RewardPaid", &MainMenuUI::RewardPaid);
     t.op("btn_Play", &MainMenuUI::btn_Play)
         .op("btn_More_Fun", &MainMenuUI::btn_More_Fun)
         .op("btn_rate_Now", &MainMenuUI::btn_rate_Now)

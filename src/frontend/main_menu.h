@@ -30,6 +30,8 @@ public:
     Ref<SceneObject> whiteHole1, whiteHole2, whiteHole3, BlackHole1, BlackHole2, BlackHole3;
     Ref<SceneObject> PlayButton;
     Ref<SceneObject> AdsNotAvailable, InternetNotAvailabe;
+    // The notice of what a watched advertisement paid; its child "Message" holds the text.
+    Ref<SceneObject> RewardPaid;
 
     // The jet shown, 1..3 with steps of 1. Lives for the run: entering the menu
     // again shows jet 1 but keeps this.
@@ -60,6 +62,7 @@ public:
     void ForwarePlaneCheck(int value);
     void BackwardPlaneCheck(int value);
     void adnotavailable();
+    void showRewardPaid(const std::string& what);
     void InternetnotAVAIL();
     void BackFromAdsPanel();
     void PlayMusic();

@@ -253,10 +253,19 @@ void GameManager::LevelSkip() {
 void GameManager::AdsNotAvai() {
     setActive(InternetNotAvailable, false);
     setActive(AdsNotAvailable, false);
+    setActive(RewardPaid, false);
 }
 
 void registerGameManager() {
     // A watched level-skip advertisement completes the running level.
+    economy::RewardLinks::showRewardPaidInFlight = [](const std::string& what) {
+        GameManager* gm = GameManager::instance.get();
+        SceneObject* notice = gm ? gm->RewardPaid.get() : nullptr;
+        if (!notice) return false;
+        if (SceneObject* m = notice->find("Message")) GameplayPlatform::get().setText(*m, what);
+        notice->setActive(true);
+        return true;
+    };
     economy::RewardLinks::showAdNotAvailableInFlight = [] {
         GameManager* gm = GameManager::instance.get();
         if (!gm) return false;
@@ -288,6 +297,7 @@ void registerGameManager() {
         .field("ExitPanel", &GameManager::ExitPanel)
         .field("AdsNotAvailable", &GameManager::AdsNotAvailable)
         .field("InternetNotAvailable", &GameManager::InternetNotAvailable)
+        .field("RewardPaid", &GameManager::RewardPaid)
         .field("pauseOnFocusLoss", &GameManager::pauseOnFocusLoss)
         .op("GameOver", &GameManager::GameOver)
         .op("LevelComplete", &GameManager::LevelComplete)

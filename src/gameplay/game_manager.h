@@ -47,6 +47,8 @@ public:
     Ref<SceneObject> ExitPanel;
     Ref<SceneObject> AdsNotAvailable;
     Ref<SceneObject> InternetNotAvailable;
+    // The notice of what a watched advertisement paid; its child "Message" holds the text.
+    Ref<SceneObject> RewardPaid;
     // Pause when the window or app goes to the background. A phone loses focus
     // to calls and notifications mid-flight; a desktop player alt-tabs on purpose.
     bool pauseOnFocusLoss = kPhoneStyleBuild;

@@ -145,6 +145,31 @@ TEST_F(AdsManagerTest, ARewardPaysEveryPendingFlagAndRequestsANewRewardedAd) {
     EXPECT_EQ(AdsManager::instance->_rewardedAd, next);
 }
 
+// The player sees what a watched advertisement paid; one that fails to show says so
+// (the no-advertisement notice), pays nothing and is replaced.
+TEST_F(AdsManagerTest, APaidRewardShowsWhatItPaidAndAFailedShowingSaysSo) {
+    LinkRecorder links;
+    ads::AdHandle ad = controllerWithRewardedAd();
+    store("WatchaddCoin", 1);
+    store("GiveBullets", 1);
+    AdsManager::instance->ShowRewardedVideo();
+    ads.reward(ad, 1);
+    EXPECT_EQ(links.paid, (std::vector<std::string>{"+1000 coins, +500 bullets"}));
+
+    ads::AdHandle second = ads.fill(AdFormat::Rewarded);
+    store("GiveDiamond", 1);
+    AdsManager::instance->ShowRewardedVideo();
+    ASSERT_TRUE(ads.events[second.id].fullScreenFailed);
+    const int loads = ads.loadCount(AdFormat::Rewarded);
+    ads.events[second.id].fullScreenFailed(ads::AdError{ads::kErrorInternal, "fake", "Broken."});
+    EXPECT_TRUE(TestWorld::loggedError("Rewarded ad failed to show: Broken. (code 0, fake)"));
+    EXPECT_EQ(links.notices, 1);
+    EXPECT_EQ(stored("GiveDiamond"), 0);
+    EXPECT_EQ(stored("diamond"), 0);
+    EXPECT_EQ(ads.loadCount(AdFormat::Rewarded), loads + 1);
+    EXPECT_EQ(links.paid.size(), 1u);
+}
+
 TEST_F(AdsManagerTest, AllFiveFlagsArePaidInTheirOrderAndTheSkipCompletesTheRunningLevel) {
     ads::AdHandle ad = controllerWithRewardedAd();
     for (const char* f : {"SkipLevel", "GiveBullets", "TransferMissiles", "WatchaddCoin", "GiveDiamond"}) store(f, 1);

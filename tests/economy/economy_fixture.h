@@ -144,11 +144,20 @@ struct LinkRecorder {
             ++notices;
             return true;
         };
+        economy::RewardLinks::showRewardPaid = [this](const std::string& what) {
+            if (!menuAlive) return false;
+            paid.push_back(what);
+            return true;
+        };
+        economy::RewardLinks::showAdNotAvailableInFlight = nullptr;
+        economy::RewardLinks::showRewardPaidInFlight = nullptr;
     }
     ~LinkRecorder() {
         economy::RewardLinks::completeRunningLevel = nullptr;
         economy::RewardLinks::showAdNotAvailable = nullptr;
+        economy::RewardLinks::showRewardPaid = nullptr;
     }
+    std::vector<std::string> paid;  // what each paid notice said
 };
 
 // The ad-unit identifiers of a settings file, installed while a test runs (the

@@ -3,6 +3,7 @@
 // what it says.
 
 #include "content/loader.h"
+#include "economy/reward_payment.h"
 #include "content/meshes.h"
 #include "flight/enemy_spawner.h"
 #include "gameplay/enemy_left.h"
@@ -301,6 +302,16 @@ TEST(GameplayScene, RewardButtonsMarkTheRewardAndAskForTheAdvertisement) {
     EXPECT_EQ(w.store.getInt("SkipLevel"), 0);
     EXPECT_EQ(w.store.getInt("LevelCompleteAdsOff"), 0);  // nothing watched: the win keeps its ad
     EXPECT_TRUE(w.shown("AdsNotAvailable"));
+    w.click("AdsNotAvailable/Close");
+    EXPECT_FALSE(w.shown("AdsNotAvailable"));
+
+    // A watched reward says what it paid.
+    w.store.setInt("WatchaddCoin", 1);
+    economy::payPendingRewards();
+    EXPECT_TRUE(w.shown("RewardPaid"));
+    EXPECT_EQ(w.text("RewardPaid/Message"), "+1000 coins, +1 missile");  // the missile was pending
+    w.click("RewardPaid/Close");
+    EXPECT_FALSE(w.shown("RewardPaid"));
 }
 
 }  // namespace
@@ -329,7 +340,7 @@ TEST(GameplayScene, TheHudDrawsNothingWhileAnyPanelShows) {
     EXPECT_TRUE(hudDrawn());
 
     for (const char* panel : {"Briefing", "pnPause", "Settings", "ExitPanel", "pnLevelComplete", "pnGameOver",
-                              "AdsNotAvailable", "InternetNotAvailable", "pnPleaseWait"}) {
+                              "AdsNotAvailable", "InternetNotAvailable", "RewardPaid", "pnPleaseWait"}) {
         w.screen(panel)->setActive(true);
         w.step();
         EXPECT_FALSE(hudDrawn()) << panel;
