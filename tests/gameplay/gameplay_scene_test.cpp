@@ -370,7 +370,7 @@ TEST(GameplayScene, TheControlLayoutOffersThisGamesControlsAndFlightPlacesThem) 
         const char* flight;  // under pnGamePlay
     };
     const Placed kPlaced[] = {{"Reload", 8, "Reload"}, {"Zoom", 2, "Camera"}, {"GunPickup", 4, "Pause"},
-                              {"Fire", 1, "Fire"}, {"Movement", 7, "Stick"}};
+                              {"Fire", 1, "Fire"}, {"Movement", 7, "Stick"}, {"GunChange", 3, "Missile"}};
     SceneWorld w(1, 1);
     float x = 300;
     for (const Placed& p : kPlaced) {
