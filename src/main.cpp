@@ -158,6 +158,10 @@ int play(const AppOptions& o, const std::vector<ScriptEvent>* replay) {
     const std::string storePath = o.storePath.empty() ? PrefStore::defaultPath() : o.storePath;
     auto store = PrefStore::open(storePath, error);
     if (!store) throw RunError{error};
+    // The player's music and effects volumes (1 until the settings write them); the menu's
+    // music button still mutes everything for the run over these.
+    Audio::setMusicVolume(store->getFloat("musicVolume", 1.0f));
+    Audio::setEffectsVolume(store->getFloat("effectsVolume", 1.0f));
 
     // Subsystems in frame order: window and renderer (the application adds them),
     // physics, then input, UI, audio, GUI and services, the advertising service,
@@ -168,6 +172,10 @@ int play(const AppOptions& o, const std::vector<ScriptEvent>* replay) {
     engine.addSubsystem(&signalQuit);
     PhysicsWorld physics(engine);
     PlatformLayer platform(engine, o.headless, /*pollEvents=*/app.window() == nullptr);
+    // The player's own controller mappings, beside SDL's database.
+    if (const std::string pads = userFile("XDG_CONFIG_HOME", ".config", "gamecontrollerdb.txt");
+        !o.headless && !pads.empty() && std::filesystem::exists(pads))
+        Input::addControllerMappings(pads);
     ads::SimulatedAdService adService(adConfig(settings, o));
     // Its own pause: a focus change while the advertisement shows must not bring the game's sound back.
     adService.onFullScreen = [](bool on) { Audio::setOverlayPaused(on); };

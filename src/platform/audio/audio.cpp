@@ -55,6 +55,7 @@ struct Voice {
     bool loop = false;
     Vec3 at{0, 0, 0};
     float spatial = 0;  // 0..1
+    bool music = false;
 };
 
 struct Mixer {
@@ -63,6 +64,7 @@ struct Mixer {
     std::vector<PlayRecord> plays;
     bool paused = false, focusPaused = false, overlayPaused = false;
     float volume = 1;
+    float musicVolume = 1, effectsVolume = 1;
     Vec3 listener{0, 0, 0};
     SDL_AudioDeviceID dev = 0;
     int rate = 48000;
@@ -109,7 +111,8 @@ void Audio::mix(float* out, int frames, int rate) {
         double step = double(c.sampleRate()) / rate;
         int64_t n = c.frames();
         float near = Audio::distanceGain(glm::length(v.at - m.listener));
-        float g = v.volume * m.volume * (1 - v.spatial + v.spatial * near);
+        float g = v.volume * m.volume * (v.music ? m.musicVolume : m.effectsVolume) * (1 - v.spatial + v.spatial * near) *
+                  kHeadroom;
         for (int i = 0; i < frames && n > 0; ++i) {
             if (v.pos >= double(n)) {
                 if (!v.loop) break;
@@ -126,7 +129,17 @@ void Audio::mix(float* out, int frames, int rate) {
         }
     }
     std::erase_if(m.voices, [](const Voice& v) { return !v.loop && v.pos >= double(v.clip->frames()); });
-    for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    for (int i = 0; i < frames * 2; ++i) out[i] = limit(out[i]);
+}
+
+float Audio::limit(float x) {
+    const float a = std::fabs(x);
+    if (a <= kKnee) return x;
+    // Slope 1 at the knee, full scale only at infinity (t / (1 + t) rather than tanh, which
+    // reaches 1.0f in float for a sum a few times full scale).
+    const float room = 1 - kKnee;
+    const float t = (a - kKnee) / room;
+    return std::copysign(std::min(kKnee + room * t / (1 + t), 0.9999f), x);
 }
 
 uint64_t Audio::startVoice(const std::shared_ptr<AudioClip>& clip, float volume, bool loop) {
@@ -244,6 +257,26 @@ void Audio::setVolume(float v) {
     mx().volume = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f;
 }
 
+namespace {
+float unit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f; }
+}  // namespace
+
+float Audio::musicVolume() { return mx().musicVolume; }
+void Audio::setMusicVolume(float v) {
+    std::lock_guard lock(mx().m);
+    mx().musicVolume = unit(v);
+}
+float Audio::effectsVolume() { return mx().effectsVolume; }
+void Audio::setEffectsVolume(float v) {
+    std::lock_guard lock(mx().m);
+    mx().effectsVolume = unit(v);
+}
+void Audio::setVoiceMusic(uint64_t id, bool music) {
+    std::lock_guard lock(mx().m);
+    for (auto& v : mx().voices)
+        if (v.id == id) v.music = music;
+}
+
 const std::vector<PlayRecord>& Audio::plays() { return mx().plays; }
 void Audio::clearPlays() {
     std::lock_guard lock(mx().m);
@@ -338,6 +371,7 @@ void AudioSource::Play() {
     }
     voice_ = Audio::startVoice(clip, mute ? 0.0f : volume, loop);
     Audio::setVoicePlace(voice_, transform().position(), spatialBlend);
+    if (music) Audio::setVoiceMusic(voice_, true);
     PlayRecord r;
     r.clip = Assets::nameOf(clip.get());
     r.time = Time::time();
@@ -386,6 +420,7 @@ void registerAudioComponents() {
         .field("volume", &AudioSource::volume)
         .field("mute", &AudioSource::mute)
         .field("spatialBlend", &AudioSource::spatialBlend)
+        .field("music", &AudioSource::music)
         .op("Play", &AudioSource::Play)
         .op("Stop", &AudioSource::Stop);
 }

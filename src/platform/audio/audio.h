@@ -72,6 +72,8 @@ public:
     // 0: heard the same everywhere (music, the player's own jet); 1: fades with the
     // distance from the listener like a one-shot at a point.
     float spatialBlend = 0;
+    // Music: the player's music volume applies, not the effects volume.
+    bool music = false;
 
     void Play();
     void Stop();
@@ -97,9 +99,23 @@ public:
     static void setFocusPaused(bool on);
     static bool overlayPaused();
     static void setOverlayPaused(bool on);
-    // 0..1, applied to everything.
+    // 0..1, applied to everything (the menu's music button sets it to 0 or 1 for the run).
     static float volume();
     static void setVolume(float v);
+    // 0..1, the player's music and effects volumes (stored by the settings), under volume():
+    // a voice of a source marked as music takes the first, every other voice the second.
+    static float musicVolume();
+    static void setMusicVolume(float v);
+    static float effectsVolume();
+    static void setEffectsVolume(float v);
+    static void setVoiceMusic(uint64_t id, bool music);
+
+    // Headroom: the voices' sum is scaled by kHeadroom, and what still passes kKnee is
+    // bent smoothly towards full scale, never reaching it: a few explosions at once no
+    // longer clip at +-1. Below kKnee / kHeadroom of the sum the mix stays linear.
+    static constexpr float kHeadroom = 0.7f;
+    static constexpr float kKnee = 0.8f;
+    static float limit(float x);
 
     // Where the ears are (the enabled AudioListener's camera moves it each frame).
     // Sounds at a point fade as 1 / distance beyond 1 m, and no further past 500 m.

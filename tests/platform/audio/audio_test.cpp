@@ -25,6 +25,8 @@ protected:
         Audio::setFocusPaused(false);
         Audio::setOverlayPaused(false);
         Audio::setVolume(1);
+        Audio::setMusicVolume(1);
+        Audio::setEffectsVolume(1);
         // 0.5 s of a constant level: easy to check mixing and lengths.
         shot = std::make_shared<AudioClip>(1000, 1, std::vector<float>(500, 0.5f));
         Assets::put<AudioClip>("test_shot", shot);
@@ -90,7 +92,7 @@ TEST_F(AudioTest, MixerAppliesVolumesAndSilenceWhenPaused) {
     Audio::setVolume(0.5f);
     uint64_t v = Audio::startVoice(shot, 0.5f, false);
     Audio::mix(out, 4, 1000);
-    for (float s : out) EXPECT_FLOAT_EQ(s, 0.125f);
+    for (float s : out) EXPECT_FLOAT_EQ(s, 0.125f * Audio::kHeadroom);
     Audio::setPaused(true);
     Audio::mix(out, 4, 1000);
     for (float s : out) EXPECT_FLOAT_EQ(s, 0);
@@ -108,7 +110,7 @@ TEST_F(AudioTest, MixerAppliesVolumesAndSilenceWhenPaused) {
     for (float s : out) EXPECT_FLOAT_EQ(s, 0);
     Audio::setOverlayPaused(false);
     Audio::mix(out, 4, 1000);
-    for (float s : out) EXPECT_FLOAT_EQ(s, 0.125f);
+    for (float s : out) EXPECT_FLOAT_EQ(s, 0.125f * Audio::kHeadroom);
     Audio::setVolume(7);  // out of range: held to 1
     EXPECT_FLOAT_EQ(Audio::volume(), 1);
     Audio::stopVoice(v);
@@ -126,7 +128,7 @@ TEST_F(AudioTest, SoundsAtAPointFadeWithDistanceFromTheListener) {
         Audio::PlayClipAtPoint(shot, {c.distance, 10, 0}, 1.0f);
         float out[2];
         Audio::mix(out, 1, 1000);
-        EXPECT_NEAR(out[0], 0.5f * c.gain, 1e-6) << c.distance;
+        EXPECT_NEAR(out[0], 0.5f * c.gain * Audio::kHeadroom, 1e-6) << c.distance;
     }
     // A plain source is heard the same wherever it is.
     Audio::stopAll();
@@ -137,7 +139,7 @@ TEST_F(AudioTest, SoundsAtAPointFadeWithDistanceFromTheListener) {
     src.Play();
     float out[2];
     Audio::mix(out, 1, 1000);
-    EXPECT_FLOAT_EQ(out[0], 0.5f);
+    EXPECT_FLOAT_EQ(out[0], 0.5f * Audio::kHeadroom);
     Audio::setListenerPosition({0, 0, 0});
 }
 
@@ -210,6 +212,68 @@ TEST_F(AudioTest, ThePlayRecordKeepsTheLatestPlaysOnly) {
     EXPECT_LE(Audio::plays().size(), 4096u);
     EXPECT_GE(Audio::plays().size(), 2048u);
     EXPECT_FLOAT_EQ(Audio::plays().back().position.x, 19999.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The stored music and effects volumes scale their own voices, under the menu's mute of all.
+TEST_F(AudioTest, MusicAndEffectsVolumesScaleTheirOwnVoicesUnderTheGlobalMute) {
+    auto& music = world.object("Music").addComponent<AudioSource>();
+    music.playOnAwake = false;
+    music.clip = shot;
+    music.music = true;
+    struct Case {
+        float musicVol, effectsVol, global;
+        bool playMusic, playEffect;
+        float expect;  // before the headroom
+    } cases[] = {
+        {0.5f, 1, 1, true, false, 0.25f},   {0.5f, 1, 1, false, true, 0.5f},
+        {1, 0.2f, 1, false, true, 0.1f},    {1, 0.2f, 1, true, true, 0.6f},
+        {1, 1, 0, true, true, 0},           {0, 0, 1, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        Audio::stopAll();
+        Audio::setMusicVolume(c.musicVol);
+        Audio::setEffectsVolume(c.effectsVol);
+        Audio::setVolume(c.global);
+        if (c.playMusic) music.Play();
+        if (c.playEffect) Audio::startVoice(shot, 1, false);
+        float out[2];
+        Audio::mix(out, 1, 1000);
+        EXPECT_NEAR(out[0], c.expect * Audio::kHeadroom, 1e-6) << c.musicVol << " " << c.effectsVol << " " << c.global;
+    }
+    Audio::setMusicVolume(-3);
+    EXPECT_FLOAT_EQ(Audio::musicVolume(), 0);
+    Audio::setEffectsVolume(NAN);
+    EXPECT_FLOAT_EQ(Audio::effectsVolume(), 1);
+}
+
+// Many loud voices at once (a battle's explosions) never reach full scale, and the limiter is
+// smooth: it rises with its input, and below the knee it leaves the sound alone.
+TEST_F(AudioTest, TheMixerKeepsHeadroomForManyLoudVoices) {
+    std::vector<float> noise(2000);
+    uint32_t x = 12345;
+    for (float& s : noise) {
+        x = x * 1664525u + 1013904223u;
+        s = float(x >> 8) / float(1u << 24) * 2 - 1;  // full-scale noise
+    }
+    auto loud = std::make_shared<AudioClip>(1000, 1, noise);
+    for (int i = 0; i < 8; ++i) Audio::startVoice(loud, 1, false);
+    std::vector<float> out(2 * 1000);
+    Audio::mix(out.data(), 1000, 1000);
+    for (float s : out) ASSERT_LT(std::fabs(s), 1.0f);
+    float prev = -1;
+    for (float in = 0; in < 20; in += 0.01f) {
+        float y = Audio::limit(in);
+        EXPECT_GE(y, prev);
+        EXPECT_LT(y, 1.0f);
+        EXPECT_FLOAT_EQ(Audio::limit(-in), -y);
+        prev = y;
+    }
+    EXPECT_FLOAT_EQ(Audio::limit(0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(Audio::limit(Audio::kKnee), Audio::kKnee);
 }
 
 }  // namespace
