@@ -34,6 +34,8 @@ void DamageManager::ApplyDamage(DamagePackage dm) {
     WeaponsPlatform& p = WeaponsPlatform::get();
     if (!HitSound.empty()) p.playAtPoint(pick(HitSound), transform().position());
     HP = HP - dm.Damage;
+    // The player feels a hit in the hands, and the loss of the jet harder and longer.
+    if (isPlayer) p.rumble(HP <= 0 ? 1.0f : 0.45f, HP <= 0 ? 700 : 150);
     if (SceneObject* f = OnFireParticle.get())
         if (HP < static_cast<int32_t>(static_cast<float>(HPmax) * 0.5f))
             if (Component* ps = p.particleSystem(*f)) p.playParticles(*ps);

@@ -2,6 +2,7 @@
 // image widgets, sounds, the immediate-mode GUI, rigid bodies and physics
 // queries, cameras, particle systems and lights.
 #include "platform/audio/audio.h"
+#include "platform/input/input.h"
 #include "platform/gui/gui.h"
 #include "platform/minimap/minimap.h"
 #include "platform/physics/collider.h"
@@ -110,6 +111,7 @@ public:
     void playAtPoint(const SoundClip& clip, const Vec3& at) override {
         if (auto c = clipOf(clip)) Audio::PlayClipAtPoint(c, at);
     }
+    void rumble(float strength, int ms) override { Input::rumble(strength, ms); }
 
     void setText(SceneObject& o, const std::string& text) override {
         if (auto* t = o.getComponent<Text>()) t->text = text;

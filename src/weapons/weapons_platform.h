@@ -88,6 +88,8 @@ public:
     // Plays the source's own clip (a target's blast).
     virtual void play(Component& /*source*/) {}
     virtual void playAtPoint(const SoundClip&, const Vec3&) {}
+    // Shakes the player's game controllers (those that can): strength 0..1, for `ms`.
+    virtual void rumble(float /*strength*/, int /*ms*/) {}
 
     // Particle systems.
     virtual Component* particleSystem(SceneObject&) { return nullptr; }

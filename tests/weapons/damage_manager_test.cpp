@@ -144,6 +144,26 @@ TEST(DamageManager, TwoHundredOfThreeHundredReadsAsTwoThirdsInTheHealthText) {
     EXPECT_EQ(WeaponsWorld::textOf(w.stats.HealthText), "66.66666%");
 }
 
+// A controller in the player's hands shakes a little at each hit and hard at the jet's loss;
+// an enemy's hits shake nothing.
+TEST(DamageManager, ThePlayersHitsAndDeathRumbleTheController) {
+    Level w;
+    SceneObject& jet = w.plane("Jet", 100, true);
+    SceneObject& enemy = w.plane("Enemy", 100, false);
+    w.step();
+    Level::hit(enemy, 30);
+    EXPECT_TRUE(w.platform.rumbles.empty());
+    Level::hit(jet, 30);
+    ASSERT_EQ(w.platform.rumbles.size(), 1u);
+    Level::hit(jet, 80);
+    ASSERT_EQ(w.platform.rumbles.size(), 2u);
+    EXPECT_LT(w.platform.rumbles[0].first, w.platform.rumbles[1].first);
+    EXPECT_LT(w.platform.rumbles[0].second, w.platform.rumbles[1].second);
+    EXPECT_FLOAT_EQ(w.platform.rumbles[1].first, 1.0f);
+    Level::hit(jet, 10);  // already down
+    EXPECT_EQ(w.platform.rumbles.size(), 2u);
+}
+
 TEST(DamageManager, ThePlayersDeathEndsTheGameAndChangesNoCounter) {
     Level w;
     SceneObject& jet = w.plane("Jet", 100, true);

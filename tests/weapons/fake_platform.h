@@ -74,6 +74,7 @@ public:
     ~FakePlatform() override { install(nullptr); }
 
     std::vector<PointSound> pointSounds;
+    std::vector<std::pair<float, int>> rumbles;  // strength, ms
     std::vector<std::pair<Component*, Component*>> ignored;
     std::vector<Draw> draws;
     Component* mainCam = nullptr;
@@ -131,6 +132,7 @@ public:
         if (auto* f = as<FakeSource>(s)) ++f->plays;
     }
     void playAtPoint(const SoundClip& clip, const Vec3& at) override { pointSounds.push_back({clip.name, at}); }
+    void rumble(float strength, int ms) override { rumbles.emplace_back(strength, ms); }
 
     Component* particleSystem(SceneObject& o) override { return o.getComponent<FakeParticles>(); }
     void playParticles(Component& p) override {

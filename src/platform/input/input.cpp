@@ -251,6 +251,8 @@ void applyEvent(const SDL_Event& e) {
     case SDL_CONTROLLERDEVICEREMOVED:
         for (auto it2 = s.controllers.begin(); it2 != s.controllers.end(); ++it2)
             if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it2)) == e.cdevice.which) {
+                Log::info(fmt::format("game controller disconnected: {}",
+                                      SDL_GameControllerName(*it2) ? SDL_GameControllerName(*it2) : "?"));
                 SDL_GameControllerClose(*it2);
                 s.controllers.erase(it2);
                 for (const char* n : {"Mouse X", "Mouse Y", "Horizontal", "Vertical"}) setAxisSource("controller", n, 0);
@@ -571,6 +573,28 @@ void Input::setSourceButton(std::string_view source, std::string_view name, bool
 void Input::setUiHitTest(std::function<bool(Vec2)> hit) { st().uiHit = std::move(hit); }
 
 void Input::handleEvent(const SDL_Event& e) { apply(e); }
+int Input::addControllerMappings(const std::string& path) {
+    int n = SDL_GameControllerAddMappingsFromFile(path.c_str());
+    if (n < 0) Log::error(fmt::format("Cannot read the controller mappings \"{}\": {}", path, SDL_GetError()));
+    else Log::info(fmt::format("{} controller mappings from \"{}\"", n, path));
+    return n;
+}
+
+int Input::controllerCount() { return static_cast<int>(st().controllers.size()); }
+
+namespace {
+int g_rumbles = 0;
+}
+
+void Input::rumble(float strength, int ms) {
+    ++g_rumbles;
+    const auto level = static_cast<Uint16>(math::clamp01(strength) * 0xFFFF);
+    for (SDL_GameController* c : st().controllers)
+        SDL_GameControllerRumble(c, level, level, static_cast<Uint32>(std::max(ms, 0)));  // -1 where it cannot: fine
+}
+
+int Input::rumbleRequests() { return g_rumbles; }
+
 void Input::setRecorder(Recorder recorder) { st().recorder = std::move(recorder); }
 void Input::setDeviceEventsIgnored(bool ignored) { st().ignoreDevices = ignored; }
 

@@ -150,6 +150,17 @@ public:
     // Where a press lands on the UI the mouse does not steer or fire.
     static void setUiHitTest(std::function<bool(Vec2)> hit);
 
+    // Game controllers. SDL knows the common ones; a file in SDL's controller database format
+    // adds more (the user's $XDG_CONFIG_HOME/kestrel/gamecontrollerdb.txt): returns the
+    // mappings it added, -1 (logged) for a file that could not be read. Controllers are
+    // opened as they are plugged in and closed as they go.
+    static int addControllerMappings(const std::string& path);
+    static int controllerCount();
+    // Shakes every open controller that can: strength 0..1 for `ms` milliseconds. Counted
+    // (rumbleRequests) whether or not a controller is there to feel it.
+    static void rumble(float strength, int ms);
+    static int rumbleRequests();
+
     // Applies an SDL event at once.
     static void handleEvent(const SDL_Event& e);
     // Told of what each SDL event did, as input-script verbs and their words ("key Space down",

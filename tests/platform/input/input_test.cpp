@@ -7,6 +7,8 @@
 #include "support/test_world.h"
 
 #include <SDL.h>
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace kestrel;
@@ -287,6 +289,30 @@ TEST_F(InputTest, KeyNames) {
     world.step();
     EXPECT_FALSE(Input::getKey(KeyCode::C));
     EXPECT_FALSE(Input::getButton("Camera"));
+}
+
+}  // namespace
+
+namespace {
+
+// The player's controller mapping file adds to SDL's database; a file that cannot be read says so.
+TEST(ControllerMappings, AUserFileAddsMappingsAndAMissingOneIsAnError) {
+    const std::string path = ::testing::TempDir() + "kestrel_pads.txt";
+    {
+        std::ofstream f(path);
+        f << "# a comment line\n"
+             "03000000deadbeef0000000000000000,Kestrel Test Pad,a:b0,b:b1,x:b2,y:b3,start:b7,leftx:a0,lefty:a1,"
+             "righttrigger:a5,platform:Linux,\n";
+    }
+    Log::clearEntries();
+    EXPECT_EQ(Input::addControllerMappings(path), 1);
+    EXPECT_TRUE(TestWorld::logged("1 controller mappings from \"" + path + "\""));
+    EXPECT_EQ(Input::addControllerMappings(path + ".missing"), -1);
+    EXPECT_TRUE(TestWorld::loggedError("Cannot read the controller mappings"));
+    std::remove(path.c_str());
+    const int before = Input::rumbleRequests();
+    Input::rumble(0.5f, 100);  // no controller here: asked for, nothing to shake
+    EXPECT_EQ(Input::rumbleRequests(), before + 1);
 }
 
 }  // namespace
