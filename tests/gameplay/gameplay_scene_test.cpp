@@ -406,3 +406,141 @@ TEST(GameplayScene, TheControlLayoutOffersThisGamesControlsAndFlightPlacesThem) 
     EXPECT_EQ(offered, (std::set<std::string>{"Movement", "Fire", "GunChange", "Reload", "Zoom", "GunPickup"}));
     EXPECT_EQ(labels, (std::set<std::string>{"FIRE", "MISSILE", "RELOAD", "CAM", "II"}));
 }
+
+// Every screen and panel at the four screen shapes players have (16:9, 4:3, 16:10, a
+// phone's 19.5:9): the named elements of each panel lie on the screen and none covers
+// another. (Full-screen backdrops are not elements.)
+namespace layout_check {
+
+struct Shape {
+    const char* name;
+    int width, height;
+};
+constexpr Shape kShapes[] = {{"16:9", 1280, 720}, {"4:3", 1024, 768}, {"16:10", 1280, 800}, {"19.5:9", 1560, 720}};
+
+bool overlap(const UiRect& a, const UiRect& b) {
+    const float w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+    const float h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    return w > 1 && h > 1;
+}
+
+// The panel's visible children that draw something, with their rectangles; a child that
+// only groups others (no picture or text of its own) stands for its children.
+void collect(const SceneObject& panel, const std::string& prefix, std::vector<std::pair<std::string, UiRect>>& out) {
+    const float screenArea = static_cast<float>(Screen::width()) * static_cast<float>(Screen::height());
+    for (const auto& c : panel.children()) {
+        if (!c->activeInHierarchy()) continue;
+        auto* rt = c->getComponent<RectTransform>();
+        if (!rt) continue;
+        const UiRect r = rt->screenRect();
+        if (r.width * r.height >= 0.9f * screenArea) continue;  // a backdrop
+        if (r.width <= 0 || r.height <= 0) continue;
+        // The mission marker follows its target over the screen, and the coin popups show
+        // after kills, once the opening line above them has gone.
+        if (c->name() == "Marker" || c->name() == "CoinPopups") continue;
+        if (!c->getComponent<Graphic>() && !c->children().empty()) {
+            collect(*c, prefix + c->name() + "/", out);
+            continue;
+        }
+        out.emplace_back(prefix + c->name(), r);
+    }
+}
+
+std::vector<std::pair<std::string, UiRect>> elements(const SceneObject& panel) {
+    std::vector<std::pair<std::string, UiRect>> out;
+    collect(panel, "", out);
+    return out;
+}
+
+std::vector<std::string> faults(const SceneObject& panel) {
+    std::vector<std::string> out;
+    const auto e = elements(panel);
+    const float W = static_cast<float>(Screen::width()), H = static_cast<float>(Screen::height());
+    for (size_t i = 0; i < e.size(); ++i) {
+        const UiRect& r = e[i].second;
+        if (r.x < -1 || r.y < -1 || r.x + r.width > W + 1 || r.y + r.height > H + 1)
+            out.push_back(panel.name() + "/" + e[i].first + " is cut by the screen edge");
+        for (size_t j = i + 1; j < e.size(); ++j)
+            if (overlap(r, e[j].second)) out.push_back(panel.name() + ": " + e[i].first + " overlaps " + e[j].first);
+    }
+    return out;
+}
+
+}  // namespace layout_check
+
+TEST(GameplayScene, NoPanelOverlapsOrIsCutAtAnyScreenShape) {
+    using namespace layout_check;
+    SceneWorld w(5, 5);
+    const char* kPanels[] = {"pnGamePlay", "Briefing", "pnPause", "Settings", "ExitPanel", "pnLevelComplete",
+                             "pnGameOver", "AdsNotAvailable", "InternetNotAvailable", "RewardPaid"};
+    std::vector<std::string> all;
+    for (const Shape& s : kShapes) {
+        Screen::setSize(s.width, s.height);
+        for (const char* name : kPanels) {
+            SceneObject* panel = w.screen(name);
+            ASSERT_NE(panel, nullptr) << name;
+            const bool was = panel->activeSelf();
+            panel->setActive(true);
+            w.step();
+            Ui::layoutAll();
+            for (const std::string& f : faults(*panel)) all.push_back(std::string(s.name) + " " + f);
+            panel->setActive(was);
+        }
+        SceneObject* layout = w.at("ControlLayout");
+        layout->setActive(true);
+        w.step();
+        Ui::layoutAll();
+        for (const std::string& f : faults(*layout)) all.push_back(std::string(s.name) + " " + f);
+        for (const std::string& f : faults(*layout->find("Controls"))) all.push_back(std::string(s.name) + " " + f);
+        layout->setActive(false);
+    }
+    Screen::setSize(1280, 720);
+    for (const std::string& f : all) ADD_FAILURE() << f;
+}
+
+// The menu's screens, its shop and its notices, and the level map, the same way.
+TEST(GameplayScene, NoMenuScreenOverlapsOrIsCutAtAnyScreenShape) {
+    using namespace layout_check;
+    SceneWorld w(5, 5);
+    struct Screenful {
+        const char* scene;
+        std::vector<const char*> panels;  // paths from the scene's root
+    };
+    const Screenful kScreens[] = {
+        {"MainMenu",
+         {"Canvas/MainMenuPanel", "Canvas/JetSelection", "Canvas/Missions1", "Canvas/settingPanel", "Canvas/ExitPanel",
+          "Notices/AdsNotAvailable", "Notices/InternetNotAvailabe", "Notices/RewardPaid", "Shop/WalletBar",
+          "Shop/DiamondPanel", "Shop/BulletsPanel", "Shop/MissilesPanel", "Shop/CoinPanel", "ControlLayout",
+          "ControlLayout/Controls"}},
+        {"LevelSelection", {"Canvas/Map", "Canvas/Map/StartMission"}},
+    };
+    std::vector<std::string> all;
+    for (const Screenful& sc : kScreens) {
+        ASSERT_TRUE(w.engine().scenes().loadNow(w.scene(), sc.scene)) << sc.scene;
+        w.step();
+        for (const Shape& s : kShapes) {
+            Screen::setSize(s.width, s.height);
+            for (const char* path : sc.panels) {
+                SceneObject* panel = w.at(path);
+                ASSERT_NE(panel, nullptr) << path;
+                std::vector<std::pair<SceneObject*, bool>> opened;  // the panel and its parents, shown
+                for (SceneObject* o = panel; o; o = o->parent()) opened.emplace_back(o, o->activeSelf());
+                for (auto& [o, was] : opened) o->setActive(true);
+                w.step();
+                Ui::layoutAll();
+                for (const std::string& f : faults(*panel)) all.push_back(std::string(s.name) + " " + sc.scene + " " + f);
+                // The shop's wallet bar stays over the menu's screens: nothing of theirs under it.
+                SceneObject* bar = w.at("Shop/WalletBar");
+                if (bar && bar->activeInHierarchy() && panel != bar && std::string(path).rfind("Canvas/", 0) == 0)
+                    for (const auto& [n, r] : elements(*panel))
+                        for (const auto& [bn, br] : elements(*bar))
+                            if (overlap(r, br))
+                                all.push_back(std::string(s.name) + " MainMenu " + panel->name() + "/" + n +
+                                              " is under the wallet bar's " + bn);
+                for (auto it = opened.rbegin(); it != opened.rend(); ++it) it->first->setActive(it->second);
+            }
+        }
+    }
+    Screen::setSize(1280, 720);
+    for (const std::string& f : all) ADD_FAILURE() << f;
+}
