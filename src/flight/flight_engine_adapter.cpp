@@ -62,6 +62,7 @@ public:
 
     float getFloat(const std::string& key) override { return PrefStore::GetFloat(key); }
     void setFloat(const std::string& key, float value) override { PrefStore::SetFloat(key, value); }
+    bool hasFloat(const std::string& key) override { return PrefStore::HasKey(key); }
 
     void setSliderValue(SceneObject& o, float v) override {
         if (auto* s = o.getComponent<Slider>()) s->setValue(v);
@@ -70,6 +71,13 @@ public:
         auto* s = o.getComponent<Slider>();
         if (!s) return false;
         out = s->value();
+        return true;
+    }
+    bool sliderRange(SceneObject& o, float& lo, float& hi) override {
+        auto* s = o.getComponent<Slider>();
+        if (!s) return false;
+        lo = s->minValue;
+        hi = s->maxValue;
         return true;
     }
 

@@ -27,6 +27,8 @@ float FlightPlatform::getFloat(const std::string& key) {
 
 void FlightPlatform::setFloat(const std::string& key, float value) { memoryFloats_[key] = value; }
 
+bool FlightPlatform::hasFloat(const std::string& key) { return memoryFloats_.count(key) > 0; }
+
 void FieldCodec<SpriteName>::read(const Json& j, SpriteName& out, FieldContext&) {
     if (j.is_null()) {
         out = {};

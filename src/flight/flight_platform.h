@@ -91,12 +91,16 @@ public:
     // The player's store: a key never written reads as 0.0.
     virtual float getFloat(const std::string& key);
     virtual void setFloat(const std::string& key, float value);
+    // The key was ever written (a key never written reads as 0.0 all the same).
+    virtual bool hasFloat(const std::string& key);
 
     // Sets the slider on the object the way a player would: clamped into its
     // range, and reported to its value-changed wiring when the value changes.
     virtual void setSliderValue(SceneObject&, float) {}
     // The slider's value; false when the object has no slider.
     virtual bool sliderValue(SceneObject&, float& /*out*/) { return false; }
+    // The slider's range; false when the object has no slider.
+    virtual bool sliderRange(SceneObject&, float& /*min*/, float& /*max*/) { return false; }
 
     // Image widgets. A new image object under `canvas` (null when it is no canvas).
     virtual bool spriteExists(const std::string&) { return true; }

@@ -24,6 +24,9 @@ void PlayerController::start() {
 void PlayerController::update() {
     FlightPlatform& fp = FlightPlatform::get();
     if (SceneObject* s = myslider.get()) {
+        // A store that never saw the slider (a fresh install) starts at its middle, not at
+        // its minimum: the key's unset 0.0 would clamp to the weakest steering.
+        if (float lo, hi; !fp.hasFloat("slider") && fp.sliderRange(*s, lo, hi)) fp.setFloat("slider", (lo + hi) * 0.5f);
         fp.setSliderValue(*s, fp.getFloat("slider"));
         // A slider already at the stored value reports no change, and its wiring
         // would never bring Sensitivity off 0 (a dead stick after a restart): take

@@ -141,6 +141,13 @@ public:
         out = s->value;
         return true;
     }
+    bool sliderRange(SceneObject& o, float& lo, float& hi) override {
+        auto* s = o.getComponent<FakeSlider>();
+        if (!s) return false;
+        lo = s->minValue;
+        hi = s->maxValue;
+        return true;
+    }
 
     bool spriteExists(const std::string& n) override { return n != "missing"; }
     SceneObject* createImage(SceneObject& canvas, const std::string& name, const Vec3& scale,

@@ -102,8 +102,8 @@ TEST(FlightTemplates, PlayerFliesSwitchesCamerasAndFightsSpawnedEnemies) {
 
     Input::setAxis("Mouse X", 1);  // stick hard right
     w.stepSeconds(1.0);
-    EXPECT_FLOAT_EQ(pc->Sensitivity, 0.5f);  // stored 0.0, clamped by the slider, reported
-    EXPECT_FLOAT_EQ(PrefStore::GetFloat("slider"), 0.5f);
+    EXPECT_FLOAT_EQ(pc->Sensitivity, 1.75f);  // a fresh store: the slider's middle, written, reported
+    EXPECT_FLOAT_EQ(PrefStore::GetFloat("slider"), 1.75f);
     EXPECT_GT(jet.transform().eulerAngles().y, 5.0f);  // the jet turned right
     EXPECT_FALSE(marker.getComponent<MeshRenderer>()->enabled());
     EXPECT_TRUE(w.drew("crosshair"));

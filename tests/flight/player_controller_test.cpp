@@ -38,16 +38,25 @@ struct JetWorld : Registered, TestWorld {
     float yawAdded(float before) const { return flight.yaw - before; }
 };
 
-TEST(PlayerController, FreshInstallSteersAtTheSliderMinimum) {
+TEST(PlayerController, FreshInstallSteersAtTheSliderMiddle) {
     JetWorld w;
+    EXPECT_FLOAT_EQ(w.fp.getFloat("slider"), 0.0f);  // the unset key still reads 0.0
     w.fp.axes["Mouse X"] = 1;  // stick hard right
     w.step(3);
-    EXPECT_FLOAT_EQ(w.pc.Sensitivity, 0.5f);  // stored 0.0 clamped by the slider and reported
-    EXPECT_FLOAT_EQ(w.fp.getFloat("slider"), 0.5f);
+    EXPECT_FLOAT_EQ(w.pc.Sensitivity, 1.75f);  // the middle of 0.5 .. 3, written and reported
+    EXPECT_FLOAT_EQ(w.fp.getFloat("slider"), 1.75f);
     EXPECT_EQ(w.slider.reports, 1);  // the stored value now matches: no more reports
     EXPECT_GT(w.flight.roll, 0.0f);
     EXPECT_GT(w.flight.yaw, 0.0f);
-    EXPECT_TRUE(TestWorld::logged("0.5"));
+    EXPECT_TRUE(TestWorld::logged("1.75"));
+}
+
+TEST(PlayerController, AStoredZeroIsKeptAndClampedByTheSlider) {
+    JetWorld w;
+    w.fp.setFloat("slider", 0.0f);  // written by an older build: not a fresh store
+    w.step(2);
+    EXPECT_FLOAT_EQ(w.pc.Sensitivity, 0.5f);
+    EXPECT_FLOAT_EQ(w.fp.getFloat("slider"), 0.5f);
 }
 
 TEST(PlayerController, StoredSensitivityReachesTheControlThroughTheSlider) {
