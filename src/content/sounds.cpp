@@ -189,6 +189,8 @@ std::vector<Maker> makers() {
         {"voice_cue_4", [] { return voiceCue({784, 784, 523}); }},
         // A missile lock: two short high beeps.
         {"lock_tone", [] { return voiceCue({1760, 1760}); }},
+        // An enemy missile homing on the jet: a hard high-low pair, repeated while it lasts.
+        {"missile_warning", [] { return voiceCue({1320, 990}); }},
     };
 }
 

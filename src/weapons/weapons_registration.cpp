@@ -4,6 +4,7 @@
 #include "weapons/damage.h"
 #include "weapons/damage_manager.h"
 #include "weapons/effects.h"
+#include "weapons/missile_warning.h"
 #include "weapons/projectiles.h"
 #include "weapons/target.h"
 #include "weapons/weapon_controller.h"
@@ -156,6 +157,12 @@ void registerWeaponsComponents() {
         .field("isPlayer", &DamageManager::isPlayer)
         .receive<DamagePackage>("ApplyDamage", &DamageManager::ApplyDamage)
         .op("Dead", &DamageManager::Dead);
+    ComponentRegistry::add<MissileWarning>("MissileWarning")
+        .field("MissileTag", &MissileWarning::MissileTag)
+        .field("Tone", &MissileWarning::Tone)
+        .field("ToneInterval", &MissileWarning::ToneInterval)
+        .field("HitRadius", &MissileWarning::HitRadius)
+        .field("CueColor", &MissileWarning::CueColor);
     ComponentRegistry::add<FlightOnHit>("FlightOnHit")
         .field("Tag", &FlightOnHit::Tag)
         .field("AirportTag", &FlightOnHit::AirportTag)
