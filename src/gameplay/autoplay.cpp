@@ -7,6 +7,7 @@
 #include "platform/render/renderer.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/ui_system.h"
+#include "weapons/missile_warning.h"
 #include "weapons/target.h"
 #include "weapons/weapon_controller.h"
 #include "weapons/weapon_launcher.h"
@@ -319,6 +320,30 @@ void Autoplay::fly() {
     float x = math::clamp(steerGain * l.x + steerDamping * drift.x, -1.0f, 1.0f);
     float y = math::clamp(-(steerGain * l.y + steerDamping * drift.y), -1.0f, 1.0f);  // "Mouse Y" up pushes the nose down
     if (l.z < 0) x = x < 0 ? -1.0f : 1.0f;            // behind: turn hard towards its side
+
+    // A missile homing on the jet: as a player would, break hard across its path once it
+    // is a few seconds out (earlier it follows the turn; later the turn comes too late),
+    // climbing, towards the side it comes from so that it overshoots.
+    breaking_ = false;
+    const float dtNow = static_cast<float>(Time::deltaTime());
+    if (auto* warning = pm->object().getComponent<MissileWarning>(); warning && warning->nearestThreat()) {
+        SceneObject* m = warning->nearestThreat();
+        const Vec3 local = jet.inverseTransformPoint(m->transform().position());
+        const float d = math::length(local);
+        if (m == threat_.get() && dtNow > 0) {
+            const float closing = (threatDistance_ - d) / dtNow;
+            const float toImpact = closing > 1 ? d / closing : std::numeric_limits<float>::infinity();
+            if (toImpact <= missileBreakEarliest && toImpact >= missileBreakLatest) {
+                breaking_ = true;
+                x = local.x < 0 ? -1.0f : 1.0f;
+                y = -1;
+            }
+        }
+        threat_ = m;
+        threatDistance_ = d;
+    } else {
+        threat_.reset();
+    }
 
     // Terrain: too low; the flight path meets the ground within lookAhead; or the ground
     // ahead rises faster than the jet climbs (mountains: a ray along the path sees a slope

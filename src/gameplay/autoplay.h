@@ -44,6 +44,8 @@ public:
     float roundSpeed = 650;      // units per second, for leading a moving target
     float missileMinDistance = 150;  // no missile closer: its blast (14 units) and the wreck are near
     float breakOffDistance = 80;  // closer than this the bot steers past the target, not into it
+    float missileBreakEarliest = 3.0f;  // seconds to a homing missile's impact: break hard from here
+    float missileBreakLatest = 0.6f;    // to here (the turn takes effect over about a second)
     float steerGain = 20;        // stick per unit of the target's off-nose direction (saturates beyond ~3 degrees)
     float steerDamping = 6;      // stick per unit a second of the aim point's drift across the nose
     float offNoseWeight = 4;     // target choice: distance x (1 + offNoseWeight x (1 - cosine off the nose))
@@ -70,6 +72,7 @@ public:
     SceneObject* target() const { return target_.get(); }
     bool firing() const { return firing_; }
     bool pullingUp() const { return pullingUp_; }
+    bool breaking() const { return breaking_; }
     int clicks() const { return clicks_; }
     const std::string& lastClick() const { return lastClick_; }
 
@@ -86,6 +89,9 @@ private:
     Ref<SceneObject> target_;
     Vec2 lastAim_{0, 0};
     Ref<SceneObject> lastTarget_;
+    Ref<SceneObject> threat_;       // the homing missile measured last frame
+    float threatDistance_ = 0;
+    bool breaking_ = false;         // in a break turn away from a missile
     Ref<PlayerManager> player_;
     Vec3 lastTargetVelocity_{0, 0, 0};
     bool extending_ = false;  // flying out from a ground target to turn in for a run
