@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace kestrel {
 
@@ -142,19 +143,66 @@ KeyCode fromSdl(SDL_Keycode k) {
     }
 }
 
-// The keyboard's share of the virtual axes and buttons, from the keys held now.
+struct Binding {
+    const char* action;
+    KeyCode defaultKey;
+    KeyCode alternate;  // fixed second key, None for none
+    int defaultPad;     // SDL_GameControllerButton, -1 for the steering
+};
+constexpr Binding kBindings[] = {
+    {"Up", KeyCode::UpArrow, KeyCode::W, -1},
+    {"Down", KeyCode::DownArrow, KeyCode::S, -1},
+    {"Left", KeyCode::LeftArrow, KeyCode::A, -1},
+    {"Right", KeyCode::RightArrow, KeyCode::D, -1},
+    {"Fire1", KeyCode::Space, KeyCode::None, SDL_CONTROLLER_BUTTON_A},
+    {"Fire2", KeyCode::LeftControl, KeyCode::X, SDL_CONTROLLER_BUTTON_B},
+    {"SwitchWeapon", KeyCode::Q, KeyCode::None, SDL_CONTROLLER_BUTTON_X},
+    {"Camera", KeyCode::C, KeyCode::None, SDL_CONTROLLER_BUTTON_Y},
+    {"Cancel", KeyCode::Escape, KeyCode::None, SDL_CONTROLLER_BUTTON_START},
+};
+constexpr int kBindingCount = static_cast<int>(std::size(kBindings));
+
+struct Bound {
+    std::array<KeyCode, kBindingCount> keys;
+    std::array<int, kBindingCount> pads;
+    int padPressed = -1;
+    Bound() { reset(); }
+    void reset() {
+        for (int i = 0; i < kBindingCount; ++i) {
+            keys[i] = kBindings[i].defaultKey;
+            pads[i] = kBindings[i].defaultPad;
+        }
+    }
+};
+
+Bound& bound() {
+    static Bound b;
+    return b;
+}
+
+int bindingIndex(std::string_view action) {
+    for (int i = 0; i < kBindingCount; ++i)
+        if (action == kBindings[i].action) return i;
+    return -1;
+}
+
+// The keyboard's share of the virtual axes and buttons, from the keys held now and the bindings.
 void keyboardToVirtual() {
     auto& h = st().held;
-    auto k = [&](KeyCode c) { return h[static_cast<int>(c)]; };
-    float x = float(k(KeyCode::RightArrow) || k(KeyCode::D)) - float(k(KeyCode::LeftArrow) || k(KeyCode::A));
-    float y = float(k(KeyCode::UpArrow) || k(KeyCode::W)) - float(k(KeyCode::DownArrow) || k(KeyCode::S));
+    const Bound& b = bound();
+    auto boundElsewhere = [&](KeyCode k) {
+        return std::find(b.keys.begin(), b.keys.end(), k) != b.keys.end();
+    };
+    auto on = [&](int i) {
+        const KeyCode alt = kBindings[i].alternate;
+        return h[static_cast<int>(b.keys[i])] ||
+               (alt != KeyCode::None && !boundElsewhere(alt) && h[static_cast<int>(alt)]);
+    };
+    float x = float(on(3)) - float(on(2));
+    float y = float(on(0)) - float(on(1));
     for (const char* n : {"Mouse X", "Horizontal"}) setAxisSource("keyboard", n, x);
     for (const char* n : {"Mouse Y", "Vertical"}) setAxisSource("keyboard", n, y);
-    setButtonSource("keyboard", "Fire1", k(KeyCode::Space));
-    setButtonSource("keyboard", "Fire2", k(KeyCode::LeftControl) || k(KeyCode::X));
-    setButtonSource("keyboard", "SwitchWeapon", k(KeyCode::Q));
-    setButtonSource("keyboard", "Camera", k(KeyCode::C));
-    setButtonSource("keyboard", "Cancel", k(KeyCode::Escape));
+    for (int i = 4; i < kBindingCount; ++i) setButtonSource("keyboard", kBindings[i].action, on(i));
 }
 
 void mouseToVirtual() {
@@ -283,11 +331,9 @@ void applyEvent(const SDL_Event& e) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
         bool held = e.type == SDL_CONTROLLERBUTTONDOWN;
-        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) setButtonSource("controller", "Fire1", held);
-        else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) setButtonSource("controller", "Fire2", held);
-        else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_X) setButtonSource("controller", "SwitchWeapon", held);
-        else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_Y) setButtonSource("controller", "Camera", held);
-        else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) setButtonSource("controller", "Cancel", held);
+        if (held) bound().padPressed = e.cbutton.button;
+        for (int i = 0; i < kBindingCount; ++i)
+            if (bound().pads[i] == e.cbutton.button) setButtonSource("controller", kBindings[i].action, held);
         break;
     }
     case SDL_SENSORUPDATE: {
@@ -573,6 +619,81 @@ void Input::setSourceButton(std::string_view source, std::string_view name, bool
 void Input::setUiHitTest(std::function<bool(Vec2)> hit) { st().uiHit = std::move(hit); }
 
 void Input::handleEvent(const SDL_Event& e) { apply(e); }
+const std::vector<std::string>& Input::bindableActions() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (const Binding& b : kBindings) v.emplace_back(b.action);
+        return v;
+    }();
+    return names;
+}
+
+bool Input::padBindable(std::string_view action) {
+    int i = bindingIndex(action);
+    return i >= 0 && kBindings[i].defaultPad >= 0;
+}
+
+KeyCode Input::boundKey(std::string_view action) {
+    int i = bindingIndex(action);
+    return i < 0 ? KeyCode::None : bound().keys[i];
+}
+
+KeyCode Input::defaultKey(std::string_view action) {
+    int i = bindingIndex(action);
+    return i < 0 ? KeyCode::None : kBindings[i].defaultKey;
+}
+
+bool Input::bindKey(std::string_view action, KeyCode key) {
+    int i = bindingIndex(action);
+    if (i < 0 || key == KeyCode::None || key >= KeyCode::Count) return false;
+    Bound& b = bound();
+    for (int j = 0; j < kBindingCount; ++j)
+        if (j != i && b.keys[j] == key) b.keys[j] = b.keys[i];  // the other action takes the old key
+    b.keys[i] = key;
+    // Release what the old keys held, so nothing stays pressed through the change.
+    for (int j = 0; j < kBindingCount; ++j) setButtonSource("keyboard", kBindings[j].action, false);
+    keyboardToVirtual();
+    return true;
+}
+
+int Input::boundPadButton(std::string_view action) {
+    int i = bindingIndex(action);
+    return i < 0 ? -1 : bound().pads[i];
+}
+
+int Input::defaultPadButton(std::string_view action) {
+    int i = bindingIndex(action);
+    return i < 0 ? -1 : kBindings[i].defaultPad;
+}
+
+bool Input::bindPadButton(std::string_view action, int button) {
+    int i = bindingIndex(action);
+    if (i < 0 || kBindings[i].defaultPad < 0 || button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX) return false;
+    Bound& b = bound();
+    for (int j = 0; j < kBindingCount; ++j)
+        if (j != i && b.pads[j] == button) b.pads[j] = b.pads[i];
+    b.pads[i] = button;
+    return true;
+}
+
+void Input::resetBindings() {
+    bound().reset();
+    keyboardToVirtual();
+}
+
+int Input::takePadButtonPress() { return std::exchange(bound().padPressed, -1); }
+
+std::string Input::padButtonName(int button) {
+    const char* n = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(button));
+    return n ? n : "";
+}
+
+int Input::padButtonFromName(std::string_view name) {
+    const std::string n(name);
+    SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(n.c_str());
+    return b == SDL_CONTROLLER_BUTTON_INVALID ? -1 : static_cast<int>(b);
+}
+
 int Input::addControllerMappings(const std::string& path) {
     int n = SDL_GameControllerAddMappingsFromFile(path.c_str());
     if (n < 0) Log::error(fmt::format("Cannot read the controller mappings \"{}\": {}", path, SDL_GetError()));

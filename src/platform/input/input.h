@@ -150,6 +150,27 @@ public:
     // Where a press lands on the UI the mouse does not steer or fire.
     static void setUiHitTest(std::function<bool(Vec2)> hit);
 
+    // Bindings: the keys and controller buttons behind the actions the player can rebind.
+    // Steering "Up", "Down", "Left", "Right" (keys only) and the buttons "Fire1", "Fire2",
+    // "SwitchWeapon", "Camera", "Cancel". W, A, S, D and X keep steering and Fire2 as well
+    // unless the player bound that key to an action. Binding a key or button another action
+    // has swaps the two, so no action is left unreachable.
+    static const std::vector<std::string>& bindableActions();
+    static bool padBindable(std::string_view action);  // the buttons, not the steering
+    static KeyCode boundKey(std::string_view action);
+    static KeyCode defaultKey(std::string_view action);
+    static bool bindKey(std::string_view action, KeyCode key);
+    // SDL_GameControllerButton values; -1 for none.
+    static int boundPadButton(std::string_view action);
+    static int defaultPadButton(std::string_view action);
+    static bool bindPadButton(std::string_view action, int button);
+    static void resetBindings();
+    // The controller button pressed since the last call, or -1 (the settings' listening row).
+    static int takePadButtonPress();
+    // A button's name as SDL writes it ("a", "start"), and back; -1 for an unknown name.
+    static std::string padButtonName(int button);
+    static int padButtonFromName(std::string_view name);
+
     // Game controllers. SDL knows the common ones; a file in SDL's controller database format
     // adds more (the user's $XDG_CONFIG_HOME/kestrel/gamecontrollerdb.txt): returns the
     // mappings it added, -1 (logged) for a file that could not be read. Controllers are

@@ -316,3 +316,45 @@ TEST(ControllerMappings, AUserFileAddsMappingsAndAMissingOneIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rebound key drives its action and the old one no longer does; a key another action had is
+// swapped, so nothing is left without a key; W/A/S/D steer unless bound elsewhere.
+TEST(InputBindings, RebindSwapAndAlternates) {
+    Input::reset();
+    Input::resetBindings();
+    EXPECT_TRUE(Input::bindKey("Fire1", KeyCode::F));
+    Input::pressKey(KeyCode::Space);
+    EXPECT_FALSE(Input::getButton("Fire1"));
+    Input::pressKey(KeyCode::F);
+    EXPECT_TRUE(Input::getButton("Fire1"));
+    Input::reset();
+    EXPECT_TRUE(Input::bindKey("Camera", KeyCode::F));  // F was the gun's: the gun takes C
+    EXPECT_EQ(Input::boundKey("Fire1"), KeyCode::C);
+    EXPECT_EQ(Input::boundKey("Camera"), KeyCode::F);
+    Input::pressKey(KeyCode::W);
+    EXPECT_FLOAT_EQ(Input::getAxis("Vertical"), 1);
+    Input::releaseKey(KeyCode::W);
+    EXPECT_TRUE(Input::bindKey("Fire2", KeyCode::W));  // now W fires missiles and no longer steers
+    Input::pressKey(KeyCode::W);
+    EXPECT_FLOAT_EQ(Input::getAxis("Vertical"), 0);
+    EXPECT_TRUE(Input::getButton("Fire2"));
+    EXPECT_FALSE(Input::bindKey("Jump", KeyCode::J));
+    EXPECT_FALSE(Input::bindKey("Fire1", KeyCode::None));
+
+    EXPECT_TRUE(Input::bindPadButton("Fire1", SDL_CONTROLLER_BUTTON_Y));  // Y was the camera's
+    EXPECT_EQ(Input::boundPadButton("Camera"), SDL_CONTROLLER_BUTTON_A);
+    EXPECT_FALSE(Input::bindPadButton("Up", SDL_CONTROLLER_BUTTON_A));  // steering is the stick's
+    EXPECT_EQ(Input::padButtonFromName(Input::padButtonName(SDL_CONTROLLER_BUTTON_START)), SDL_CONTROLLER_BUTTON_START);
+    EXPECT_EQ(Input::padButtonFromName("nonsense"), -1);
+
+    Input::resetBindings();
+    Input::reset();
+    for (const std::string& a : Input::bindableActions()) {
+        EXPECT_EQ(Input::boundKey(a), Input::defaultKey(a)) << a;
+        EXPECT_EQ(Input::boundPadButton(a), Input::defaultPadButton(a)) << a;
+    }
+}
+
+}  // namespace
