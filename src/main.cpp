@@ -12,6 +12,7 @@
 #include "content/registration.h"
 #include "content/sounds.h"
 #include "content/textures.h"
+#include "frontend/control_settings.h"
 #include "controls/control_layout.h"
 #include "gameplay/autoplay.h"
 #include "platform/ads/simulated_ad_service.h"
@@ -158,10 +159,9 @@ int play(const AppOptions& o, const std::vector<ScriptEvent>* replay) {
     const std::string storePath = o.storePath.empty() ? PrefStore::defaultPath() : o.storePath;
     auto store = PrefStore::open(storePath, error);
     if (!store) throw RunError{error};
-    // The player's music and effects volumes (1 until the settings write them); the menu's
-    // music button still mutes everything for the run over these.
-    Audio::setMusicVolume(store->getFloat("musicVolume", 1.0f));
-    Audio::setEffectsVolume(store->getFloat("effectsVolume", 1.0f));
+    // The player's key and button bindings and music and effects volumes; the menu's music
+    // button still mutes everything for the run over the volumes.
+    applyStoredControlSettings();
 
     // Subsystems in frame order: window and renderer (the application adds them),
     // physics, then input, UI, audio, GUI and services, the advertising service,

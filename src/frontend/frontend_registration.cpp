@@ -1,6 +1,7 @@
 #include "frontend/frontend_registration.h"
 
 #include "economy/reward_payment.h"
+#include "frontend/control_settings.h"
 #include "frontend/level_selection.h"
 #include "frontend/loading_screen.h"
 #include "frontend/main_menu.h"
@@ -11,6 +12,7 @@ void registerFrontendComponents() {
     registerMainMenuComponents();
     registerLevelSelectionComponents();
     registerLoadingComponents();
+    registerControlSettings();
     economy::RewardLinks::showAdNotAvailable = [] {
         MainMenuUI* menu = MainMenuUI::instance.get();
         if (!menu) return false;

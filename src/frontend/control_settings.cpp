@@ -1,0 +1,178 @@
+#include "frontend/control_settings.h"
+
+#include "platform/audio/audio.h"
+#include "platform/input/input.h"
+#include "platform/store/pref_store.h"
+
+#include <fmt/format.h>
+
+namespace kestrel {
+
+namespace {
+
+std::string keyKey(const std::string& action) { return "key." + action; }
+std::string padKey(const std::string& action) { return "pad." + action; }
+
+// Writes every binding that differs from its default; defaults leave no key behind.
+void storeBindings() {
+    PrefStore& store = PrefStore::get();
+    for (const std::string& a : Input::bindableActions()) {
+        if (Input::boundKey(a) == Input::defaultKey(a)) store.deleteKey(keyKey(a));
+        else store.setString(keyKey(a), keyName(Input::boundKey(a)));
+        if (!Input::padBindable(a)) continue;
+        if (Input::boundPadButton(a) == Input::defaultPadButton(a)) store.deleteKey(padKey(a));
+        else store.setString(padKey(a), Input::padButtonName(Input::boundPadButton(a)));
+    }
+}
+
+const char* label(const std::string& action) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"Up", "Nose down"}, {"Down", "Nose up"}, {"Left", "Turn left"}, {"Right", "Turn right"},
+        {"Fire1", "Fire gun"}, {"Fire2", "Fire missile"}, {"SwitchWeapon", "Switch weapon"},
+        {"Camera", "Camera"}, {"Cancel", "Pause"}};
+    for (auto& [a, n] : names)
+        if (action == a) return n;
+    return action.c_str();
+}
+
+void setText(SceneObject* o, const std::string& text) {
+    if (!o) return;
+    if (auto* t = o->getComponent<Text>()) t->text = text;
+}
+
+}  // namespace
+
+void applyStoredControlSettings() {
+    PrefStore& store = PrefStore::get();
+    Input::resetBindings();
+    for (const std::string& a : Input::bindableActions()) {
+        if (const std::string k = store.getString(keyKey(a)); !k.empty()) {
+            KeyCode code;
+            if (parseKeyCode(k, code)) Input::bindKey(a, code);
+            else Log::error(fmt::format("Stored key \"{}\" names no key: \"{}\"; the default stays", keyKey(a), k));
+        }
+        if (const std::string p = store.getString(padKey(a)); !p.empty()) {
+            int b = Input::padButtonFromName(p);
+            if (b >= 0) Input::bindPadButton(a, b);
+            else Log::error(fmt::format("Stored key \"{}\" names no controller button: \"{}\"; the default stays", padKey(a), p));
+        }
+    }
+    Audio::setMusicVolume(store.getFloat("musicVolume", 1.0f));
+    Audio::setEffectsVolume(store.getFloat("effectsVolume", 1.0f));
+}
+
+void ControlSettings::start() {
+    if (Slider* s = MusicSlider.get()) s->setValueWithoutNotify(Audio::musicVolume());
+    if (Slider* s = EffectsSlider.get()) s->setValueWithoutNotify(Audio::effectsVolume());
+    refresh();
+}
+
+void ControlSettings::refresh() {
+    SceneObject* panel = Panel.get();
+    if (!panel) return;
+    for (const std::string& a : Input::bindableActions()) {
+        SceneObject* row = panel->find("Keys/" + a);
+        if (!row) continue;
+        setText(row->find("Label"), label(a));
+        setText(row->find("Value"), listening_ == a && !listeningPad_ ? "press a key" : keyName(Input::boundKey(a)));
+        if (!Input::padBindable(a)) continue;
+        if (SceneObject* pad = panel->find("Pads/" + a)) {
+            setText(pad->find("Label"), label(a));
+            setText(pad->find("Value"), listening_ == a && listeningPad_ ? "press a button"
+                                                                          : Input::padButtonName(Input::boundPadButton(a)));
+        }
+    }
+}
+
+void ControlSettings::update() {
+    if (listening_.empty()) return;
+    if (listeningPad_) {
+        if (int b = Input::takePadButtonPress(); b >= 0) {
+            Input::bindPadButton(listening_, b);
+            finish(fmt::format("{}: controller {}", label(listening_), Input::padButtonName(b)));
+        }
+        return;
+    }
+    for (int i = 1; i < static_cast<int>(KeyCode::Count); ++i) {
+        const auto k = static_cast<KeyCode>(i);
+        if (!Input::getKeyDown(k)) continue;
+        Input::bindKey(listening_, k);
+        finish(fmt::format("{}: {}", label(listening_), keyName(k)));
+        return;
+    }
+}
+
+void ControlSettings::finish(const std::string& said) {
+    listening_.clear();
+    storeBindings();
+    refresh();
+    if (Text* h = Hint.get()) h->text = said;
+}
+
+void ControlSettings::Open() {
+    if (SceneObject* p = Panel.get()) p->setActive(true);
+    start();
+}
+
+void ControlSettings::Close() {
+    listening_.clear();
+    if (SceneObject* p = Panel.get()) p->setActive(false);
+}
+
+void ControlSettings::RebindKey(std::string action) {
+    if (Input::defaultKey(action) == KeyCode::None) {
+        Log::error(fmt::format("ControlSettings: no action \"{}\" to rebind", action));
+        return;
+    }
+    listening_ = std::move(action);
+    listeningPad_ = false;
+    if (Text* h = Hint.get()) h->text = fmt::format("Press the new key for {}", label(listening_));
+    refresh();
+}
+
+void ControlSettings::RebindPad(std::string action) {
+    if (!Input::padBindable(action)) {
+        Log::error(fmt::format("ControlSettings: no controller action \"{}\" to rebind", action));
+        return;
+    }
+    Input::takePadButtonPress();  // a press from before does not count
+    listening_ = std::move(action);
+    listeningPad_ = true;
+    if (Text* h = Hint.get()) h->text = fmt::format("Press the new controller button for {}", label(listening_));
+    refresh();
+}
+
+void ControlSettings::ResetDefaults() {
+    listening_.clear();
+    Input::resetBindings();
+    storeBindings();
+    refresh();
+    if (Text* h = Hint.get()) h->text = "Keys and buttons are back to their defaults";
+}
+
+void ControlSettings::SetMusicVolume(float v) {
+    Audio::setMusicVolume(v);
+    PrefStore::get().setFloat("musicVolume", Audio::musicVolume());
+}
+
+void ControlSettings::SetEffectsVolume(float v) {
+    Audio::setEffectsVolume(v);
+    PrefStore::get().setFloat("effectsVolume", Audio::effectsVolume());
+}
+
+void registerControlSettings() {
+    ComponentRegistry::add<ControlSettings>("ControlSettings")
+        .field("Panel", &ControlSettings::Panel)
+        .field("MusicSlider", &ControlSettings::MusicSlider)
+        .field("EffectsSlider", &ControlSettings::EffectsSlider)
+        .field("Hint", &ControlSettings::Hint)
+        .op("Open", &ControlSettings::Open)
+        .op("Close", &ControlSettings::Close)
+        .op("RebindKey", &ControlSettings::RebindKey)
+        .op("RebindPad", &ControlSettings::RebindPad)
+        .op("ResetDefaults", &ControlSettings::ResetDefaults)
+        .op("SetMusicVolume", &ControlSettings::SetMusicVolume)
+        .op("SetEffectsVolume", &ControlSettings::SetEffectsVolume);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,50 @@
+#pragma once
+// The player's controls and sound: the "ControlSettings" template's panel, opened from the
+// menu's settings. Each action's key (and, for the buttons, its controller button) is shown
+// and rebound by pressing its row and then the new key or button; RESET TO DEFAULTS puts all
+// back. Two sliders set the music and effects volumes.
+//
+// Stored under keys of their own: "key.<action>" and "pad.<action>" (texts: a key name as
+// the input scripts write it, a controller button as SDL names it, written only when it
+// differs from the default), "musicVolume" and "effectsVolume" (floats 0..1, 1 unwritten).
+
+#include "platform/core/core.h"
+#include "platform/ui/widgets.h"
+
+#include <string>
+
+namespace kestrel {
+
+// Reads the stored bindings and volumes into the input layer and the mixer (at start).
+void applyStoredControlSettings();
+
+class ControlSettings : public Component {
+public:
+    Ref<SceneObject> Panel;
+    Ref<Slider> MusicSlider, EffectsSlider;
+    Ref<Text> Hint;
+
+    void start() override;
+    void update() override;
+
+    void Open();
+    void Close();
+    void RebindKey(std::string action);
+    void RebindPad(std::string action);
+    void ResetDefaults();
+    void SetMusicVolume(float v);
+    void SetEffectsVolume(float v);
+
+    // The action waiting for its new key or button ("" none), and which kind.
+    const std::string& listening() const { return listening_; }
+
+private:
+    void refresh();
+    void finish(const std::string& said);
+    std::string listening_;
+    bool listeningPad_ = false;
+};
+
+void registerControlSettings();
+
+}  // namespace kestrel
