@@ -4,7 +4,10 @@
 #include "economy/reward_payment.h"
 #include "gameplay/enemy_left.h"
 #include "gameplay/gameplay_platform.h"
+#include "gameplay/level_counters.h"
 #include "gameplay/level_manager.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -45,6 +48,7 @@ void GameManager::start() {
         Log::error("GameManager on \"" + object().path() + "\": no LevelManager in the scene; assuming " +
                    std::to_string(kDefaultLevelCount) + " levels");
     hadFocus = GameplayPlatform::get().hasFocus();
+    coinsAtStart = GameplayPlatform::get().getInt("score");
     // The toggles show the state the scene starts in: tilt steering is class-wide
     // and may have been switched off in the main menu.
     if (SceneObject* m = Music.get()) {
@@ -110,6 +114,14 @@ Routine GameManager::waitlevelComplete() {
 
     setActive(pnGamePlay, false);
     setActive(pnLevelComplete, true);
+    if (SceneObject* line = resultSummary.get()) {
+        const Statistics* stats = Statistics::instance.get();
+        const int kills = stats ? stats->KillEnemyCount : 0;
+        const int left = stats ? std::max(0, stats->TimerCount) : 0;
+        const int64_t earned = static_cast<int64_t>(platform.getInt("score")) - coinsAtStart;
+        platform.setText(*line, fmt::format("Kills {}   Coins +{}   Time left {}:{:02}", kills, std::max<int64_t>(0, earned),
+                                            left / 60, left % 60));
+    }
     if (level >= levels) {
         setActive(nextButton, false);
         setActive(GameComp, true);
@@ -298,6 +310,7 @@ void registerGameManager() {
         .field("AdsNotAvailable", &GameManager::AdsNotAvailable)
         .field("InternetNotAvailable", &GameManager::InternetNotAvailable)
         .field("RewardPaid", &GameManager::RewardPaid)
+        .field("resultSummary", &GameManager::resultSummary)
         .field("pauseOnFocusLoss", &GameManager::pauseOnFocusLoss)
         .op("GameOver", &GameManager::GameOver)
         .op("LevelComplete", &GameManager::LevelComplete)

@@ -49,6 +49,8 @@ public:
     Ref<SceneObject> InternetNotAvailable;
     // The notice of what a watched advertisement paid; its child "Message" holds the text.
     Ref<SceneObject> RewardPaid;
+    // The result panel's line: kills, coins earned in the level and time left.
+    Ref<SceneObject> resultSummary;
     // Pause when the window or app goes to the background. A phone loses focus
     // to calls and notifications mid-flight; a desktop player alt-tabs on purpose.
     bool pauseOnFocusLoss = kPhoneStyleBuild;
@@ -106,6 +108,7 @@ private:
     bool isOver = false;
     int32_t Bullets = 0;
     bool hadFocus = true;
+    int32_t coinsAtStart = 0;
 };
 
 void registerGameManager();

@@ -129,6 +129,10 @@ TEST(GameplayScene, WinningLevelFiveUnlocksSixAndShowsTheLevelCompletePanel) {
     EXPECT_TRUE(w.shown("pnLevelComplete/LevelComplete"));
     EXPECT_FALSE(w.shown("pnLevelComplete/GameComplete"));
     EXPECT_FALSE(w.shown("pnGamePlay"));
+    // The result says what the level brought: kills, coins earned there and time left.
+    EXPECT_EQ(w.text("pnLevelComplete/Summary").rfind("Kills ", 0), 0u) << w.text("pnLevelComplete/Summary");
+    EXPECT_NE(w.text("pnLevelComplete/Summary").find("Coins +"), std::string::npos);
+    EXPECT_NE(w.text("pnLevelComplete/Summary").find("Time left "), std::string::npos);
 
     w.click("pnLevelComplete/Next");
     EXPECT_EQ(w.store.getInt("level"), 6);
