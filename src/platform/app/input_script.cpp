@@ -308,15 +308,20 @@ ScriptParseResult parseInputScript(std::string_view text, std::string_view file)
     return r;
 }
 
-ScriptParseResult loadInputScript(const std::string& path) {
+std::optional<std::string> readScriptFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ScriptParseResult loadInputScript(const std::string& path) {
+    std::optional<std::string> text = readScriptFile(path);
+    if (!text) {
         ScriptParseResult r;
         r.error = fmt::format("{}:0: cannot read the input script", path);
         return r;
     }
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    return parseInputScript(text, path);
+    return parseInputScript(*text, path);
 }
 
 std::optional<OpArg> SceneScriptSink::convertArg(const OpInfo& op, const std::optional<std::string>& arg,

@@ -64,6 +64,8 @@ struct ScriptParseResult {
 ScriptParseResult parseInputScript(std::string_view text, std::string_view file = "input");
 // Reads the file, then parses it; an unreadable file is an error of line 0.
 ScriptParseResult loadInputScript(const std::string& path);
+// The file's bytes, or nullopt when it cannot be read.
+std::optional<std::string> readScriptFile(const std::string& path);
 
 // Every verb returns whether it was handled; the player logs an error for one that was not.
 class InputScriptSink {

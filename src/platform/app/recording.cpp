@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace kestrel {
 
@@ -197,14 +195,13 @@ RecordingLoad parseRecording(std::string_view text, std::string_view file) {
 }
 
 RecordingLoad loadRecording(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::optional<std::string> text = readScriptFile(path);
+    if (!text) {
         RecordingLoad r;
         r.error = fmt::format("{}:0: cannot read the recording", path);
         return r;
     }
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    return parseRecording(text, path);
+    return parseRecording(*text, path);
 }
 
 void applyRecording(const Recording& r, AppOptions& o) {

@@ -85,7 +85,13 @@ std::string num(float f) {
 
 // A word of a script line: quoted when it holds a space ("Mouse X").
 std::string word(std::string_view w) {
-    return w.find(' ') == std::string_view::npos ? std::string(w) : "\"" + std::string(w) + "\"";
+    if (w.find(' ') == std::string_view::npos) return std::string(w);
+    std::string out;
+    out.reserve(w.size() + 2);
+    out += '"';
+    out += w;
+    out += '"';
+    return out;
 }
 
 void record(const std::string& line) {
