@@ -3,6 +3,7 @@
 #include "economy/ads_manager.h"
 #include "economy/reward_payment.h"
 #include "platform/store/pref_store.h"
+#include "platform/ui/widgets.h"
 
 #include <algorithm>
 #include <limits>
@@ -120,5 +121,9 @@ void DeductionMoney::WatchAddforBullets() {
 }
 
 void DeductionMoney::Ads() { showRewardedVideo(); }
+
+void CoinPrice::update() {
+    if (auto* b = getComponent<Button>()) b->interactable = PrefStore::GetInt("score") >= price;
+}
 
 }  // namespace kestrel

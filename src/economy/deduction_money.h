@@ -71,4 +71,12 @@ private:
     int32_t coin = 0;
 };
 
+// On a buy button: the button answers (and looks available) only while the stored
+// coins cover `price`; short of coins it is greyed by the button's disabled tint.
+class CoinPrice : public Component {
+public:
+    int price = 0;
+    void update() override;
+};
+
 }  // namespace kestrel

@@ -13,6 +13,7 @@ void registerEconomyComponents() {
     // Every change of the coin balance is in the log, as it reaches the file.
     PrefStore::logCommitsOf("score");
     ComponentRegistry::add<KeepClearOfBanner>("KeepClearOfBanner").field("margin", &KeepClearOfBanner::margin);
+    ComponentRegistry::add<CoinPrice>("CoinPrice").field("price", &CoinPrice::price);
     ComponentRegistry::add<DeductionMoney>("DeductionMoney")
         .field("isDiamond", &DeductionMoney::isDiamond)
         .field("isBullets", &DeductionMoney::isBullets)

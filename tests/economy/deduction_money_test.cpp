@@ -1,5 +1,7 @@
 #include "economy_fixture.h"
 
+#include "platform/ui/widgets.h"
+
 #include <limits>
 
 using namespace kestrel;
@@ -235,6 +237,22 @@ TEST_F(WalletTest, AWatchRequestWithNoControllerEndsAsOneThatFoundNoAdvertisemen
     EXPECT_EQ(stored("GiveBullets"), 0);
     EXPECT_EQ(stored("TransferMissiles"), 1);
     EXPECT_EQ(links.notices, 1);  // not the gameplay scene: the menu's notice
+}
+
+}  // namespace
+
+namespace {
+
+// A buy button answers only while the coins cover its price (and shows it greyed otherwise).
+TEST_F(WalletTest, ABuyButtonIsGreyedWhileTheCoinsAreShortOfItsPrice) {
+    SceneObject& buy = world.object("Buy2000");
+    Button& button = buy.addComponent<Button>();
+    buy.addComponent<CoinPrice>().price = 2000;
+    for (int coins : {0, 1999, 2000, 5000, 1000}) {
+        store("score", coins);
+        world.step();
+        EXPECT_EQ(button.interactable, coins >= 2000) << coins;
+    }
 }
 
 }  // namespace

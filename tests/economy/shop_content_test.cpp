@@ -87,6 +87,7 @@ TEST_F(ShopContentTest, EveryPanelSellsItsOwnGoodsAtTheThreePrices) {
         for (int i = 0; i < 3; ++i) {
             store(c.key, 0);
             store("score", 4000);
+            world.step();  // the buy buttons see the coins (greyed while short)
             click(std::string("Shop/") + c.panel + "/" + prices[i]);
             EXPECT_EQ(stored(c.key), c.got[i]) << c.panel << " " << prices[i];
         }
