@@ -91,7 +91,9 @@ void MainMenuUI::BacktoMenu() {
 void MainMenuUI::openShop(const Ref<SceneObject>& panel) {
     setActive(TrackPad, false);
     for (auto* p : {&BulletsPanel, &DiamondPanel, &CoinPanel, &MissilesPanel}) setActive(*p, p == &panel);
-    setActive(MainMenuPanel, true);
+    // The shop's panel stands alone: the menu's buttons beside it (MISSIONS, JETS, PLAY)
+    // would show half covered. Closing the shop brings the menu back.
+    setActive(MainMenuPanel, false);
     for (auto* p : {&Missions1, &Missions2, &Missions3}) setActive(*p, false);
 }
 

@@ -224,7 +224,7 @@ TEST_F(MainMenuTest, ShopPanelsOpenOneAtATimeAndBackToMenuClosesThem) {
     m->Diamond_Pane();
     EXPECT_FALSE(m->TrackPad->activeSelf());
     EXPECT_TRUE(m->DiamondPanel->activeSelf());
-    EXPECT_TRUE(m->MainMenuPanel->activeSelf());
+    EXPECT_FALSE(m->MainMenuPanel->activeSelf());  // not half covered beside the shop
     EXPECT_FALSE(m->Missions2->activeSelf());
     EXPECT_TRUE(m->JetSelection->activeSelf());  // left as it was
 
