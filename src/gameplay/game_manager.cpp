@@ -98,7 +98,23 @@ void GameManager::LevelComplete() {
     startRoutine("waitlevelComplete", waitlevelComplete());
 }
 
+void GameManager::PlayerKilled(bool crashed) {
+    if (isOver || killed_) return;
+    killed_ = true;
+    crashed_ = crashed;
+}
+
+std::string GameManager::lossCause() const {
+    if (!killed_) return "Out of time";
+    return crashed_ ? "Crashed into the ground" : "Shot down";
+}
+
 Routine GameManager::waitGameOver() {
+    // The wreck falls in view before the panel covers it.
+    if (killed_ && deathPanelDelay > 0) co_await WaitSeconds{deathPanelDelay};
+    const std::string cause = lossCause();
+    if (SceneObject* t = causeText.get()) GameplayPlatform::get().setText(*t, cause);
+    Log::info("Game over: " + cause);
     setActive(pnGameOver, true);
     setActive(pnGamePlay, false);
     co_await WaitSeconds{2};
@@ -298,6 +314,8 @@ void registerGameManager() {
         .field("pnLevelComplete", &GameManager::pnLevelComplete)
         .field("pnGamePlay", &GameManager::pnGamePlay)
         .field("pnGameOver", &GameManager::pnGameOver)
+        .field("causeText", &GameManager::causeText)
+        .field("deathPanelDelay", &GameManager::deathPanelDelay)
         .field("pnPause", &GameManager::pnPause)
         .field("nextButton", &GameManager::nextButton)
         .field("pnPleaseWait", &GameManager::pnPleaseWait)

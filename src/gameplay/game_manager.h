@@ -61,6 +61,14 @@ public:
     static inline Ref<GameManager> instance;
 
     void GameOver();
+    // The player's jet went down (crashed: into the ground): the game-over panel waits
+    // deathPanelDelay for the wreck's fall and names the cause. GameOver follows.
+    void PlayerKilled(bool crashed);
+    Ref<SceneObject> causeText;    // text widget on the game-over panel: why the level was lost
+    float deathPanelDelay = 1.5f;  // seconds
+    // The cause the game-over panel names: "Shot down", "Crashed into the ground", "Out of time".
+    std::string lossCause() const;
+    bool playerCrashed() const { return killed_ && crashed_; }
     void LevelComplete();
 
     void btn_Next();
@@ -106,6 +114,8 @@ private:
 
     bool isCompleted = false;
     bool isOver = false;
+    bool killed_ = false;
+    bool crashed_ = false;
     int32_t Bullets = 0;
     bool hadFocus = true;
     int32_t coinsAtStart = 0;

@@ -1,6 +1,7 @@
 #include "gameplay/gameplay_registration.h"
 
 #include "flight/flight_links.h"
+#include "flight/flight_view.h"
 #include "gameplay/enemy_left.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/level_counters.h"
@@ -19,6 +20,23 @@ void listenToCombat() {
     CombatLinks::enemyDown = [](SceneObject&) {
         if (EnemyLeft* e = EnemyLeft::instance.get()) e->myenemiesleft -= 1;
         if (Statistics* s = Statistics::instance.get()) s->killingEnemies();
+    };
+    CombatLinks::playerDeath = [](PlayerDeath cause) {
+        if (GameManager* gm = Scene::current().findObjectOfType<GameManager>())
+            gm->PlayerKilled(cause == PlayerDeath::Crashed);
+    };
+    // Shot down, the chase camera watches the falling wreck from farther back and higher up: it
+    // looks at the wreck itself (not ahead of its tumbling nose) and keeps the direction
+    // it had behind the jet, so the tumble does not swing it round.
+    // Crashed, it stays where it was and watches the blast (the wreck lies in the ground).
+    CombatLinks::playerWreck = [](SceneObject& wreck) {
+        GameManager* gm = Scene::current().findObjectOfType<GameManager>();
+        if (gm && gm->playerCrashed()) return;
+        if (FlightView* view = Scene::current().findObjectOfType<FlightView>()) {
+            view->Target = &wreck;
+            view->Offset = Vec3(0, view->Offset.y * 1.6f, view->Offset.z * 2.5f);
+            view->TurnSpeedMult = 0;
+        }
     };
     CombatLinks::playerDown = [] {
         GameManager* gm = Scene::current().findObjectOfType<GameManager>();

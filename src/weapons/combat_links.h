@@ -12,6 +12,9 @@ class SceneObject;
 
 enum class ShotKind { GunRound, Missile };
 
+// What brought the player's jet down: the ground (a contact with scenery) or fire.
+enum class PlayerDeath { ShotDown, Crashed };
+
 struct CombatLinks {
     // An enemy jet or ground target is destroyed: one kill.
     static inline std::function<void(SceneObject& enemy)> enemyDown;
@@ -19,6 +22,10 @@ struct CombatLinks {
     static inline std::function<void()> rewardEarned;
     // The player's jet or target is destroyed: the level is lost.
     static inline std::function<void()> playerDown;
+    // The player's jet is destroyed, and why; told just before playerDown.
+    static inline std::function<void(PlayerDeath)> playerDeath;
+    // The wreck the player's jet left, as it starts to fall.
+    static inline std::function<void(SceneObject& wreck)> playerWreck;
     // The player's jet fired one shot.
     static inline std::function<void(ShotKind)> shotFired;
     // The player's health in percent of its maximum, every frame.

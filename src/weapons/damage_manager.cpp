@@ -2,6 +2,8 @@
 
 #include "weapons/combat_links.h"
 
+#include <algorithm>
+
 namespace kestrel {
 
 namespace {
@@ -21,10 +23,11 @@ void DamageManager::start() {
 void DamageManager::update() {
     if (!isPlayer) return;
     // A maximum of 0 would divide by zero; such a jet shows as empty.
-    float fraction = totalhealth != 0 ? static_cast<float>(HP) / totalhealth : 0.0f;
+    // A crash takes far more than is left: the bar and the percent stop at empty.
+    float fraction = totalhealth != 0 ? std::max(0.0f, static_cast<float>(HP) / totalhealth) : 0.0f;
     // Percent as HP x 100 / max: in float this keeps 200 of 300 at 66.666664 (shown 66.66666%),
     // where HP / max x 100 would round up to 66.66667.
-    float percent = totalhealth != 0 ? static_cast<float>(HP) * 100.0f / totalhealth : 0.0f;
+    float percent = totalhealth != 0 ? std::max(0.0f, static_cast<float>(HP) * 100.0f / totalhealth) : 0.0f;
     if (SceneObject* bar = healthbar.get()) WeaponsPlatform::get().setFillAmount(*bar, fraction);
     if (CombatLinks::playerHealth) CombatLinks::playerHealth(percent);
 }
@@ -40,6 +43,11 @@ void DamageManager::ApplyDamage(DamagePackage dm) {
         if (HP < static_cast<int32_t>(static_cast<float>(HPmax) * 0.5f))
             if (Component* ps = p.particleSystem(*f)) p.playParticles(*ps);
     if (HP <= 0) {
+        if (isPlayer && CombatLinks::playerDeath) {
+            // A crash reports the scenery it met as the damage's owner.
+            SceneObject* by = dm.Owner.get();
+            CombatLinks::playerDeath(by && by->compareTag("Scene") ? PlayerDeath::Crashed : PlayerDeath::ShotDown);
+        }
         object().sendMessage("OnDead", dm.Owner);
         Dead();
     }
@@ -57,6 +65,7 @@ void DamageManager::Dead() {
                 Vec3 spin = math::eulerAngles(Random::rotationUniform());
                 p.addTorque(*wreckBody, spin * static_cast<float>(Random::range(100, 2000)));
             }
+            if (isPlayer && CombatLinks::playerWreck) CombatLinks::playerWreck(*wreck);
         }
     }
     if (!isPlayer) reportEnemyDown(object());

@@ -285,7 +285,13 @@ TEST(GameplayScene, LosingShowsGameOverAndItsButtonsLeave) {
     w.at("Jets/MissilePlayer")->sendMessage("ApplyDamage", DamagePackage{100000, {}});
     w.step();
     EXPECT_TRUE(GameManager::instance->isGameOverCalled());
+    // The wreck falls in view for 1.5 s; then the panel names the cause.
+    EXPECT_FALSE(w.shown("pnGameOver"));
+    w.stepSeconds(1.4);
+    EXPECT_FALSE(w.shown("pnGameOver"));
+    w.stepSeconds(0.2);
     EXPECT_TRUE(w.shown("pnGameOver"));
+    EXPECT_TRUE(TestWorld::logged("Game over: Shot down"));
     w.click("pnGameOver/MainMenu");
     EXPECT_TRUE(w.shown("pnPleaseWait"));
     w.stepSeconds(0.6);
