@@ -191,6 +191,8 @@ std::vector<Maker> makers() {
         {"lock_tone", [] { return voiceCue({1760, 1760}); }},
         // An enemy missile homing on the jet: a hard high-low pair, repeated while it lasts.
         {"missile_warning", [] { return voiceCue({1320, 990}); }},
+        // Health below a quarter: one low, insistent beep.
+        {"low_health", [] { return voiceCue({440}); }},
     };
 }
 

@@ -1,5 +1,6 @@
 #include "weapons/damage_manager.h"
 
+#include "weapons/combat_feedback.h"
 #include "weapons/combat_links.h"
 
 #include <algorithm>
@@ -37,6 +38,7 @@ void DamageManager::ApplyDamage(DamagePackage dm) {
     WeaponsPlatform& p = WeaponsPlatform::get();
     if (!HitSound.empty()) p.playAtPoint(pick(HitSound), transform().position());
     HP = HP - dm.Damage;
+    CombatFeedback::hitLanded(dm.Owner.get());
     // The player feels a hit in the hands, and the loss of the jet harder and longer.
     if (isPlayer) p.rumble(HP <= 0 ? 1.0f : 0.45f, HP <= 0 ? 700 : 150);
     if (SceneObject* f = OnFireParticle.get())

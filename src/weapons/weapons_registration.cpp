@@ -3,6 +3,7 @@
 #include "platform/render/texture.h"
 #include "weapons/damage.h"
 #include "weapons/damage_manager.h"
+#include "weapons/combat_feedback.h"
 #include "weapons/effects.h"
 #include "weapons/missile_warning.h"
 #include "weapons/projectiles.h"
@@ -157,6 +158,14 @@ void registerWeaponsComponents() {
         .field("isPlayer", &DamageManager::isPlayer)
         .receive<DamagePackage>("ApplyDamage", &DamageManager::ApplyDamage)
         .op("Dead", &DamageManager::Dead);
+    ComponentRegistry::add<CombatFeedback>("CombatFeedback")
+        .field("LowHealthTone", &CombatFeedback::LowHealthTone)
+        .field("LowHealthFraction", &CombatFeedback::LowHealthFraction)
+        .field("LowHealthInterval", &CombatFeedback::LowHealthInterval)
+        .field("FlashTime", &CombatFeedback::FlashTime)
+        .field("MarkerTime", &CombatFeedback::MarkerTime)
+        .field("FlashColor", &CombatFeedback::FlashColor)
+        .field("MarkerColor", &CombatFeedback::MarkerColor);
     ComponentRegistry::add<MissileWarning>("MissileWarning")
         .field("MissileTag", &MissileWarning::MissileTag)
         .field("Tone", &MissileWarning::Tone)
