@@ -92,9 +92,9 @@ private:
     int framesLeft_ = 2;
 };
 
-// The log is truncated as it opens: it must never be the store or one of its files
-// (the same path, or the same file by another name).
-std::string logClash(const std::string& log, const std::string& store) {
+// The log (and a recording) is written from the start as it opens: it must never be the
+// store or one of its files (the same path, or the same file by another name).
+std::string logClash(const std::string& log, const std::string& store, const char* option = "--log") {
     namespace fs = std::filesystem;
     if (store.empty()) return {};
     std::error_code ec;
@@ -104,8 +104,8 @@ std::string logClash(const std::string& log, const std::string& store) {
         std::error_code e1, e2;
         const fs::path fileAt = fs::weakly_canonical(file, e1);
         if ((!ec && !e1 && fileAt == logAt) || fs::equivalent(log, file, e2))
-            return fmt::format("kestrel: --log \"{}\" is the store's file \"{}\"; the log would overwrite it", log,
-                               file);
+            return fmt::format("kestrel: {} \"{}\" is the store's file \"{}\"; writing there would overwrite it",
+                               option, log, file);
     }
     return {};
 }
@@ -310,9 +310,15 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     Log::setDebug(o.logDebug);
+    const std::string storePath = o.storePath.empty() ? PrefStore::defaultPath() : o.storePath;
+    if (!o.recordPath.empty()) {
+        if (std::string clash = logClash(o.recordPath, storePath, "--record"); !clash.empty()) {
+            std::fprintf(stderr, "%s\n", clash.c_str());
+            return 2;
+        }
+    }
     if (!o.logPath.empty()) {
-        if (std::string clash = logClash(o.logPath, o.storePath.empty() ? PrefStore::defaultPath() : o.storePath);
-            !clash.empty()) {
+        if (std::string clash = logClash(o.logPath, storePath); !clash.empty()) {
             std::fprintf(stderr, "%s\n", clash.c_str());
             return 2;
         }

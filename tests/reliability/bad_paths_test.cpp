@@ -3,6 +3,7 @@
 #include "gameplay/preferences.h"
 #include "platform/app/input_script.h"
 #include "platform/app/json_source.h"
+#include "platform/app/recording.h"
 #include "platform/app/settings.h"
 #include "platform/store/pref_store.h"
 #include "support/temp_dir.h"
@@ -46,6 +47,7 @@ TEST(UnreadableFiles, EveryReaderSaysPathCannotReadAndWhy) {
              return std::string("no error");
          }},
         {"input script", [](const std::string& p) { return loadInputScript(p).error; }},
+        {"recording", [](const std::string& p) { return loadRecording(p).error; }},
     };
     for (const auto& [name, read] : readers) {
         SCOPED_TRACE(name);
@@ -57,12 +59,12 @@ TEST(UnreadableFiles, EveryReaderSaysPathCannotReadAndWhy) {
 // The input layer numbers a script's fingers past its own (id + 100): an id near the
 // int range overflowed.
 TEST(InputScriptTouchIds, AreBoundedWithTheLineNamed) {
-    for (const char* id : {"2147483647", "2147483548", "1000", "-1"}) {
+    for (const char* id : {"2147483647", "2147483548", "10000", "-1"}) {
         const auto r = parseInputScript(fmt::format("0.5 touch {} began 10 10\n", id), "taps.input");
         EXPECT_FALSE(r.ok()) << id;
-        EXPECT_EQ(r.error, fmt::format("taps.input:1: the touch id is a whole number from 0 to 999, not \"{}\"", id));
+        EXPECT_EQ(r.error, fmt::format("taps.input:1: the touch id is a whole number from 0 to 9999, not \"{}\"", id));
     }
-    for (const char* id : {"0", "9", "999"})
+    for (const char* id : {"0", "9", "9999"})
         EXPECT_TRUE(parseInputScript(fmt::format("0.5 touch {} began 10 10\n", id), "taps.input").ok()) << id;
 }
 

@@ -68,7 +68,8 @@ ln "$store" "$dir/hardlink.sqlite"
 for log in "$store" "$store-wal" "$store.lock" "$dir/hardlink.sqlite" "$dir/./prefs.sqlite"; do
   run 2 "is the store's file" "${headless[@]}" --store "$store" --log "$log" --frames 2
 done
-[ "$(sum "$store")" = "$was" ] || bad "a --log naming the store changed it"
+run 2 "--record .* is the store's file" "${headless[@]}" --store "$store" --record "$store" --frames 2
+[ "$(sum "$store")" = "$was" ] || bad "a --log or --record naming the store changed it"
 [ "$(mode "$store")" = 644 ] || bad "the store's mode changed to $(mode "$store")"
 printf 'my notes\n' >"$dir/notes.txt"
 run 1 "not a log" "${headless[@]}" --store "$store" --log "$dir/notes.txt" --frames 2
@@ -96,11 +97,12 @@ mkdir -p "$dir/folder"
 run 1 "folder: cannot read: Is a directory" "${headless[@]}" --store "$store" --input "$dir/folder" --frames 2
 run 1 "folder: cannot read: Is a directory" "${headless[@]}" --store "$store" --settings "$dir/folder" --frames 2
 run 1 "folder: cannot read: Is a directory" --validate --settings "$dir/folder"
+run 1 "folder: cannot read: Is a directory" "${headless[@]}" --store "$store" --replay "$dir/folder"
 
 # ---- values that would hang the run or quietly mean something else
 run 2 "--fixed-dt needs a number of at least" --headless --store "$store" --fixed-dt 1e-7 --seconds 1
 run 2 "--fixed-dt needs a number of at least" --headless --store "$store" --fixed-dt 0.0000004 --seconds 1
-for opt in --store --log --settings --input --assets --screenshot; do
+for opt in --store --log --settings --input --assets --screenshot --record --replay; do
   run 2 "$opt needs a path" "${headless[@]}" "$opt" "" --frames 1
 done
 run 2 "--store needs a path" store dump --store ""

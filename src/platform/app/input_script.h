@@ -35,7 +35,7 @@ enum class ScriptTouchPhase { Began, Moved, Stationary, Ended, Canceled };
 const char* scriptVerbName(ScriptVerb v);
 
 // Touch ids a script may use: a few fingers, with room; the input layer numbers them past its own.
-constexpr int kMaxScriptTouchId = 999;
+constexpr int kMaxScriptTouchId = 9999;
 
 struct ScriptEvent {
     double time = 0;  // unscaled seconds since start
