@@ -92,6 +92,24 @@ private:
     int framesLeft_ = 2;
 };
 
+// The log (and a recording) is written from the start as it opens: it must never be the
+// store or one of its files (the same path, or the same file by another name).
+std::string logClash(const std::string& log, const std::string& store, const char* option = "--log") {
+    namespace fs = std::filesystem;
+    if (store.empty()) return {};
+    std::error_code ec;
+    const fs::path logAt = fs::weakly_canonical(log, ec);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal", ".lock"}) {
+        const std::string file = store + suffix;
+        std::error_code e1, e2;
+        const fs::path fileAt = fs::weakly_canonical(file, e1);
+        if ((!ec && !e1 && fileAt == logAt) || fs::equivalent(log, file, e2))
+            return fmt::format("kestrel: {} \"{}\" is the store's file \"{}\"; writing there would overwrite it",
+                               option, log, file);
+    }
+    return {};
+}
+
 std::string assetsDirOf(const AppOptions& o) {
     const AssetsLookup a = findAssetsDir(o.assetsDir, KESTREL_ASSETS_DIR, KESTREL_BUILD_BIN_DIR, executableDir());
     if (a.dir.empty()) throw RunError{fmt::format("No content folder \"{}\"", a.tried)};
@@ -197,11 +215,19 @@ int play(const AppOptions& o, const std::vector<ScriptEvent>* replay) {
     ContentLoader loader(assets);
     for (const auto& e : loader.loadTemplates(engine.scene())) throw RunError{e};
     // Every scene is checked once the first frame is up (the first scene is checked
-    // as it loads), so a broken file still stops the start before any level.
-    app.afterFirstFrame([&loader, &engine] {
+    // as it loads), so a broken file still stops the start before any level. Until
+    // then the store writes nothing: what a broken scene made (a level map reading a
+    // bad unlock, a first frame's grants) never reaches the player's file.
+    store->holdCommits(true);
+    app.afterFirstFrame([&loader, &engine, &store] {
         const auto errors = loader.validateScenes(engine.scene());
         for (const auto& e : errors) Log::error(e);
-        return errors.empty();
+        if (!errors.empty()) {
+            store->discardPending();
+            return false;
+        }
+        store->holdCommits(false);
+        return true;
     });
     loader.registerScenes(engine.scenes());
     // The renderer's look-at scenes ("Demo", "DemoSnow", "DemoDesert"), built in code.
@@ -284,7 +310,18 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     Log::setDebug(o.logDebug);
+    const std::string storePath = o.storePath.empty() ? PrefStore::defaultPath() : o.storePath;
+    if (!o.recordPath.empty()) {
+        if (std::string clash = logClash(o.recordPath, storePath, "--record"); !clash.empty()) {
+            std::fprintf(stderr, "%s\n", clash.c_str());
+            return 2;
+        }
+    }
     if (!o.logPath.empty()) {
+        if (std::string clash = logClash(o.logPath, storePath); !clash.empty()) {
+            std::fprintf(stderr, "%s\n", clash.c_str());
+            return 2;
+        }
         if (!Log::openFile(o.logPath)) return 1;
     } else if (!o.validate) {
         openDefaultLog();

@@ -58,6 +58,7 @@ struct ContentLoader::Build : FieldContext {
     bool asTemplates;
     Scene& liveScene;  // holds the templates and the objects kept across loads
     bool templateFile = false;
+    std::string templateName;  // the template a template file builds
     std::vector<SceneObject*> roots;
     std::unordered_set<const SceneObject*> copied;  // objects that came from a template
     struct Pending {
@@ -252,11 +253,16 @@ struct ContentLoader::Build : FieldContext {
         size_t slash = path.find('/');
         std::string_view head = path.substr(0, slash);
         std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        bool ownRoot = false;
         for (SceneObject* r : roots) {
             if (r->name() != head) continue;
             SceneObject* o = rest.empty() ? r : r->find(rest);
             if (o) return o;
+            ownRoot = true;
         }
+        // A path into this template's own root that names no child is simply not
+        // there: looking for the template by that name would be this file again.
+        if (ownRoot && templateFile && head == templateName) return nullptr;
         if (SceneObject* t = loader.findTemplate(std::string(head), liveScene)) {
             SceneObject* o = rest.empty() ? t : t->find(rest);
             if (o) return o;
@@ -277,6 +283,7 @@ struct ContentLoader::Build : FieldContext {
 
     SceneObject& runTemplate(const std::string& name) {
         templateFile = true;
+        templateName = name;
         const Json& root = src.root();
         if (root.is_object() && root.contains("name") && root["name"] != name)
             fail(root["name"], name, fmt::format("name: a template is named as its file, \"{}\"", name));

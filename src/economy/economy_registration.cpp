@@ -12,6 +12,8 @@ namespace kestrel {
 void registerEconomyComponents() {
     // Every change of the coin balance is in the log, as it reaches the file.
     PrefStore::logCommitsOf("score");
+    // The wallet's balances are ints: one stored as another type is told, not zeroed.
+    for (const char* key : {"score", "diamond", "Bullets", "Missiles"}) PrefStore::keepsType(key, PrefType::Int);
     ComponentRegistry::add<KeepClearOfBanner>("KeepClearOfBanner").field("margin", &KeepClearOfBanner::margin);
     ComponentRegistry::add<CoinPrice>("CoinPrice").field("price", &CoinPrice::price);
     ComponentRegistry::add<DeductionMoney>("DeductionMoney")

@@ -29,6 +29,8 @@ void LevelManager::start() {
         Log::error(fmt::format("LevelManager: stored level {} is outside 1..{}; playing level 1", curLevel,
                                levelCount()));
         curLevel = 1;
+        // Stored as level 1 too: the result panel, the unlock and Next then go as for level 1.
+        platform.setLevel(1);
     }
 
     applyLevelRow(curLevel);

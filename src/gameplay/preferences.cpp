@@ -1,6 +1,9 @@
 #include "gameplay/preferences.h"
 
+#include "platform/core/log.h"
 #include "platform/store/pref_store.h"
+
+#include <fmt/format.h>
 
 namespace kestrel {
 
@@ -23,6 +26,14 @@ void Preferences::Load() {
     PrefStore& s = PrefStore::get();
     _level = s.getInt("level", 1);
     _levelUnlock = s.getInt("levelUnlock", 1);
+    // Level 1 is always open: a damaged or hand-edited store below that would lock every level.
+    if (_levelUnlock < 1) {
+        static int told = 1;
+        if (told != _levelUnlock)
+            Log::error(fmt::format("Preferences: stored levelUnlock {} is below 1; level 1 is open", _levelUnlock));
+        told = _levelUnlock;
+        _levelUnlock = 1;
+    }
     _score = s.getInt("score", 0);
     _rateUs = s.getInt("rateUs", 1);
     _control = s.getInt("control", 1);

@@ -2,15 +2,18 @@
 
 #include "content/array_codec.h"
 #include "platform/core/enum_names.h"
+#include "support/temp_dir.h"
 #include "support/test_world.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 
 using namespace kestrel;
+using kestrel::test::TempDir;
 using kestrel::test::TestWorld;
 
 namespace {
@@ -222,6 +225,29 @@ TEST_F(LoaderTest, BrokenSceneLoadIsReportedAndBuildsNothing) {
     EXPECT_EQ(world.scene().objectCount(), 0u);
     EXPECT_TRUE(world.engine().scenes().loadNow(world.scene(), "Good"));
     EXPECT_TRUE(world.scene().find("Fine"));
+}
+
+// A path into the template's own root that names no child once read "templates refer
+// to each other: Shop -> Shop": the template's file was looked up again by its own name.
+TEST_F(LoaderTest, AMissingChildPathInATemplateNamesThePath) {
+    for (const char* path : {"Shop/Missing", "Shop/Panel"}) {
+        SCOPED_TRACE(path);
+        TempDir dir;
+        std::filesystem::create_directories(dir.path() / "templates");
+        std::ofstream(dir.path() / "templates" / "Shop.json")
+            << "{\"children\": [{\"name\": \"Panel\"}],\n"
+            << " \"components\": [{\"type\": \"TestPilot\", \"fields\": {\"target\": \"" << path << "\"}}]}\n";
+        ContentLoader loader(dir.path().string());
+        const auto errors = loader.loadTemplates(world.scene());
+        if (std::string(path) == "Shop/Panel") {
+            EXPECT_TRUE(errors.empty()) << errors[0];
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].find("refer to each other"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("Shop.json:2:"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("Shop/Missing"), std::string::npos) << errors[0];
+    }
 }
 
 TEST_F(LoaderTest, TemplateFileNameMustMatch) {

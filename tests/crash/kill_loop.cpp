@@ -6,6 +6,9 @@
 //     together or not at all);
 //   - "frames" is the count of the last commit the game logged, or one more (a
 //     commit may land after the last log line), and never less than before the run.
+//     A run's first commit carries its first two frames (nothing is committed until
+//     the content check after the first frame), so before a run has logged a commit
+//     of its own "frames" may be two past the last one logged.
 // The next run starts from the killed files as they were, so recovery of a hot WAL
 // is exercised every time. Then a garbage and a truncated store must be moved aside.
 //
@@ -41,15 +44,21 @@ pid_t launch(const Options& o, const fs::path& dir, const std::vector<std::strin
 }
 
 // The count of the last "store committed <n>" line, if any.
-std::optional<long> lastCommitted(const fs::path& log) {
+// The count of the last "store committed" line, and how many such lines the run wrote.
+std::optional<long> lastCommitted(const fs::path& log, int* lines = nullptr) {
     std::ifstream in(log);
     std::string line;
     std::optional<long> n;
+    int count = 0;
     const std::string tag = "store committed ";
     while (std::getline(in, line)) {
         size_t at = line.find(tag);
-        if (at != std::string::npos) n = std::strtol(line.c_str() + at + tag.size(), nullptr, 10);
+        if (at != std::string::npos) {
+            n = std::strtol(line.c_str() + at + tag.size(), nullptr, 10);
+            ++count;
+        }
     }
+    if (lines) *lines = count;
     return n;
 }
 
@@ -145,9 +154,13 @@ int main(int argc, char** argv) {
                 fail("run " + std::to_string(run) + ": \"" + k + "\" = " + std::to_string(v) + " but \"frames\" = " +
                      std::to_string(frames) + ": a frame was torn");
         }
-        std::optional<long> logged = lastCommitted(dir / "run.log");
+        int lines = 0;
+        std::optional<long> logged = lastCommitted(dir / "run.log", &lines);
         long floor = logged ? *logged : previous;
-        if (frames < floor || frames > floor + 1)
+        // The first line of a run names the count it started from; its first commit
+        // (frames 1 and 2 together) is named by the second.
+        const long most = floor + (lines <= 1 ? 2 : 1);
+        if (frames < floor || frames > most)
             fail("run " + std::to_string(run) + ": \"frames\" = " + std::to_string(frames) +
                  ", the last committed frame logged was " + std::to_string(floor));
         if (frames < previous)

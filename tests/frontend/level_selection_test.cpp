@@ -110,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Stored values outside 1…24 must neither crash nor index past the map.
         LockCase{"StoredLevelTooHigh", 3, 40, {}, true, false, false, range(1, 3)},
         LockCase{"StoredLevelNegative", 2, -7, {}, true, false, false, range(1, 2)},
-        LockCase{"UnlockZero", -3, 12, {}, true, false, false, range(9, 12)},
+        // An unlock below 1 reads 1: level 1 stays open.
+        LockCase{"UnlockZero", -3, 12, {}, true, false, false, range(1, 1) + range(9, 12)},
         LockCase{"UnlockPastTheMap", 99, 0, {}, false, false, false, range(1, 24)}),
     [](const auto& info) { return info.param.name; });
 

@@ -130,7 +130,8 @@ TEST(LevelManager, StoredLevelOutsideTheTablePlaysLevelOneAndSaysSo) {
         EXPECT_EQ(w.activeLevels(), 1);
         EXPECT_EQ(w.lm->Player.get(), w.missile.get());
         EXPECT_TRUE(GameplayWorld::loggedError("stored level " + std::to_string(stored)));
-        EXPECT_EQ(w.platform.level(), stored);  // the store is left as it was
+        // Stored as level 1 too: the win, the unlock and Next then go as for level 1.
+        EXPECT_EQ(w.platform.level(), 1);
     }
 }
 

@@ -69,11 +69,13 @@ TEST_F(PreferencesTest, EveryInstanceIsAFreshLoad) {
     EXPECT_EQ(held->Level, 1);  // an old record is stale, and still safe to read
 }
 
-TEST_F(PreferencesTest, OutOfRangeValuesAreUsedAsStored) {
+// The level is used as stored (the level itself plays 1 for one past its table); an
+// unlock below 1 reads 1, so level 1 is never locked.
+TEST_F(PreferencesTest, AStoredLevelIsUsedAsStoredAndAnUnlockBelowOneReadsOne) {
     PrefStore::SetInt("level", 99);
     PrefStore::SetInt("levelUnlock", -3);
     EXPECT_EQ(Preferences::Instance()->Level, 99);
-    EXPECT_EQ(Preferences::Instance()->LevelUnlock, -3);
+    EXPECT_EQ(Preferences::Instance()->LevelUnlock, 1);
 }
 
 TEST_F(PreferencesTest, ResetErasesEveryKeyOfTheStore) {

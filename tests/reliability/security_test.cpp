@@ -36,7 +36,9 @@ TEST(StorePermissions, TheFolderItMakesAndEveryFileAreUserOnly) {
     for (const std::string& f : {path, path + "-wal", path + ".lock"}) EXPECT_EQ(modeOf(f), 0600u) << f;
 }
 
-TEST(StorePermissions, AnOlderWiderFileIsNarrowedAndADamagedOneIsReplacedUserOnly) {
+// A file the game did not make is not the game's to change: it keeps its mode. The
+// file made in place of a damaged one is the game's, user-only.
+TEST(StorePermissions, AnExistingFileKeepsItsModeAndADamagedOneIsReplacedUserOnly) {
     TestWorld w;
     TempDir dir;
     const std::string path = dir.file("prefs.sqlite");
@@ -52,7 +54,7 @@ TEST(StorePermissions, AnOlderWiderFileIsNarrowedAndADamagedOneIsReplacedUserOnl
         auto s = PrefStore::open(path, error);
         ASSERT_TRUE(s) << error;
         EXPECT_EQ(s->getInt("score"), 10);
-        EXPECT_EQ(modeOf(path), 0600u);
+        EXPECT_EQ(modeOf(path), 0644u);
     }
     std::filesystem::remove(path + "-wal");
     { std::ofstream(path, std::ios::trunc) << "not a store at all, but long enough to be read as one......"; }

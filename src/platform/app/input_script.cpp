@@ -1,5 +1,7 @@
 #include "platform/app/input_script.h"
 
+#include "platform/app/read_file.h"
+
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
@@ -8,7 +10,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 
 namespace kestrel {
@@ -134,8 +135,8 @@ ScriptEvent parseLine(const std::vector<std::string>& w) {
         e.verb = ScriptVerb::Touch;
         arity(w, 4, "touch <id> began|moved|stationary|ended|canceled <x> <y>");
         auto [end, ec] = std::from_chars(w[2].data(), w[2].data() + w[2].size(), e.touchId);
-        if (ec != std::errc() || end != w[2].data() + w[2].size() || e.touchId < 0)
-            throw LineError{fmt::format("the touch id is a whole number of 0 or more, not \"{}\"", w[2])};
+        if (ec != std::errc() || end != w[2].data() + w[2].size() || e.touchId < 0 || e.touchId > kMaxScriptTouchId)
+            throw LineError{fmt::format("the touch id is a whole number from 0 to {}, not \"{}\"", kMaxScriptTouchId, w[2])};
         static const std::pair<const char*, ScriptTouchPhase> phases[] = {
             {"began", ScriptTouchPhase::Began},   {"moved", ScriptTouchPhase::Moved},
             {"stationary", ScriptTouchPhase::Stationary}, {"ended", ScriptTouchPhase::Ended},
@@ -309,19 +310,16 @@ ScriptParseResult parseInputScript(std::string_view text, std::string_view file)
 }
 
 std::optional<std::string> readScriptFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string text, error;
+    if (!readWholeFile(path, text, error)) return std::nullopt;
+    return text;
 }
 
 ScriptParseResult loadInputScript(const std::string& path) {
-    std::optional<std::string> text = readScriptFile(path);
-    if (!text) {
-        ScriptParseResult r;
-        r.error = fmt::format("{}:0: cannot read the input script", path);
-        return r;
-    }
-    return parseInputScript(*text, path);
+    std::string text;
+    ScriptParseResult r;
+    if (!readWholeFile(path, text, r.error)) return r;
+    return parseInputScript(text, path);
 }
 
 std::optional<OpArg> SceneScriptSink::convertArg(const OpInfo& op, const std::optional<std::string>& arg,
@@ -445,6 +443,7 @@ void InputScriptPlayer::deliverDue(double now) {
         const ScriptEvent& e = events_[next_++];
         if (onDeliver) onDeliver(e);
         bool handled = false;
+        sink_.lastWasUnsupported = false;
         switch (e.verb) {
             case ScriptVerb::Call: handled = sink_.call(e.name, e.op, e.arg); break;
             case ScriptVerb::Click: handled = sink_.click(e.name); break;
@@ -463,9 +462,11 @@ void InputScriptPlayer::deliverDue(double now) {
             case ScriptVerb::Gravity: handled = sink_.gravity(e.v); break;
             case ScriptVerb::Quit: handled = sink_.quit(); break;
         }
-        if (!handled)
+        if (!handled && sink_.lastWasUnsupported)
             Log::error(fmt::format("Input script line {}: {} is not handled in this build", e.line,
                                    scriptVerbName(e.verb)));
+        else if (!handled)
+            Log::error(fmt::format("Input script line {}: the {} did not happen", e.line, scriptVerbName(e.verb)));
     }
 }
 

@@ -34,6 +34,9 @@ enum class ScriptTouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 const char* scriptVerbName(ScriptVerb v);
 
+// Touch ids a script may use: a few fingers, with room; the input layer numbers them past its own.
+constexpr int kMaxScriptTouchId = 9999;
+
 struct ScriptEvent {
     double time = 0;  // unscaled seconds since start
     int line = 0;
@@ -67,25 +70,40 @@ ScriptParseResult loadInputScript(const std::string& path);
 // The file's bytes, or nullopt when it cannot be read.
 std::optional<std::string> readScriptFile(const std::string& path);
 
-// Every verb returns whether it was handled; the player logs an error for one that was not.
+// Every verb returns whether it was handled. A sink that failed one says why itself (no
+// such button, nothing there takes clicks); the player names the script line, and says
+// "not handled in this build" only for a verb the sink has no way to do.
 class InputScriptSink {
 public:
     virtual ~InputScriptSink() = default;
     virtual bool call(std::string_view className, std::string_view op, const std::optional<std::string>& arg) = 0;
-    virtual bool click(std::string_view /*path*/) { return false; }
-    virtual bool axis(std::string_view /*name*/, float /*value*/) { return false; }
-    virtual bool button(std::string_view /*name*/, bool /*down*/) { return false; }
-    virtual bool key(std::string_view /*name*/) { return false; }
-    virtual bool touch(int /*id*/, ScriptTouchPhase /*phase*/, float /*x*/, float /*y*/) { return false; }
-    virtual bool drag(std::string_view /*path*/, float /*x*/, float /*y*/) { return false; }
-    virtual bool accel(const Vec3& /*value*/) { return false; }
-    virtual bool gravity(const Vec3& /*value*/) { return false; }
-    virtual bool keyHeld(std::string_view /*name*/, bool /*down*/) { return false; }
-    virtual bool sourceAxis(std::string_view /*source*/, std::string_view /*name*/, float /*value*/) { return false; }
-    virtual bool sourceButton(std::string_view /*source*/, std::string_view /*name*/, bool /*down*/) { return false; }
-    virtual bool mouse(float /*x*/, float /*y*/) { return false; }
-    virtual bool mouseButton(int /*button*/, bool /*down*/) { return false; }
+    virtual bool click(std::string_view /*path*/) { return unsupported(); }
+    virtual bool axis(std::string_view /*name*/, float /*value*/) { return unsupported(); }
+    virtual bool button(std::string_view /*name*/, bool /*down*/) { return unsupported(); }
+    virtual bool key(std::string_view /*name*/) { return unsupported(); }
+    virtual bool touch(int /*id*/, ScriptTouchPhase /*phase*/, float /*x*/, float /*y*/) { return unsupported(); }
+    virtual bool drag(std::string_view /*path*/, float /*x*/, float /*y*/) { return unsupported(); }
+    virtual bool accel(const Vec3& /*value*/) { return unsupported(); }
+    virtual bool gravity(const Vec3& /*value*/) { return unsupported(); }
+    virtual bool keyHeld(std::string_view /*name*/, bool /*down*/) { return unsupported(); }
+    virtual bool sourceAxis(std::string_view /*source*/, std::string_view /*name*/, float /*value*/) {
+        return unsupported();
+    }
+    virtual bool sourceButton(std::string_view /*source*/, std::string_view /*name*/, bool /*down*/) {
+        return unsupported();
+    }
+    virtual bool mouse(float /*x*/, float /*y*/) { return unsupported(); }
+    virtual bool mouseButton(int /*button*/, bool /*down*/) { return unsupported(); }
     virtual bool quit() = 0;
+
+    // Set by the verbs this sink does not do; the player clears it before each event.
+    bool lastWasUnsupported = false;
+
+protected:
+    bool unsupported() {
+        lastWasUnsupported = true;
+        return false;
+    }
 };
 
 // call: the first live component of that class (or one derived from it) in the

@@ -1,10 +1,10 @@
 #include "platform/app/json_source.h"
 
+#include "platform/app/read_file.h"
+
 #include <fmt/format.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <unordered_set>
 
 namespace kestrel {
@@ -203,12 +203,9 @@ JsonSource JsonSource::parse(const std::string& text, const std::string& file) {
 }
 
 JsonSource JsonSource::load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw JsonSourceError(fmt::format("{}: cannot read the file", path));
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) throw JsonSourceError(fmt::format("{}: cannot read the file", path));
-    return parse(ss.str(), path);
+    std::string text, error;
+    if (!readWholeFile(path, text, error)) throw JsonSourceError(error);
+    return parse(text, path);
 }
 
 JsonPos JsonSource::position(const Json& v) const {

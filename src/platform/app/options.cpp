@@ -26,6 +26,12 @@ double number(std::string_view opt, std::string_view v, double lo, bool loOpen) 
     return d;
 }
 
+// An empty path would quietly mean "the default" (or nothing): say so instead.
+std::string_view path(std::string_view opt, std::string_view v) {
+    if (v.empty()) throw BadArgs{fmt::format("{} needs a path, not an empty one", opt)};
+    return v;
+}
+
 template <class T>
 T integer(std::string_view opt, std::string_view v, T lo) {
     T n = 0;
@@ -97,27 +103,29 @@ ParsedOptions parseOptions(int argc, const char* const* argv) {
                  if (v.empty()) throw BadArgs{fmt::format("{} needs a scene name", opt)};
                  o.scene = v;
              }},
-            {"--store", [&](auto, auto v) { o.storePath = v; }},
-            {"--settings", [&](auto, auto v) { o.settingsPath = v; }},
-            {"--assets", [&](auto, auto v) { o.assetsDir = v; }},
+            {"--store", [&](auto opt, auto v) { o.storePath = path(opt, v); }},
+            {"--settings", [&](auto opt, auto v) { o.settingsPath = path(opt, v); }},
+            {"--assets", [&](auto opt, auto v) { o.assetsDir = path(opt, v); }},
             {"--seed", [&](auto opt, auto v) { o.seed = integer<uint64_t>(opt, v, 0); }},
             {"--fixed-dt",
              [&](auto opt, auto v) {
-                 o.fixedDt = number(opt, v, 0, true);
+                 // Below a microsecond every frame would round to no time at all: a run
+                 // with --seconds would never end.
+                 o.fixedDt = number(opt, v, 1e-6, false);
                  if (o.fixedDt > 1.0) throw BadArgs{fmt::format("{} is at most 1 second, not \"{}\"", opt, v)};
              }},
             {"--seconds", [&](auto opt, auto v) { o.seconds = number(opt, v, 0, false); }},
             {"--frames", [&](auto opt, auto v) { o.frames = integer<int64_t>(opt, v, 0); }},
-            {"--input", [&](auto, auto v) { o.inputScript = v; }},
-            {"--record", [&](auto, auto v) { o.recordPath = v; }},
-            {"--replay", [&](auto, auto v) { o.replayPath = v; }},
-            {"--log", [&](auto, auto v) { o.logPath = v; }},
+            {"--input", [&](auto opt, auto v) { o.inputScript = path(opt, v); }},
+            {"--record", [&](auto opt, auto v) { o.recordPath = path(opt, v); }},
+            {"--replay", [&](auto opt, auto v) { o.replayPath = path(opt, v); }},
+            {"--log", [&](auto opt, auto v) { o.logPath = path(opt, v); }},
             {"--log-level",
              [&](auto opt, auto v) {
                  if (v != "info" && v != "debug") throw BadArgs{fmt::format("{} is info or debug, not \"{}\"", opt, v)};
                  o.logDebug = v == "debug";
              }},
-            {"--screenshot", [&](auto, auto v) { o.screenshotPath = v; }},
+            {"--screenshot", [&](auto opt, auto v) { o.screenshotPath = path(opt, v); }},
             {"--at",
              [&](auto opt, auto v) {
                  o.screenshotAt = number(opt, v, 0, false);

@@ -1,5 +1,7 @@
 #include "platform/app/recording.h"
 
+#include "platform/app/read_file.h"
+
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
@@ -195,13 +197,10 @@ RecordingLoad parseRecording(std::string_view text, std::string_view file) {
 }
 
 RecordingLoad loadRecording(const std::string& path) {
-    std::optional<std::string> text = readScriptFile(path);
-    if (!text) {
-        RecordingLoad r;
-        r.error = fmt::format("{}:0: cannot read the recording", path);
-        return r;
-    }
-    return parseRecording(*text, path);
+    std::string text;
+    RecordingLoad r;
+    if (!readWholeFile(path, text, r.error)) return r;
+    return parseRecording(text, path);
 }
 
 void applyRecording(const Recording& r, AppOptions& o) {

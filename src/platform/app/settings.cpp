@@ -1,13 +1,14 @@
 #include "platform/app/settings.h"
 
 #include "platform/app/json_source.h"
+#include "platform/app/read_file.h"
+#include "platform/app/services.h"
 #include "platform/core/log.h"
 
 #include <fmt/format.h>
 
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <functional>
 #include <map>
@@ -100,6 +101,7 @@ public:
         if (s.rfind(scheme, 0) != 0) return "is not an https link";
         size_t slash = s.find('/', scheme.size());
         if (slash == scheme.size() || slash == std::string::npos) return "has no host";
+        if (s[scheme.size()] == '-') return "has a bad host";
         for (size_t i = scheme.size(); i < slash; ++i)
             if (!std::isalnum(static_cast<unsigned char>(s[i])) && s[i] != '.' && s[i] != '-') return "has a bad host";
         size_t q = s.find('?', slash);
@@ -111,6 +113,8 @@ public:
             if (!std::isalnum(c) && std::string_view("._-+%~").find(static_cast<char>(c)) == std::string_view::npos)
                 return "has a character a link cannot hold in its id";
         }
+        // What the button's click would refuse must not pass here.
+        if (!AppServices::isWebUrl(s)) return "is not a link the game opens";
         return {};
     }
 
@@ -208,10 +212,8 @@ Settings Settings::parse(const std::string& textIn, const std::string& file) {
 }
 
 Settings Settings::load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SettingsError(fmt::format("{}: cannot read the settings file", path));
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) throw SettingsError(fmt::format("{}: cannot read the settings file", path));
+    std::string text, error;
+    if (!readWholeFile(path, text, error)) throw SettingsError(error);
     Settings s = parse(text, path);
     for (const std::string& p : s.problems) Log::error(p);
     return s;

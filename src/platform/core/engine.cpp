@@ -47,7 +47,12 @@ void Engine::removeSubsystem(Subsystem* s) {
     subsystems_.erase(std::remove(subsystems_.begin(), subsystems_.end(), s), subsystems_.end());
 }
 
-void Engine::frame(double dtSeconds) { frameMicros(Time::toMicros(dtSeconds)); }
+// A frame that took some time counts at least a microsecond: rounded to none, a run
+// of very short frames would never reach its end time.
+void Engine::frame(double dtSeconds) {
+    const int64_t micros = Time::toMicros(dtSeconds);
+    frameMicros(dtSeconds > 0 && micros < 1 ? 1 : micros);
+}
 
 void Engine::frameMicros(int64_t dtMicros) {
     assert(!inFrame_ && "frame() called from inside a frame");

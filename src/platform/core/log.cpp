@@ -21,6 +21,9 @@ const char* levelText(LogLevel l) {
     return l == LogLevel::Error ? "error" : l == LogLevel::Debug ? "debug" : "info";
 }
 
+struct LogState;
+void noteFileResult(LogState& s, bool ok);
+
 struct LogState {
     std::mutex mutex;  // the advertising worker may log; everything else is the main thread
     bool console = true;
@@ -28,6 +31,8 @@ struct LogState {
     std::string filePath;
     uint64_t fileCap = Log::kDefaultFileCap;
     uint64_t fileBytes = 0;  // written to the current file so far
+    bool fileFailing = false;  // the last write to the file failed (told once)
+    uint64_t unflushed = 0;    // bytes handed to the file since its last flush
     std::vector<std::shared_ptr<LogSink>> sinks;
     std::function<double()> clock;
     std::vector<LogEntry> entries;
@@ -64,7 +69,10 @@ struct LogState {
             consoleWritten = t;
         }
         if (file && (now || t - fileFlushed >= kFileEvery)) {
-            std::fflush(file);
+            const bool ok = std::fflush(file) == 0;
+            // Only a flush that had lines to write ends an outage: an empty one proves nothing.
+            if (!ok || unflushed > 0) noteFileResult(*this, ok);
+            unflushed = 0;
             fileFlushed = t;
         }
     }
@@ -75,15 +83,55 @@ LogState& state() {
     return s;
 }
 
-// Creates or truncates `path` for writing, user-only. A file that exists keeps its
-// mode on open, so it is narrowed too: the log may hold the player's store path.
-FILE* openUserOnly(const std::string& path, std::string& why) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+// True when `head` (the first bytes of a file) starts as a log line does:
+// "<seconds>.<3 decimals>\t<level>\t".
+bool startsWithLogLine(std::string_view head) {
+    size_t i = 0;
+    if (i < head.size() && head[i] == '-') ++i;
+    const size_t digits = i;
+    while (i < head.size() && head[i] >= '0' && head[i] <= '9') ++i;
+    if (i == digits || i >= head.size() || head[i++] != '.') return false;
+    for (int d = 0; d < 3; ++d, ++i)
+        if (i >= head.size() || head[i] < '0' || head[i] > '9') return false;
+    if (i >= head.size() || head[i++] != '\t') return false;
+    const size_t level = i;
+    while (i < head.size() && head[i] >= 'a' && head[i] <= 'z') ++i;
+    return i > level && i < head.size() && head[i] == '\t';
+}
+
+// Opens `path` for writing the log. A file the game makes is user-only (0600): the
+// log may hold the player's store path. A file that is already there keeps its mode
+// and owner (it is not the game's to change: a device node, someone's file); a regular
+// one is truncated only when it is empty or holds a log already, so a mistyped --log
+// never wipes a document. Anything else (a device, a pipe) is written as it is.
+FILE* openLogFile(const std::string& path, std::string& why) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+                char head[64];
+                const ssize_t n = ::pread(fd, head, sizeof head, 0);
+                if (n < 0 || !startsWithLogLine(std::string_view(head, static_cast<size_t>(n)))) {
+                    ::close(fd);
+                    why = "the file is not a log (its first line is not a log line); it is left as it is";
+                    return nullptr;
+                }
+            }
+            if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
+                why = std::strerror(errno);
+                ::close(fd);
+                return nullptr;
+            }
+        } else {
+            fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        }
+    }
     if (fd < 0) {
         why = std::strerror(errno);
         return nullptr;
     }
-    ::fchmod(fd, 0600);
     FILE* f = ::fdopen(fd, "w");
     if (!f) {
         why = std::strerror(errno);
@@ -93,6 +141,23 @@ FILE* openUserOnly(const std::string& path, std::string& why) {
     // Room for a frame's lines or more: they go out in one write at the batch's end.
     std::setvbuf(f, nullptr, _IOFBF, 64 * 1024);
     return f;
+}
+
+// With the lock held, after a write or flush of the file: a failure (a full disk) is
+// told once on stderr and the game goes on; the store's commits are its record, not
+// this file. A write that goes through again ends the outage.
+void noteFileResult(LogState& s, bool ok) {
+    if (!s.file) return;
+    if (ok) {
+        s.fileFailing = false;
+        return;
+    }
+    const int e = errno;
+    std::clearerr(s.file);
+    if (s.fileFailing) return;
+    s.fileFailing = true;
+    std::fprintf(stderr, "Cannot write the log \"%s\": %s; the game goes on, lines may be missing from it\n",
+                 s.filePath.c_str(), std::strerror(e));
 }
 
 // Called with the lock held, before writing `lineBytes` more.
@@ -105,7 +170,7 @@ void rotateIfFull(LogState& s, uint64_t lineBytes) {
     if (std::rename(s.filePath.c_str(), previous.c_str()) != 0) why = std::strerror(errno);
     // Truncating anyway keeps the cap even when the rename failed: the old lines go.
     std::string openWhy;
-    s.file = openUserOnly(s.filePath, openWhy);
+    s.file = openLogFile(s.filePath, openWhy);
     s.fileBytes = 0;
     if (s.console && !why.empty())
         std::fprintf(stderr, "Cannot move the full log \"%s\" to \"%s\": %s\n", s.filePath.c_str(),
@@ -114,10 +179,30 @@ void rotateIfFull(LogState& s, uint64_t lineBytes) {
         std::fprintf(stderr, "Cannot reopen the log \"%s\": %s\n", s.filePath.c_str(), openWhy.c_str());
 }
 
+// A log text is one line: a newline in a name from the command line or a content
+// file must not make a line of its own. Control characters are written as \n, \r,
+// \t or \xNN; every other byte as it is.
+void appendEscaped(std::string& out, std::string_view text) {
+    const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; };
+    if (std::none_of(text.begin(), text.end(), isControl)) {
+        out += text;
+        return;
+    }
+    for (char c : text) {
+        if (!isControl(c)) out += c;
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else out += fmt::format("\\x{:02x}", static_cast<unsigned char>(c));
+    }
+}
+
 }  // namespace
 
 std::string Log::formatLine(const LogEntry& e) {
-    return fmt::format("{:.3f}\t{}\t{}", e.time, levelText(e.level), e.text);
+    std::string line = fmt::format("{:.3f}\t{}\t", e.time, levelText(e.level));
+    appendEscaped(line, e.text);
+    return line;
 }
 
 bool Log::debugOn() { return g_debug.load(std::memory_order_relaxed); }
@@ -139,15 +224,17 @@ void Log::write(LogLevel level, std::string_view text) {
     line += '\t';
     line += levelText(level);
     line += '\t';
-    line += e.text;
+    appendEscaped(line, e.text);
     line += '\n';
     const bool hold = s.batchDepth > 0 && level != LogLevel::Error;
     if (s.console) s.consoleHeld += line;
     if (s.file) {
         rotateIfFull(s, line.size());
         if (s.file) {
-            std::fwrite(line.data(), 1, line.size(), s.file);
+            const bool whole = std::fwrite(line.data(), 1, line.size(), s.file) == line.size();
+            if (!whole) noteFileResult(s, false);
             s.fileBytes += line.size();
+            s.unflushed += line.size();
         }
     }
     if (!hold) s.writeHeld();
@@ -170,7 +257,8 @@ bool Log::openFile(const std::string& path, uint64_t capBytes) {
         std::lock_guard lock(s.mutex);
         s.writeHeld();
         if (s.file) std::fclose(s.file);
-        s.file = openUserOnly(path, why);
+        s.file = openLogFile(path, why);
+        s.fileFailing = false;
         s.filePath = path;
         s.fileCap = std::max<uint64_t>(capBytes, 1);
         s.fileBytes = 0;

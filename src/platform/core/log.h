@@ -43,8 +43,12 @@ public:
 
     // Replaces the console sink's state: on by default, off in tests that want quiet.
     static void setConsole(bool on);
-    // Opens (truncating) a log file, readable by the user only (0600); returns false
-    // and logs an error when it cannot. Some components log every frame, so the file
+    // Opens a log file; returns false and logs an error when it cannot. A file it makes
+    // is readable by the user only (0600); one already there keeps its mode, and is
+    // started afresh only when empty or a log already (anything else is refused and
+    // left as it is); a device or pipe is written as it is. A write that fails (a full
+    // disk) is told once on stderr and the run goes on. Control characters in a text
+    // are written escaped (\n, \t, \xNN), so every entry is one line. Some components log every frame, so the file
     // is capped: a line that would take it past `capBytes` first moves it to
     // "<path>.1" (replacing the one before) and starts the file afresh, so the log
     // never holds more than about twice the cap on disk.

@@ -85,16 +85,30 @@ void Scene::adopt(std::unique_ptr<SceneObject> o, SceneObject* parent) {
 
 std::unique_ptr<SceneObject> Scene::detach(SceneObject* o) {
     auto& list = o->parent_ ? o->parent_->children_ : (o->isTemplate_ ? templates_ : roots_);
-    for (auto it = list.begin(); it != list.end(); ++it) {
+    // From the back: the object moved is most often one just made.
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
         if (it->get() == o) {
             std::unique_ptr<SceneObject> out = std::move(*it);
-            list.erase(it);
+            list.erase(std::next(it).base());
             o->parent_ = nullptr;
             o->transform_.hierarchyChanged();
             return out;
         }
     }
     return nullptr;
+}
+
+// Destroyed roots leave the list in one pass: taken out one by one, a scene of n
+// roots unloaded (or a checked scene dropped) cost n searches and n erases of a
+// list n long.
+void Scene::releaseFreedRoots() {
+    if (!freedRoots_) return;
+    freedRoots_ = false;
+    auto dead = std::stable_partition(roots_.begin(), roots_.end(), [](const auto& r) { return !r->freed_; });
+    std::vector<std::unique_ptr<SceneObject>> doomed(std::make_move_iterator(dead),
+                                                     std::make_move_iterator(roots_.end()));
+    roots_.erase(dead, roots_.end());
+    doomed.clear();  // the objects (and their subtrees) go here, with roots_ whole again
 }
 
 Scene::Batch::Batch(Scene& s) : scene_(s) { ++scene_.batchDepth_; }
@@ -480,7 +494,8 @@ void Scene::endOfFrame() {
         auto objs = std::move(destroyQueue_);
         destroyQueue_.clear();
         for (auto& r : objs)
-            if (SceneObject* o = r.get()) freeObject(o);
+            if (SceneObject* o = r.get(); o && !o->freed_) freeObject(o);
+        releaseFreedRoots();
     }
 }
 
@@ -521,7 +536,12 @@ void Scene::freeObject(SceneObject* o) {
     std::vector<SceneObject*> freed;
     collectSubtree(o, freed);
     objectCount_ -= std::min(objectCount_, freed.size());
-    auto owned = detach(o);
+    if (o->parent_ || o->isTemplate_) {
+        auto owned = detach(o);
+        return;
+    }
+    for (SceneObject* x : freed) x->freed_ = true;
+    freedRoots_ = true;
 }
 
 void Scene::unloadAll() {

@@ -137,6 +137,7 @@ private:
     void tagAdd(SceneObject* o);
     void tagRemove(SceneObject* o);
     void freeObject(SceneObject* o);
+    void releaseFreedRoots();
     void freeComponent(Component* c);
     void markDestroyed(SceneObject* o);
 
@@ -146,6 +147,7 @@ private:
     std::vector<Ref<Component>> pendingStart_;
     std::unordered_map<std::string, TagBucket> tags_;
     std::vector<Ref<SceneObject>> destroyQueue_;
+    bool freedRoots_ = false;  // roots_ holds freed objects, released together by releaseFreedRoots
     std::vector<Ref<Component>> componentDestroyQueue_;
     std::vector<DelayedDestroy> delayed_;
     std::vector<SceneObject*> batchPending_;

@@ -99,6 +99,7 @@ private:
     bool inScene_ = false;
     bool persistent_ = false;
     bool destroyQueued_ = false;
+    bool freed_ = false;  // destroyed: its onDestroy hooks ran; the memory goes at the round's end
     bool isTemplate_ = false;
     uint64_t creationOrder_ = 0;
     SceneObject* parent_ = nullptr;

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -31,6 +32,11 @@ std::vector<std::string>& tracedKeys() {
     return keys;
 }
 
+std::vector<std::pair<std::string, PrefType>>& typedKeys() {
+    static std::vector<std::pair<std::string, PrefType>> keys;
+    return keys;
+}
+
 constexpr const char* kSchema =
     "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, "
     "type TEXT NOT NULL CHECK(type IN ('int','float','text')), value NOT NULL)";
@@ -52,6 +58,13 @@ bool isDamageCode(int rc) {
 
 // Runs a statement that returns no rows we need. Returns the SQLite code.
 int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+// Rolls back whatever transaction is open. True when none is left open.
+bool endTransaction(sqlite3* db) {
+    if (sqlite3_get_autocommit(db)) return true;
+    exec(db, "ROLLBACK");
+    return sqlite3_get_autocommit(db) != 0;
+}
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -81,8 +94,36 @@ bool schemaMatches(sqlite3* db, std::string& why) {
     const bool ok = cols.size() == 3 && cols[0].name == "key" && cols[0].type == "text" && cols[0].pk == 1 &&
                     cols[0].notnull && cols[1].name == "type" && cols[1].type == "text" && cols[1].notnull &&
                     cols[1].pk == 0 && cols[2].name == "value" && cols[2].notnull && cols[2].pk == 0;
-    if (!ok) why = "the prefs table has other columns than key, type, value";
-    return ok;
+    if (!ok) {
+        why = "the prefs table has other columns than key, type, value";
+        return false;
+    }
+    // A declared type gives the value column an affinity: REAL turns every int into a
+    // float, INTEGER or NUMERIC a text of digits into a number. The file would read as
+    // damaged at the next start, after the game had saved into it.
+    if (cols[2].type != "" && cols[2].type != "blob") {
+        why = fmt::format("the prefs table's value column is declared {}, which converts the values it holds",
+                          cols[2].type);
+        return false;
+    }
+    // The key's index must compare bytes: another collation ("Score" equal to "score")
+    // would let one key replace another.
+    if (sqlite3_prepare_v2(db, "SELECT count(*), sum(x.coll = 'BINARY' AND x.key = 1 AND x.name = 'key') "
+                               "FROM pragma_index_list('prefs') AS l, pragma_index_xinfo(l.name) AS x "
+                               "WHERE x.cid >= 0",
+                           -1, &st, nullptr) != SQLITE_OK) {
+        why = sqlite3_errmsg(db);
+        return false;
+    }
+    const int rc = sqlite3_step(st);
+    const int keyed = rc == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    const int binary = rc == SQLITE_ROW ? sqlite3_column_int(st, 1) : -1;
+    sqlite3_finalize(st);
+    if (keyed != 1 || binary != 1) {
+        why = "the prefs table has other indexes than its key's, or its key compares other than byte by byte";
+        return false;
+    }
+    return true;
 }
 
 template <class Map>
@@ -170,7 +211,8 @@ Loaded openFile(const std::string& path, Map& out) {
             } else if (type == "text" && storage == "text") {
                 v = PrefValue::ofText(text(2));
             } else {
-                bad = fmt::format("key \"{}\" of type \"{}\" holds a value of type {}", key, type, storage);
+                bad = fmt::format("key \"{}\" of type \"{}\" holds a value of type {}: {}", key, type, storage,
+                                  storage == "blob" ? fmt::format("{} bytes", sqlite3_column_bytes(st, 2)) : text(2));
                 break;
             }
             values[key] = std::move(v);
@@ -199,11 +241,18 @@ Loaded openFile(const std::string& path, Map& out) {
                   "('kestrel.probe.int', 'int', 1), ('kestrel.probe.float', 'float', 0.5), "
                   "('kestrel.probe.text', 'text', 'text')");
         const std::string why = rc == SQLITE_OK ? "" : sqlite3_errmsg(r.db);
-        exec(r.db, "ROLLBACK TO probe");
-        exec(r.db, "RELEASE probe");
-        if (rc != SQLITE_OK)
-            return isDamageCode(rc) ? fail(OpenOutcome::Damaged, "the prefs table refuses the store's values: " + why)
-                                    : sqlFail(rc, "cannot write");
+        // Undoing the probe can fail too (a full disk refuses the release): the
+        // transaction must end here all the same, or no later commit could begin.
+        const int undone = exec(r.db, "ROLLBACK TO probe");
+        const int released = exec(r.db, "RELEASE probe");
+        if ((undone != SQLITE_OK || released != SQLITE_OK || !sqlite3_get_autocommit(r.db)) &&
+            !endTransaction(r.db))
+            return sqlFail(SQLITE_ERROR, "cannot end the write check");
+        if (rc != SQLITE_OK && isDamageCode(rc))
+            return fail(OpenOutcome::Damaged, "the prefs table refuses the store's values: " + why);
+        // A full disk or a failing write is not the file's fault: the keys are read, and
+        // what the game changes stays pending until a commit goes through.
+        if (rc != SQLITE_OK) Log::error(fmt::format("Cannot write the store \"{}\" now ({}): changes are kept until it can", path, why));
     }
     {
         sqlite3_stmt* st = nullptr;
@@ -219,20 +268,64 @@ Loaded openFile(const std::string& path, Map& out) {
     }
     // Crash safety rests on the WAL: a killed process loses at most its uncommitted frame.
     // NORMAL does not sync every frame; Save() syncs.
-    exec(r.db, "PRAGMA synchronous=NORMAL");
+    if ((rc = exec(r.db, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) return sqlFail(rc, "cannot set the sync mode");
     if (fresh && (rc = exec(r.db, kSchema)) != SQLITE_OK) return sqlFail(rc, "cannot create the table");
     return r;
 }
 
-// SQLite would create the file 0644, and gives its write-ahead log the file's mode:
-// make it user-only before SQLite opens it (an existing file is narrowed too). Done
-// before SQLite holds any lock on it, so closing this descriptor drops none.
-void makeUserOnly(const std::string& path) {
-    if (int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
-        ::fchmod(fd, 0600);
-        ::close(fd);
+// SQLite would create the file 0644, and gives its write-ahead log the file's mode: a
+// store the game makes is made here first, user-only. A file already there keeps its
+// mode and owner (it is not the game's to change); it must be a regular file, not a
+// device or a pipe. Done before SQLite holds any lock on it, so closing this
+// descriptor drops none.
+bool makeUserOnly(const std::string& path, std::string& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISREG(st.st_mode)) return true;
+        error = fmt::format("Store path \"{}\" is not a regular file", path);
+        return false;
     }
-    ::chmod((path + "-wal").c_str(), 0600);  // one left by an older build; none is fine
+    if (int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
+    return true;
+}
+
+// The store folder refused a write: say so plainly (SQLite says "disk I/O error" or
+// "attempt to write a readonly database").
+std::string plainReason(const std::string& path, const std::string& reason) {
+    const fs::path parent = fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return reason + " (the store file is read-only)";
+    if (::access(parent.c_str(), W_OK) != 0) return reason + " (the store folder is read-only)";
+    return reason;
+}
+
+// Keys kept as one type but stored as another: logged, and read as the int they hold
+// where there is one.
+template <class Map>
+void checkTypedKeys(const std::string& path, Map& values) {
+    for (const auto& [key, want] : typedKeys()) {
+        auto it = values.find(key);
+        if (it == values.end() || it->second.type == want) continue;
+        PrefValue& v = it->second;
+        std::optional<int32_t> whole;
+        if (want == PrefType::Int && v.type == PrefType::Float && std::isfinite(v.f) && std::trunc(v.f) == v.f &&
+            v.f >= -2147483648.0f && v.f < 2147483648.0f)
+            whole = static_cast<int32_t>(v.f);
+        if (want == PrefType::Int && v.type == PrefType::Text) {
+            int32_t n = 0;
+            auto [end, ec] = std::from_chars(v.s.data(), v.s.data() + v.s.size(), n);
+            if (ec == std::errc() && end == v.s.data() + v.s.size() && !v.s.empty()) whole = n;
+        }
+        const std::string held = fmt::format("{} {}", prefTypeName(v.type), prefValueText(v));
+        if (whole) {
+            Log::error(fmt::format("Store \"{}\": key \"{}\" holds the {} where an {} is kept; read as {}", path, key,
+                                   held, prefTypeName(want), *whole));
+            v = PrefValue::ofInt(*whole);
+        } else {
+            Log::error(fmt::format("Store \"{}\": key \"{}\" holds the {} where an {} is kept; it reads as the "
+                                   "default until the game writes it",
+                                   path, key, held, prefTypeName(want)));
+        }
+    }
 }
 
 // "<path>.corrupt-<n>" with the first n not taken, starting at 1.
@@ -302,7 +395,7 @@ std::string PrefStore::defaultPath() {
     return {};
 }
 
-std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, std::string& error) {
+std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, std::string& error, bool moveAside) {
     if (path.empty()) {
         error = "no store path (set XDG_DATA_HOME or HOME, or give --store PATH)";
         return nullptr;
@@ -344,8 +437,13 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, std::string&
     std::unique_ptr<PrefStore> store(new PrefStore());
     store->path_ = path;
     store->lockFd_ = fd;
-    makeUserOnly(path);
+    if (!makeUserOnly(path, error)) return nullptr;
     Loaded l = openFile(path, store->values_);
+    if (l.outcome == OpenOutcome::Damaged && !moveAside) {
+        error = fmt::format("Store \"{}\" is damaged ({}); it is left as it is (the game moves it aside when it starts)",
+                            path, l.reason);
+        return nullptr;
+    }
     if (l.outcome == OpenOutcome::Damaged) {
         const std::string aside = asideName(path);
         fs::rename(path, aside, ec);
@@ -360,13 +458,14 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, std::string&
         Log::error(fmt::format("Store \"{}\" is damaged ({}); moved it to \"{}\" and started with defaults", path,
                                l.reason, aside));
         store->values_.clear();
-        makeUserOnly(path);
+        if (!makeUserOnly(path, error)) return nullptr;
         l = openFile(path, store->values_);
     }
     if (l.outcome != OpenOutcome::Ok) {
-        error = fmt::format("Cannot use the store \"{}\": {}", path, l.reason);
+        error = fmt::format("Cannot use the store \"{}\": {}", path, plainReason(path, l.reason));
         return nullptr;
     }
+    checkTypedKeys(path, store->values_);
     store->db_ = l.db;
     if (!store->prepare(error)) return nullptr;
     return store;
@@ -464,6 +563,13 @@ void PrefStore::logCommitsOf(std::string_view key) {
     if (!logsCommitsOf(key)) tracedKeys().emplace_back(key);
 }
 
+void PrefStore::keepsType(std::string_view key, PrefType type) {
+    auto& keys = typedKeys();
+    auto it = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return k.first == key; });
+    if (it == keys.end()) keys.emplace_back(std::string(key), type);
+    else it->second = type;
+}
+
 bool PrefStore::logsCommitsOf(std::string_view key) {
     const auto& keys = tracedKeys();
     return std::find(keys.begin(), keys.end(), key) != keys.end();
@@ -480,6 +586,7 @@ bool PrefStore::commit(bool durable) {
         return true;
     }
     if (!pending()) return true;
+    if (held_) return false;
     // Logged before the transaction starts: a process killed after this line holds
     // either this value or the one logged before it, never a third.
     bool logged = false;
@@ -492,14 +599,17 @@ bool PrefStore::commit(bool durable) {
     }
     // On disk before the transaction: otherwise a kill after it leaves a value no line names.
     if (logged) Log::flush();
-    if (durable) exec(db_, "PRAGMA synchronous=FULL");
     std::string failure;
     auto check = [&](int rc, sqlite3_stmt* st) {
         if (st) sqlite3_reset(st);
         if (rc != SQLITE_OK && rc != SQLITE_DONE && failure.empty()) failure = sqlite3_errmsg(db_);
         return failure.empty();
     };
-    if (check(exec(db_, "BEGIN IMMEDIATE"), nullptr)) {
+    // A transaction left open (a failed commit SQLite kept active) would make every
+    // later BEGIN fail: nothing would be saved again.
+    if (!endTransaction(db_)) check(SQLITE_ERROR, nullptr);
+    if (durable && failure.empty()) check(exec(db_, "PRAGMA synchronous=FULL"), nullptr);
+    if (failure.empty() && check(exec(db_, "BEGIN IMMEDIATE"), nullptr)) {
         if (cleared_) check(sqlite3_step(eraseAll_), eraseAll_);
         for (const std::string& key : dirty_) {
             if (!failure.empty()) break;
@@ -522,14 +632,15 @@ bool PrefStore::commit(bool durable) {
             check(sqlite3_step(upsert_), upsert_);
         }
         if (failure.empty()) check(exec(db_, "COMMIT"), nullptr);
-        if (!failure.empty()) exec(db_, "ROLLBACK");
+        if (!failure.empty()) endTransaction(db_);
     }
     sqlite3_clear_bindings(upsert_);
     sqlite3_clear_bindings(erase_);
-    if (durable) exec(db_, "PRAGMA synchronous=NORMAL");
+    if (durable && exec(db_, "PRAGMA synchronous=NORMAL") != SQLITE_OK && failure.empty())
+        Log::error(fmt::format("Store \"{}\": cannot set the sync mode back: {}", path_, sqlite3_errmsg(db_)));
     if (!failure.empty()) {
         // Keep the changes for the next frame; one line per outage, not sixty a second.
-        if (!failing_) Log::error(fmt::format("Cannot write the store \"{}\": {}", path_, failure));
+        if (!failing_) Log::error(fmt::format("Cannot write the store \"{}\": {}", path_, plainReason(path_, failure)));
         failing_ = true;
         return false;
     }

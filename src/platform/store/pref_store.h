@@ -65,7 +65,10 @@ public:
     // a valid store is moved aside with a logged error and the store starts empty.
     // Returns null with `error` set when the store cannot be used at all: another
     // process holds it, the folder cannot be made, the disk refuses the file.
-    static std::unique_ptr<PrefStore> open(const std::string& path, std::string& error);
+    //
+    // With `moveAside` off (the store tool) a damaged file is left as it is: open returns
+    // null and `error` says what is wrong. Only the game replaces a player's store.
+    static std::unique_ptr<PrefStore> open(const std::string& path, std::string& error, bool moveAside = true);
     // $XDG_DATA_HOME/kestrel/prefs.sqlite, else ~/.local/share/kestrel/prefs.sqlite;
     // empty when neither variable is set.
     static std::string defaultPath();
@@ -88,6 +91,15 @@ public:
     // Writes the changed keys now, in one transaction, synced to the disk. False (and an
     // error logged) when the file refused it; the changes stay pending for the next try.
     bool save();
+    // While held, commits (each frame's and save()'s) write nothing and the changes stay
+    // pending: the game holds them until its content is known to be sound, so a broken
+    // file stops the start before anything it made reaches the player's store.
+    void holdCommits(bool held) { held_ = held; }
+    // Forgets every change not yet written (the start failed; the file keeps what it had).
+    void discardPending() {
+        dirty_.clear();
+        cleared_ = false;
+    }
     // Every key, sorted by key (store dump).
     std::vector<std::pair<std::string, PrefValue>> entries() const;
     size_t size() const { return values_.size(); }
@@ -102,6 +114,11 @@ public:
     // for every store of the process; a key is added once however often asked.
     static void logCommitsOf(std::string_view key);
     static bool logsCommitsOf(std::string_view key);
+    // Keys the game keeps as one type (the wallet's balances). A store opened after this
+    // that holds such a key as another type logs an error naming it; a number or a text
+    // holding a whole number in range is read as that int (a balance is never zeroed
+    // for its type), anything else reads as the default. Class-wide, like logCommitsOf.
+    static void keepsType(std::string_view key, PrefType type);
 
     // Engine hook: the end of every frame commits what changed.
     void endFrame() override;
@@ -143,6 +160,7 @@ private:
     sqlite3_stmt* erase_ = nullptr;
     sqlite3_stmt* eraseAll_ = nullptr;
     int lockFd_ = -1;
+    bool held_ = false;
     bool failing_ = false;  // the last commit failed: log again only once it recovers
     int64_t commits_ = 0;
     PrefStore* previous_ = nullptr;

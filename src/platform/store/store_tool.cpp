@@ -61,7 +61,9 @@ int runStoreCommand(const std::vector<std::string>& cmd, const std::string& path
     }
 
     std::string error;
-    auto store = PrefStore::open(path, error);
+    // A damaged store is reported and left as it is: one bad value must not hide a
+    // player's progress from the next start. Only the game moves it aside.
+    auto store = PrefStore::open(path, error, /*moveAside=*/false);
     if (!store) {
         err << "kestrel store: " << error << "\n";
         return 1;

@@ -144,6 +144,24 @@ TEST(InputScriptTest, PlayerHandsOutDueEventsEachFrame) {
     world.engine().removeSubsystem(&player);
 }
 
+// A click the sink tried and could not make (it says why) is not "not handled in this build".
+TEST(InputScriptTest, AFailedClickNamesItsLineAndIsNotCalledUnsupported) {
+    struct Refuses : SceneScriptSink {
+        bool click(std::string_view) override { return false; }
+    };
+    TestWorld world;
+    auto r = parseInputScript("0 click Canvas/Gone\n0 key Escape\n");
+    ASSERT_TRUE(r.ok()) << r.error;
+    Refuses sink;
+    InputScriptPlayer player(r.events, sink);
+    world.engine().addSubsystem(&player);
+    world.step();
+    EXPECT_TRUE(TestWorld::loggedError("Input script line 1: the click did not happen"));
+    EXPECT_FALSE(TestWorld::loggedError("line 1: click is not handled"));
+    EXPECT_TRUE(TestWorld::loggedError("Input script line 2: key is not handled in this build"));
+    world.engine().removeSubsystem(&player);
+}
+
 TEST(InputScriptTest, CallWithNoTargetInTheSceneLogsAndGoesOn) {
     TestWorld world;
     registerCounter();

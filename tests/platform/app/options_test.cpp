@@ -63,6 +63,12 @@ TEST(OptionsTest, BadArgumentsGiveOneLine) {
         {"store", "frob"},         {"store", "dump", "--frames", "3"}, {"--max-fps", "-1"},
         {"--max-fps", "5000"},     {"--max-fps", "sixty"}, {"--log-level", "loud"}, {"--log-level", "Debug"},
         {"--replay", "r", "--input", "i"}, {"--replay", "r", "--record", "w"}, {"--validate", "--record", "w"},
+        // Below a microsecond a frame rounds to no time: the run would never end.
+        {"--fixed-dt", "1e-7"},    {"--fixed-dt", "0.0000009"},
+        // An empty path would quietly mean the default store, or no log at all.
+        {"--store", ""},           {"--store="},           {"--log", ""},          {"--settings", ""},
+        {"--input", ""},           {"--assets", ""},       {"--screenshot", ""},   {"store", "dump", "--store", ""},
+        {"--record", ""},          {"--replay", ""},
     };
     for (const auto& args : bad) {
         auto p = parse(args);

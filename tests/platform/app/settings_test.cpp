@@ -96,6 +96,10 @@ TEST(SettingsTest, ABadStoreLinkIsRefusedAloneAndTheRestOfTheFileIsKept) {
         {"MoreGamesUrl", "\"https://x.com/store/apps/developer?id=\"", "has no id"},
         {"MoreGamesUrl", "\"https://x.com/store/apps/developer?id=a&b=<script>\"", "cannot hold"},
         {"MoreGamesUrl", "\"https://x.com/store/apps/developer?id=a\\u0000b\"", "cannot hold"},
+        // Accepted here once, then refused by the button's click: a button that does nothing.
+        {"RateUsUrl", "\"https://-x.com/store/apps/details?id=a\"", "has a bad host"},
+        {"RateUsUrl", "\"https://x.com/store/apps/details?id=" + std::string(2100, 'a') + "\"",
+         "is not a link the game opens"},
         {"MoreGamesUrl", "42", "expected a non-empty text"},
         {"MoreGamesUrl", "\"\"", "expected a non-empty text"},
     };
