@@ -11,7 +11,6 @@
 #include "frontend/frontend_registration.h"
 #include "gameplay/gameplay_registration.h"
 #include "platform/audio/audio.h"
-#include "platform/input/touch_controls.h"
 #include "platform/minimap/minimap.h"
 #include "platform/physics/physics_registration.h"
 #include "platform/render/render_registration.h"
@@ -32,7 +31,6 @@ void registerAllComponents() {
     registerPhysicsComponents();
     registerAudioComponents();
     registerUiComponents();
-    registerTouchControls();
     registerMinimapComponents();
     registerWeaponsComponents();
     registerFlightComponents();

@@ -5,8 +5,6 @@
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
 
-#include <algorithm>
-#include <limits>
 
 namespace kestrel {
 
@@ -16,10 +14,9 @@ namespace {
 // the sum only stops at the int range, where wrapping would turn a large
 // balance negative (and the coin clamp would then wipe it).
 int32_t addToStored(const char* key, int64_t amount) {
-    int64_t sum = static_cast<int64_t>(PrefStore::GetInt(key)) + amount;
-    sum = std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
-    PrefStore::SetInt(key, static_cast<int32_t>(sum));
-    return static_cast<int32_t>(sum);
+    const int32_t sum = math::addSaturating(PrefStore::GetInt(key), amount);
+    PrefStore::SetInt(key, sum);
+    return sum;
 }
 
 bool panelOpen(const Ref<SceneObject>& panel) {

@@ -23,25 +23,36 @@ namespace {
 class EngineFlightPlatform final : public FlightPlatform {
 public:
     Component* weaponController(SceneObject& o) override { return o.getComponent<WeaponController>(); }
+    // A handle of the wrong kind (content can name any component) does nothing.
     int launcherCount(Component& w) override {
-        return static_cast<int>(static_cast<WeaponController&>(w).WeaponLists.size());
+        auto* c = detail::componentCast<WeaponController>(&w);
+        return c ? static_cast<int>(c->WeaponLists.size()) : 0;
     }
-    void launchWeapon(Component& w, int index) override { static_cast<WeaponController&>(w).LaunchWeapon(index); }
-    void launchSelectedWeapon(Component& w) override { static_cast<WeaponController&>(w).LaunchWeapon(); }
+    void launchWeapon(Component& w, int index) override {
+        if (auto* c = detail::componentCast<WeaponController>(&w)) c->LaunchWeapon(index);
+    }
+    void launchSelectedWeapon(Component& w) override {
+        if (auto* c = detail::componentCast<WeaponController>(&w)) c->LaunchWeapon();
+    }
     int launcherIndex(Component& w, bool seeker) override {
-        return static_cast<WeaponController&>(w).launcherIndex(seeker);
+        auto* c = detail::componentCast<WeaponController>(&w);
+        return c ? c->launcherIndex(seeker) : -1;
     }
-    void switchWeapon(Component& w) override { static_cast<WeaponController&>(w).SwitchWeapon(); }
+    void switchWeapon(Component& w) override {
+        if (auto* c = detail::componentCast<WeaponController>(&w)) c->SwitchWeapon();
+    }
 
     Component* camera(SceneObject& o) override { return o.getComponent<Camera>(); }
     Component* audioListener(SceneObject& o) override { return o.getComponent<AudioListener>(); }
     Component* mainCamera() override { return Camera::main(); }
     Component* renderingCamera() override { return Camera::current(); }
     Vec3 worldToScreenPoint(Component& c, const Vec3& p) override {
-        return static_cast<Camera&>(c).WorldToScreenPoint(p);
+        auto* cam = detail::componentCast<Camera>(&c);
+        return cam ? cam->WorldToScreenPoint(p) : Vec3(0);
     }
     Vec3 worldToViewportPoint(Component& c, const Vec3& p) override {
-        return static_cast<Camera&>(c).WorldToViewportPoint(p);
+        auto* cam = detail::componentCast<Camera>(&c);
+        return cam ? cam->WorldToViewportPoint(p) : Vec3(0);
     }
 
     bool velocity(SceneObject& o, Vec3& out) override {

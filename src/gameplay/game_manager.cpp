@@ -11,19 +11,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 namespace kestrel {
 
 namespace {
 
-// Balances are 32-bit; a sum past the range stops at its end instead of wrapping (a
-// wrapped coin balance turns negative and the wallet's clamp then wipes it).
-int32_t addSaturating(int32_t a, int64_t b) {
-    return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
+using math::addSaturating;
 void setActive(const Ref<SceneObject>& o, bool on) {
     if (SceneObject* p = o.get()) p->setActive(on);
 }

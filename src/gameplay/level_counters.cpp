@@ -2,19 +2,12 @@
 
 #include "weapons/weapons_platform.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <limits>
 
 namespace kestrel {
 
 namespace {
-// Balances are 32-bit; a sum past the range stops at its end instead of wrapping (a
-// wrapped coin balance turns negative and the wallet's clamp then wipes it).
-int32_t addSaturating(int32_t a, int64_t b) {
-    return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
+using math::addSaturating;
 void show3(const Ref<SceneObject>& a, const Ref<SceneObject>& b, const Ref<SceneObject>& c, const std::string& text) {
     WeaponsPlatform& p = WeaponsPlatform::get();
     for (const Ref<SceneObject>* r : {&a, &b, &c})

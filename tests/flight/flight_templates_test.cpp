@@ -9,6 +9,7 @@
 #include "content/sounds.h"
 #include "content/textures.h"
 #include "flight/ai_controller.h"
+#include "flight/flight_platform.h"
 #include "flight/flight_registration.h"
 #include "flight/flight_system.h"
 #include "flight/flight_view.h"
@@ -17,6 +18,7 @@
 #include "platform/core/screen.h"
 #include "platform/gui/gui.h"
 #include "platform/input/input.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
@@ -152,3 +154,19 @@ TEST(FlightTemplates, PlayerFliesSwitchesCamerasAndFightsSpawnedEnemies) {
 }
 
 }  // namespace
+
+// Content can hand any component where a camera or weapon controller is meant; the engine
+// binding checks the kind and answers with the neutral value instead of misreading it.
+TEST(FlightTemplates, TheEngineBindingTakesAHandleOfTheWrongKindAsNone) {
+    Field w;
+    SceneObject& o = w.object("Box");
+    Component& box = o.addComponent<BoxCollider>();
+    FlightPlatform& p = FlightPlatform::get();
+    EXPECT_EQ(p.worldToScreenPoint(box, {1, 2, 3}), Vec3(0));
+    EXPECT_EQ(p.worldToViewportPoint(box, {1, 2, 3}), Vec3(0));
+    EXPECT_EQ(p.launcherCount(box), 0);
+    EXPECT_EQ(p.launcherIndex(box, true), -1);
+    p.launchWeapon(box, 0);
+    p.launchSelectedWeapon(box);
+    p.switchWeapon(box);
+}

@@ -11,7 +11,7 @@
 #include "gameplay/level_manager.h"
 #include "platform/app/input_script.h"
 #include "platform/audio/audio.h"
-#include "platform/input/touch_controls.h"
+#include "platform/ui/touch_controls.h"
 #include "platform/core/screen.h"
 #include "platform/gui/gui.h"
 #include "platform/store/pref_store.h"

@@ -11,6 +11,9 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace kestrel {
@@ -38,6 +41,13 @@ inline constexpr float kDeg2Rad = kPi / 180.0f;
 inline constexpr float kRad2Deg = 180.0f / kPi;
 // Below this length a vector has no direction and normalises to zero.
 inline constexpr float kNormaliseEpsilon = 0.00001f;
+
+// Balances and counters are 32-bit: a sum past the range stops at its end instead of
+// wrapping (a wrapped coin balance turns negative and the wallet's clamp then wipes it).
+constexpr int32_t addSaturating(int32_t a, int64_t b) {
+    return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
 
 inline const Vec3 kZero{0, 0, 0};
 inline const Vec3 kOne{1, 1, 1};

@@ -1,7 +1,8 @@
 #pragma once
 // A small overhead map in a corner of the HUD: a marker per object that carries
 // one of `Tags`, placed relative to the object tagged `CentreTag` (the player's
-// jet) and turned with its heading, so up on the map is the jet's nose.
+// jet) and turned with its heading, so up on the map is the jet's nose. The tags
+// are the game's: its content names them (without a centre it centres on its own object).
 // Markers follow their objects every GUI pass; RemoveMarker takes an object's
 // marker away for good (a destroyed enemy or target during its last frames).
 //
@@ -30,9 +31,9 @@ struct MinimapPainter {
 
 class Minimap : public Component {
 public:
-    std::vector<std::string> Tags{"Enemy", "Targets"};
-    std::vector<Color> TagColors{Color(1, 0.2f, 0.2f, 1), Color(1, 0.7f, 0.1f, 1)};
-    std::string CentreTag = "Player";
+    std::vector<std::string> Tags;  // the tags shown, one colour each
+    std::vector<Color> TagColors;    // by tag; white past the list's end
+    std::string CentreTag;
     float Range = 1500;  // world units from the centre to the rim
     float Size = 180;    // pixels, the map's side
     float Margin = 16;   // pixels from the top-right corner

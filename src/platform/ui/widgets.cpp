@@ -7,6 +7,7 @@
 #include "platform/core/transform.h"
 #include "platform/render/texture.h"
 #include "platform/gui/draw_list.h"
+#include "platform/ui/touch_controls.h"
 #include "platform/ui/ui_system.h"
 
 #include <fmt/format.h>
@@ -584,6 +585,7 @@ void registerUiComponents() {
         .field("fillRect", &Slider::fillRect)
         .field("handleRect", &Slider::handleRect)
         .op("SetValue", &Slider::setValue);
+    registerTouchControls();
 }
 
 }  // namespace kestrel

@@ -254,7 +254,7 @@ struct FieldCodec<CanvasScaleMode> {
     static Json write(const CanvasScaleMode& v);
 };
 
-// Registers Canvas, RectTransform, Image, Text, Button and Slider.
+// Registers Canvas, RectTransform, Image, Text, Button, Slider and the touch controls.
 void registerUiComponents();
 
 }  // namespace kestrel

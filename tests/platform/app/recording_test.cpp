@@ -2,7 +2,7 @@
 
 #include "platform/core/screen.h"
 #include "platform/input/input.h"
-#include "platform/input/script_input.h"
+#include "platform/app/script_input.h"
 #include "support/test_world.h"
 
 #include <SDL.h>

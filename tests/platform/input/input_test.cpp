@@ -1,7 +1,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/screen.h"
 #include "platform/input/input.h"
-#include "platform/input/touch_controls.h"
+#include "platform/ui/touch_controls.h"
 #include "platform/ui/ui_system.h"
 #include "platform/ui/widgets.h"
 #include "support/test_world.h"
@@ -24,7 +24,6 @@ protected:
         Input::clearSensorOverrides();
         Ui::releaseAllPointers();
         registerUiComponents();
-        registerTouchControls();
         world.engine().addSubsystem(&input);
         world.engine().addSubsystem(&ui);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

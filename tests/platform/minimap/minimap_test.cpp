@@ -17,6 +17,9 @@ struct MapWorld : TestWorld {
     MapWorld() {
         Screen::setSize(1280, 720);
         jet.setTag("Player");
+        map.Tags = {"Enemy", "Targets"};
+        map.TagColors = {Color(1, 0.2f, 0.2f, 1), Color(1, 0.7f, 0.1f, 1)};
+        map.CentreTag = "Player";
         map.Range = 100;
         map.Size = 200;
         map.Margin = 10;

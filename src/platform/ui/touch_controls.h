@@ -72,6 +72,7 @@ private:
     bool wrote_ = false;
 };
 
+// Called by registerUiComponents().
 void registerTouchControls();
 
 }  // namespace kestrel

@@ -1,4 +1,4 @@
-#include "platform/input/touch_controls.h"
+#include "platform/ui/touch_controls.h"
 
 #include "platform/core/registry.h"
 #include "platform/core/scene_object.h"

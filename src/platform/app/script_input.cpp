@@ -1,6 +1,5 @@
-#include "platform/input/script_input.h"
+#include "platform/app/script_input.h"
 
-#ifdef KESTREL_HAS_INPUT_SCRIPT
 #include "platform/input/input.h"
 #include "platform/ui/ui_system.h"
 
@@ -58,4 +57,3 @@ bool InputLayerScriptSink::mouseButton(int button, bool down) {
 }
 
 }  // namespace kestrel
-#endif

@@ -1,7 +1,5 @@
 #pragma once
 // The input script's verbs delivered to the input layer and the UI (--input FILE).
-// Built only when the script player (platform/app/input_script.h) is in the tree.
-#if __has_include("platform/app/input_script.h")
 #include "platform/app/input_script.h"
 
 namespace kestrel {
@@ -28,5 +26,3 @@ public:
 };
 
 }  // namespace kestrel
-#define KESTREL_HAS_INPUT_SCRIPT 1
-#endif

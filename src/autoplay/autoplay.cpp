@@ -1,4 +1,4 @@
-#include "gameplay/autoplay.h"
+#include "autoplay/autoplay.h"
 
 #include "flight/player_controller.h"
 #include "platform/input/input.h"

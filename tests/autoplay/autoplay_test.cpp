@@ -6,7 +6,7 @@
 #include "flight/flight_registration.h"
 #include "flight/flight_system.h"
 #include "flight/player_controller.h"
-#include "gameplay/autoplay.h"
+#include "autoplay/autoplay.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"

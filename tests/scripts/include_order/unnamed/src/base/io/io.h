@@ -1,0 +1,3 @@
+#pragma once
+#include "base/core/core.h"
+#include <vector>

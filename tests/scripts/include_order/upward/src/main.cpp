@@ -1,0 +1,2 @@
+#include "top/top.h"
+#include "mid_a/a.h"

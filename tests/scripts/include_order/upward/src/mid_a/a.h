@@ -1,0 +1,2 @@
+#pragma once
+#include "base/io/io.h"
