@@ -4,6 +4,8 @@
 #include "platform/core/screen.h"
 #include "platform/gui/gui.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace kestrel {
@@ -23,7 +25,7 @@ constexpr double kLongest = 10;  // seconds a popup is kept at most, whatever a 
 
 void KillPopups::add(const Vec3& at, int coins) {
     if (coins <= 0) return;
-    popups().push_back({at, "+" + std::to_string(coins), Time::time()});
+    popups().push_back({at, fmt::format("+{}", coins), Time::time()});
 }
 
 size_t KillPopups::showing() {
