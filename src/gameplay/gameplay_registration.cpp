@@ -4,6 +4,7 @@
 #include "flight/flight_view.h"
 #include "gameplay/enemy_left.h"
 #include "gameplay/game_manager.h"
+#include "gameplay/kill_popups.h"
 #include "gameplay/level_counters.h"
 #include "gameplay/level_manager.h"
 #include "gameplay/mission_presentation.h"
@@ -14,10 +15,20 @@ namespace kestrel {
 namespace {
 // What combat and flight report, heard by the running level's counters and manager.
 void listenToCombat() {
+    // The reward comes just before the kill is counted: the coins it paid float up from
+    // the enemy's place.
+    static int paid = 0;
     CombatLinks::rewardEarned = [] {
-        if (ScoreScript* s = ScoreScript::instance.get()) s->NewRandomObject();
+        paid = 0;
+        if (ScoreScript* s = ScoreScript::instance.get()) {
+            const int before = s->score;
+            s->NewRandomObject();
+            paid = s->score - before;
+        }
     };
-    CombatLinks::enemyDown = [](SceneObject&) {
+    CombatLinks::enemyDown = [](SceneObject& enemy) {
+        KillPopups::add(enemy.transform().position(), paid);
+        paid = 0;
         if (EnemyLeft* e = EnemyLeft::instance.get()) e->myenemiesleft -= 1;
         if (Statistics* s = Statistics::instance.get()) s->killingEnemies();
     };
@@ -62,6 +73,10 @@ void registerGameplayComponents() {
     registerWinConditions();
     registerLevelCounterComponents();
     registerMissionPresentation();
+    ComponentRegistry::add<KillPopups>("KillPopups")
+        .field("Duration", &KillPopups::Duration)
+        .field("Rise", &KillPopups::Rise)
+        .field("TextColor", &KillPopups::TextColor);
     listenToCombat();
 }
 

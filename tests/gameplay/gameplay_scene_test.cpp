@@ -8,6 +8,7 @@
 #include "flight/enemy_spawner.h"
 #include "gameplay/enemy_left.h"
 #include "gameplay/game_manager.h"
+#include "gameplay/kill_popups.h"
 #include "gameplay/level_manager.h"
 #include "platform/app/input_script.h"
 #include "platform/audio/audio.h"
@@ -112,9 +113,11 @@ TEST(GameplayScene, WinningLevelFiveUnlocksSixAndShowsTheLevelCompletePanel) {
     EXPECT_TRUE(w.shown("Briefing"));
     EXPECT_EQ(Time::timeScale(), 1.0f);
 
+    const size_t popupsBefore = KillPopups::showing();
     w.destroyEnemiesOf(5);
     w.step();
     EXPECT_EQ(w.text("pnGamePlay/EnemiesLeft"), "0/3");
+    EXPECT_EQ(KillPopups::showing(), popupsBefore + 3);  // each kill's coins float up from it
     w.stepSeconds(3.1);
     EXPECT_EQ(w.store.getInt("levelUnlock"), 6);
     int iFun = -1, iDone = -1;
