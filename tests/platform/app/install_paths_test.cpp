@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace kestrel {
 namespace {
@@ -15,7 +16,10 @@ namespace fs = std::filesystem;
 class AssetsLookupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("kestrel_assets_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        // One folder per test and process: CTest runs each test in a process of its own, side by side.
+        root_ = fs::temp_directory_path() /
+                ("kestrel_assets_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                 std::to_string(::getpid()));
         fs::remove_all(root_);
         for (const char* d : {"src/assets", "build", "usr/bin", "usr/share/kestrel", "given", "elsewhere/bin"})
             fs::create_directories(root_ / d);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -86,8 +87,10 @@ protected:
     void SetUp() override {
         Screen::setSize(1280, 720);
         Input::reset();
+        // One file per test and process: CTest runs each test in a process of its own, side by side.
         path_ = (std::filesystem::temp_directory_path() /
-                 ("kestrel_rec_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".rec"))
+                 ("kestrel_rec_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                  std::to_string(::getpid()) + ".rec"))
                     .string();
     }
     void TearDown() override {
