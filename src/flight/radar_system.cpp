@@ -20,7 +20,8 @@ void RadarSystem::anchor() {
     const float sw = static_cast<float>(Screen::width());
     const float sh = static_cast<float>(Screen::height());
     const float halfW = static_cast<float>(Screen::width() / 2);
-    const float S = Size;
+    fit_ = Screen::fitScale(ReferenceResolution.x, ReferenceResolution.y);
+    const float S = Size * fit_;
     Vec2 a{0, 0};
     switch (PositionAlignment) {
     case Alignment::None:
@@ -32,15 +33,16 @@ void RadarSystem::anchor() {
     case Alignment::MiddleTop: a = {halfW - S * 0.5f, S}; break;
     case Alignment::MiddleBot: a = {halfW - S * 0.5f, sh - S}; break;
     }
-    inposition = PositionOffset + a;
+    inposition = PositionOffset * fit_ + a;
 }
 
 Vec2 RadarSystem::ConvertToNavPosition(const Vec3& pos) const {
     const SceneObject* p = Player.get();
     if (!p) return {0, 0};
     const Vec3 P = p->transform().position();
-    const float half = Size * Scale * 0.5f;
-    return {inposition.x + ((pos.x - P.x) + half) / Scale, inposition.y + (half - (pos.z - P.z)) / Scale};
+    const float scale = Scale / fit_;  // world units per pixel on this screen
+    const float half = Size * fit_ * scale * 0.5f;
+    return {inposition.x + ((pos.x - P.x) + half) / scale, inposition.y + (half - (pos.z - P.z)) / scale};
 }
 
 std::string RadarSystem::rangeText() const {
@@ -61,19 +63,20 @@ void RadarSystem::DrawNav(const std::vector<SceneObject*>& enemylists, const Tex
     const SceneObject* own = p;
     while (own->parent()) own = own->parent();
     const Vec3 P = p->transform().position();
-    const Vec2 c{inposition.x + Size / 2, inposition.y + Size / 2};
+    const float S = Size * fit_, blip = BlipSize * fit_;
+    const Vec2 c{inposition.x + S / 2, inposition.y + S / 2};
     const int tw = navtexture->width(), th = navtexture->height();
     const float s = std::max(Scale, 1.0f);
-    const float w = BlipSize > 0 ? BlipSize : static_cast<float>(tw) / s;
-    const float h = BlipSize > 0 ? BlipSize : static_cast<float>(th) / s;
-    const float halfBlip = BlipSize > 0 ? std::floor(BlipSize / 2) : static_cast<float>(tw / 2);
+    const float w = BlipSize > 0 ? blip : static_cast<float>(tw) / s;
+    const float h = BlipSize > 0 ? blip : static_cast<float>(th) / s;
+    const float halfBlip = BlipSize > 0 ? std::floor(blip / 2) : static_cast<float>(tw / 2);
     for (const SceneObject* o : enemylists) {
         if (!o || o->destroying() || carriedBy(o, own)) continue;
         const Vec3 op = o->transform().position();
         if (math::distance(P, op) > Distance * Scale) continue;
         Vec2 q = ConvertToNavPosition(op);
         // Only blips inside the circle inscribed in the square.
-        if (glm::length(q - c) + halfBlip >= Size * 0.5f) continue;
+        if (glm::length(q - c) + halfBlip >= S * 0.5f) continue;
         FlightPlatform::get().drawTexture({q.x - w * 0.5f, q.y - h * 0.5f, w, h}, *navtexture);
     }
 }
@@ -81,7 +84,8 @@ void RadarSystem::DrawNav(const std::vector<SceneObject*>& enemylists, const Tex
 void RadarSystem::onGui() {
     if (GUI::hudHidden()) return;
     if (!Show) return;
-    const Vec2 c{inposition.x + Size / 2, inposition.y + Size / 2};
+    const float S = Size * fit_;
+    const Vec2 c{inposition.x + S / 2, inposition.y + S / 2};
     const float heading = transform().eulerAngles().y;
     // The rotations below would otherwise carry over into whatever draws after
     // the radar in the same pass (the crosshair, the lock frames).
@@ -89,7 +93,7 @@ void RadarSystem::onGui() {
     FlightPlatform::get().guiColor({ColorMult.r, ColorMult.g, ColorMult.b, Alpha});
     if (MapRotation) FlightPlatform::get().rotateAroundPivot(-heading, c);
     // The background first: drawn over them it hid the blips.
-    if (NavBG) FlightPlatform::get().drawTexture({inposition.x, inposition.y, Size, Size}, *NavBG);
+    if (NavBG) FlightPlatform::get().drawTexture({inposition.x, inposition.y, S, S}, *NavBG);
     Scene& scene = Scene::current();
     for (size_t i = 0; i < EnemyTag.size(); ++i) {
         const Texture* tex = i < Navtexture.size() ? Navtexture[i].get() : nullptr;
@@ -105,12 +109,13 @@ void RadarSystem::onGui() {
     // turns with the heading without it.
     FlightPlatform::get().rotateAroundPivot(heading, c);
     if (NavCompass) {
-        const float tw = static_cast<float>(NavCompass->width()), th = static_cast<float>(NavCompass->height());
+        const float tw = static_cast<float>(NavCompass->width()) * fit_;
+        const float th = static_cast<float>(NavCompass->height()) * fit_;
         FlightPlatform::get().drawTexture({c.x - tw * 0.5f, c.y - th * 0.5f, tw, th}, *NavCompass);
     }
     FlightPlatform::get().popMatrix();
     // The range under the ring's lowest point, upright whatever the rotation.
-    if (ShowRange) FlightPlatform::get().labelUpperLeft({c.x - 30, inposition.y + Size + 2, 120, 20}, rangeText());
+    if (ShowRange) FlightPlatform::get().labelUpperLeft({c.x - 30, inposition.y + S + 2, 120, 20}, rangeText());
 }
 
 void registerRadarComponents() {
@@ -130,7 +135,8 @@ void registerRadarComponents() {
         .field("Show", &RadarSystem::Show)
         .field("ColorMult", &RadarSystem::ColorMult)
         .field("BlipSize", &RadarSystem::BlipSize)
-        .field("ShowRange", &RadarSystem::ShowRange);
+        .field("ShowRange", &RadarSystem::ShowRange)
+        .field("ReferenceResolution", &RadarSystem::ReferenceResolution);
 }
 
 }  // namespace kestrel

@@ -39,6 +39,10 @@ public:
     // (a 12-pixel picture at Scale 3 was a 4-pixel speck).
     float BlipSize = 0;
     bool ShowRange = false;  // write the range (Distance x Scale, in metres) at the ring
+    // With a size, Size, PositionOffset and BlipSize are in pixels of this screen size and
+    // scale with the screen as the retained UI does (so the radar keeps clear of the scaled
+    // buttons beside it); (0, 0): plain pixels.
+    Vec2 ReferenceResolution{0, 0};
 
     // "800 m".
     std::string rangeText() const;
@@ -58,6 +62,7 @@ public:
 private:
     Vec2 inposition{0, 0};
     bool warnedMissing = false;
+    float fit_ = 1;  // ReferenceResolution's scale, as of the last anchor step
 };
 
 void registerRadarComponents();

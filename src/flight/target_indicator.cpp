@@ -36,7 +36,8 @@ TargetIndicator::Placement TargetIndicator::place(Component& cam) {
     const Vec3 world = transform().position();
     Vec3 v = fp.worldToViewportPoint(cam, world);
     m_outOfScreen = v.x > 1 || v.y > 1 || v.x < 0 || v.y < 0;
-    if (v.z < 0) {
+    const bool behind = v.z < 0;
+    if (behind) {
         // Behind the camera the projection is mirrored; flip it back and push the
         // larger coordinate onto the right or top edge.
         v = Vec3(1 - v.x, 1 - v.y, 0);
@@ -46,7 +47,7 @@ TargetIndicator::Placement TargetIndicator::place(Component& cam) {
     const float sw = static_cast<float>(Screen::width()), sh = static_cast<float>(Screen::height());
     auto clampEdge = [](float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); };
     return {{clampEdge(v.x * sw, m_edgeBuffer, sw - m_edgeBuffer), clampEdge(v.y * sh, m_edgeBuffer, sh - m_edgeBuffer)},
-            m_outOfScreen};
+            m_outOfScreen, behind};
 }
 
 void TargetIndicator::update() {
@@ -90,15 +91,22 @@ void TargetIndicator::onGui() {
     Component* cam = chooseCamera(true);
     if (!cam) return;
     const Placement pl = place(*cam);
-    if (!pl.out) return;
+    // Behind the camera it is out of view even where it projects inside the screen.
+    if (!pl.out && !pl.behind) return;
     FlightPlatform& fp = FlightPlatform::get();
     const float sw = static_cast<float>(Screen::width()), sh = static_cast<float>(Screen::height());
     const float tw = static_cast<float>(arrow->width()), th = static_cast<float>(arrow->height());
     // The arrow's centre, far enough inside for the whole picture, in GUI pixels (y down).
     const float inset = std::max(m_edgeBuffer, std::max(tw, th) * 0.5f);
-    const Vec2 c{math::clamp(pl.point.x, inset, sw - inset), math::clamp(sh - pl.point.y, inset, sh - inset)};
     // Towards the object as the camera sees it (behind: the side it lies on).
     const Vec3 l = cam->transform().inverseTransformPoint(transform().position());
+    Vec2 at{pl.point.x, sh - pl.point.y};
+    if (pl.behind) {
+        // On the edge of the side it lies on, as high as it lies.
+        const float m = std::max({std::abs(l.x), std::abs(l.y), 1e-5f});
+        at = {l.x >= 0 ? sw : 0.0f, sh * 0.5f * (1 - l.y / m)};
+    }
+    const Vec2 c{math::clamp(at.x, inset, sw - inset), math::clamp(at.y, inset, sh - inset)};
     Vec2 d{l.x, -l.y};
     if (glm::length(d) < 1e-5f) d = {0, -1};
     const float degrees = PointTarget ? std::atan2(-d.y, -d.x) * math::kRad2Deg : 0.0f;

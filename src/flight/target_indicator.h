@@ -73,6 +73,7 @@ private:
     struct Placement {
         Vec2 point;  // pixels, origin bottom-left
         bool out;
+        bool behind;  // behind the camera (may still project inside the screen)
     };
     Placement place(Component& cam);
 };

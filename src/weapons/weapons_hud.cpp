@@ -76,37 +76,40 @@ void WeaponsHud::onGui() {
     find();
     if (!jet_) return;
     WeaponsPlatform& p = WeaponsPlatform::get();
-    float y = Position.y;
-    const float line = FontSize + 8;
+    const float k = Screen::fitScale(ReferenceResolution.x, ReferenceResolution.y);
+    const Vec2 at = Position * k;
+    const float width = Width * k, font = FontSize * k;
+    float y = at.y;
+    const float line = font + 8 * k;
     if (DamageManager* d = damage_.get(); d && ShowHealth) {
         const int maxHp = std::max(d->maxHP(), 1);
         const float f = math::clamp01(static_cast<float>(d->HP) / static_cast<float>(maxHp));
-        p.fillRect({Position.x, y, Width, line}, BarBackground);
-        p.fillRect({Position.x, y, Width * f, line}, f <= 0.25f ? LowHealthColor : HealthColor);
-        p.styledLabel({Position.x + 8, y + 3, Width - 16, line}, healthText(d->HP, d->maxHP()), FontSize, TextColor);
-        y += line + 4;
+        p.fillRect({at.x, y, width, line}, BarBackground);
+        p.fillRect({at.x, y, width * f, line}, f <= 0.25f ? LowHealthColor : HealthColor);
+        p.styledLabel({at.x + 8 * k, y + 3 * k, width - 16 * k, line}, healthText(d->HP, d->maxHP()), font, TextColor);
+        y += line + 4 * k;
     }
     if (!ShowAmmo) return;
     const float boxH = line * static_cast<float>((gun() ? 1 : 0) + (rack() ? 1 : 0));
-    if (boxH > 0) p.fillRect({Position.x, y, Width, boxH + 4}, BarBackground);
-    y += 2;
+    if (boxH > 0) p.fillRect({at.x, y, width, boxH + 4 * k}, BarBackground);
+    y += 2 * k;
     if (WeaponLauncher* g = gun()) {
         const std::string t = g->Reloading && g->AmmoMax > 0 ? reloadingText(g->ReloadingProcess) : gunText(g->Ammo, g->AmmoMax);
-        p.styledLabel({Position.x + 8, y + 3, Width - 16, line}, t, FontSize, TextColor);
+        p.styledLabel({at.x + 8 * k, y + 3 * k, width - 16 * k, line}, t, font, TextColor);
         y += line;
         if (g->Ammo <= 0 && g->AmmoMax <= 0 && !g->InfinityAmmo) {
             warned_ = true;
             const float sw = static_cast<float>(Screen::width()), sh = static_cast<float>(Screen::height());
-            const float w = std::min(sw - 20, 560.0f);
-            p.fillRect({(sw - w) / 2, sh * 0.5f + 70, w, 34}, BarBackground);
-            p.styledLabel({(sw - w) / 2, sh * 0.5f + 76, w, 30}, EmptyHint, FontSize + 2, WarningColor, true);
+            const float w = std::min(sw - 20, 560.0f * k);
+            p.fillRect({(sw - w) / 2, sh * 0.5f + 70 * k, w, 34 * k}, BarBackground);
+            p.styledLabel({(sw - w) / 2, sh * 0.5f + 72 * k, w, 30 * k}, EmptyHint, font + 2 * k, WarningColor, true);
         }
     }
     if (WeaponLauncher* r = rack()) {
         const bool locked = r->lockedTarget() != nullptr;
         const std::string t = r->Reloading && r->AmmoMax > 0 ? "MISSILES " + reloadingText(r->ReloadingProcess)
                                                              : missileText(r->Ammo, r->AmmoMax, locked);
-        p.styledLabel({Position.x + 8, y + 3, Width - 16, line}, t, FontSize, locked ? WarningColor : TextColor);
+        p.styledLabel({at.x + 8 * k, y + 3 * k, width - 16 * k, line}, t, font, locked ? WarningColor : TextColor);
     }
 }
 
@@ -127,6 +130,7 @@ void registerWeaponsHud() {
         .field("ButtonLockedColor", &WeaponsHud::ButtonLockedColor)
         .field("ButtonEmptyColor", &WeaponsHud::ButtonEmptyColor)
         .field("EmptyHint", &WeaponsHud::EmptyHint)
+        .field("ReferenceResolution", &WeaponsHud::ReferenceResolution)
         .field("ShowHealth", &WeaponsHud::ShowHealth)
         .field("ShowAmmo", &WeaponsHud::ShowAmmo);
 }

@@ -36,6 +36,9 @@ public:
     Color ButtonLockedColor{0.85f, 0.2f, 0.15f, 0.92f};
     Color ButtonEmptyColor{0.35f, 0.35f, 0.38f, 0.7f};
     std::string EmptyHint = "OUT OF ROUNDS: pause (II) for +500 bullets";
+    // Position, Width and FontSize are pixels of this screen size, scaled with the screen as
+    // the retained UI is (the counters above grow on a large screen); (0, 0): plain pixels.
+    Vec2 ReferenceResolution{1280, 720};
     bool ShowHealth = true;
     bool ShowAmmo = true;  // the gun and missile lines and the empty-gun warning
 

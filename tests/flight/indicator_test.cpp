@@ -336,6 +336,7 @@ TEST(TargetIndicator, GuiArrowPointsOffScreenWithTheDistance) {
         {"far right", {5000, 0, 500}, {1260, 360}, 180, true},
         {"far left", {-5000, 0, 500}, {20, 360}, 0, true},
         {"high above", {0, 5000, 500}, {640, 20}, 90, true},
+        {"just behind, a little right", {30, 0, -500}, {1260, 360}, 180, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -16,6 +16,13 @@ public:
         height_ = h > 0 ? h : 1;
     }
     static void setDpiScale(float s) { dpiScale_ = s > 0 ? s : 1.0f; }
+    // How much a layout made for `reference` pixels is scaled to fit this screen: the smaller
+    // of the two ratios, as a canvas scales (1 for a reference with no size).
+    static float fitScale(float referenceWidth, float referenceHeight) {
+        if (referenceWidth <= 0 || referenceHeight <= 0) return 1.0f;
+        const float a = static_cast<float>(width_) / referenceWidth, b = static_cast<float>(height_) / referenceHeight;
+        return a < b ? a : b;
+    }
 
 private:
     static inline int width_ = 1280;
