@@ -81,13 +81,16 @@ void WeaponsHud::onGui() {
     const float width = Width * k, font = FontSize * k;
     float y = at.y;
     const float line = font + 8 * k;
-    if (DamageManager* d = damage_.get(); d && ShowHealth) {
-        const int maxHp = std::max(d->maxHP(), 1);
-        const float f = math::clamp01(static_cast<float>(d->HP) / static_cast<float>(maxHp));
-        p.fillRect({at.x, y, width, line}, BarBackground);
-        p.fillRect({at.x, y, width * f, line}, f <= 0.25f ? LowHealthColor : HealthColor);
-        p.styledLabel({at.x + 8 * k, y + 3 * k, width - 16 * k, line}, healthText(d->HP, d->maxHP()), font, TextColor);
-        y += line + 4 * k;
+    if (DamageManager* d = damage_.get()) {
+        if (ShowHealth) {
+            const int maxHp = std::max(d->maxHP(), 1);
+            const float f = math::clamp01(static_cast<float>(d->HP) / static_cast<float>(maxHp));
+            p.fillRect({at.x, y, width, line}, BarBackground);
+            p.fillRect({at.x, y, width * f, line}, f <= 0.25f ? LowHealthColor : HealthColor);
+            p.styledLabel({at.x + 8 * k, y + 3 * k, width - 16 * k, line}, healthText(d->HP, d->maxHP()), font,
+                          TextColor);
+        }
+        y += line + 4 * k;  // the ammunition keeps its place with the bar switched off
     }
     if (!ShowAmmo) return;
     const float boxH = line * static_cast<float>((gun() ? 1 : 0) + (rack() ? 1 : 0));

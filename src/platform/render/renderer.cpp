@@ -828,7 +828,10 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
     std::error_code ec;
     const auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
+    // A ".bmp" name gets an uncompressed picture (quick for a script to read and compare).
+    const bool bmp = path.size() > 4 && path.compare(path.size() - 4, 4, ".bmp") == 0;
+    if (!(bmp ? stbi_write_bmp(path.c_str(), width, height, 4, rgba.data())
+              : stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4))) {
         Log::error(fmt::format("Screenshot \"{}\" not written: the file could not be opened for writing", path));
         return false;
     }
