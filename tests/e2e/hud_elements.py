@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Checks that one flight-HUD element is drawn where it belongs and clear of the controls.
 
-    hud_elements.py SCENE BASE.bmp HIDDEN.bmp NAME X0 Y0 X1 Y1
+    hud_elements.py SCENE BASE.bmp HIDDEN.bmp NAME X0 Y0 X1 Y1 [--on-target]
 
 BASE is a seeded frame, HIDDEN the same frame with the element switched off. The pictures
 must differ (at least MIN_PIXELS pixels) inside the region (pixels, origin top-left), not at
 all outside it, and the changed pixels must not touch any on-screen control of the flight
 screen (its buttons and stick, laid out from SCENE as the canvas lays them out at this
-size). Standard library only."""
+size). With --on-target (the lock frames, which sit on their target wherever it flies) the
+controls are not checked. Standard library only."""
 import json
 import struct
 import sys
@@ -73,6 +74,9 @@ def controls(scene_path, sw, sh):
 
 
 def main():
+    on_target = "--on-target" in sys.argv
+    if on_target:
+        sys.argv.remove("--on-target")
     if len(sys.argv) != 9:
         raise SystemExit(__doc__)
     scene, base, hidden, name = sys.argv[1:5]
@@ -101,7 +105,7 @@ def main():
         problems.append(f"only {inside} pixels change inside its region {x0:.0f},{y0:.0f}-{x1:.0f},{y1:.0f}: not drawn")
     if outside:
         problems.append(f"{outside} pixels change outside its region (changes span {box})")
-    if box[2] >= 0:
+    if box[2] >= 0 and not on_target:
         for cx0, cy0, cx1, cy1, cname in controls(scene, w, h):
             if box[0] < cx1 and cx0 < box[2] + 1 and box[1] < cy1 and cy0 < box[3] + 1:
                 problems.append(f"drawn over the control {cname} ({cx0:.0f},{cy0:.0f}-{cx1:.0f},{cy1:.0f}; it spans {box})")

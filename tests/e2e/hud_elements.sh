@@ -2,7 +2,8 @@
 # The flight HUD in a window under Xvfb, element by element: a seeded frame of level 2 (the
 # bot flying, a missile locked, one enemy off the screen to the right) is drawn as it is and
 # once with each element switched off in a copy of the content; each pair must differ in the
-# element's region only, and not over any control. At 1280x720 in the chase and the cockpit
+# element's region only, and not over any control (the lock frames sit on their target, wherever
+# it flies, and are not held to that). At 1280x720 in the chase and the cockpit
 # view, and at 1024x768, 1680x1050 (16:10) and 2340x1080 (a 19.5:9 phone) in the chase view.
 #   hud_elements.sh KESTREL ASSETS PYTHON
 # Without Xvfb it exits 77 (skipped). About three minutes: 30 window runs of 7 s of play.
@@ -82,7 +83,7 @@ check() {  # W H VIEW
   for v in health ammo blips arrow lock; do
     # shellcheck disable=SC2046
     "$python" "$here/hud_elements.py" "$assets/scenes/GamePlay.json" "$dir/base-$w-$view.bmp" \
-      "$dir/$v-$w-$view.bmp" "$v ($view)" $(region "${where[$v]}") || fail=1
+      "$dir/$v-$w-$view.bmp" "$v ($view)" $(region "${where[$v]}") $([ $v = lock ] && echo --on-target) || fail=1
   done
 }
 
