@@ -2,6 +2,7 @@
 // Generated assets made once at start-up, on a worker thread while the window opens.
 
 #include "platform/core/assets.h"
+#include "platform/core/platform.h"
 
 #include <functional>
 #include <future>
@@ -13,7 +14,8 @@
 
 namespace kestrel {
 
-// One batch of generated assets. start() begins making it on a worker thread (once);
+// One batch of generated assets. start() begins making it on a worker thread (once; where
+// the platform has no threads, the work waits for take());
 // take() hands it over, waiting for the worker, or makes it on the calling thread when
 // none was started (tests, tools) or the batch was already taken. The maker is held
 // before the future: at exit the future (joining a worker still running) goes first,
@@ -25,7 +27,7 @@ public:
 
     void start() {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!pending_.valid()) pending_ = std::async(std::launch::async, make_);
+        if (!pending_.valid()) pending_ = platform::startWork(make_);
     }
 
     Batch take() {

@@ -9,18 +9,13 @@
 // each panel shows at most once and never both.
 
 #include "platform/core/core.h"
+#include "platform/core/platform.h"
 
 #include <cstdint>
 
 namespace kestrel {
 
 class LevelManager;
-
-#if defined(__ANDROID__) || defined(KESTREL_PHONE_BUILD)
-inline constexpr bool kPhoneStyleBuild = true;
-#else
-inline constexpr bool kPhoneStyleBuild = false;
-#endif
 
 class GameManager : public Component {
 public:
@@ -51,9 +46,9 @@ public:
     Ref<SceneObject> RewardPaid;
     // The result panel's line: kills, coins earned in the level and time left.
     Ref<SceneObject> resultSummary;
-    // Pause when the window or app goes to the background. A phone loses focus
-    // to calls and notifications mid-flight; a desktop player alt-tabs on purpose.
-    bool pauseOnFocusLoss = kPhoneStyleBuild;
+    // Pause when the window, app or browser tab goes to the background (the platform
+    // decides the default).
+    bool pauseOnFocusLoss = platform::kPauseOnFocusLoss;
 
     // Tilt steering: read by the player's control every frame; not stored.
     static inline bool gyroSettings = true;

@@ -1,10 +1,15 @@
 #include "platform/ads/timer_worker.h"
 
+#include "platform/core/platform.h"
+
 namespace kestrel::ads {
 
-TimerWorker::TimerWorker() : thread_([this] { run(); }) {}
+TimerWorker::TimerWorker() {
+    if constexpr (platform::kWorkerThreads) thread_ = std::thread([this] { run(); });
+}
 
 TimerWorker::~TimerWorker() {
+    if (!thread_.joinable()) return;
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -18,12 +23,20 @@ void TimerWorker::post(int64_t dueMicros, std::function<void()> task) {
         std::lock_guard lock(mutex_);
         tasks_.push(Task{dueMicros, nextSeq_++, std::move(task)});
     }
-    wake_.notify_one();
+    if (thread_.joinable()) wake_.notify_one();
 }
 
 bool TimerWorker::settledLocked() const { return !busy_ && (tasks_.empty() || tasks_.top().due > now_); }
 
 bool TimerWorker::advanceTo(int64_t nowMicros, std::chrono::milliseconds timeout) {
+    if (!thread_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            if (nowMicros > now_) now_ = nowMicros;
+        }
+        runDueHere();
+        return true;
+    }
     std::unique_lock lock(mutex_);
     if (nowMicros > now_) {
         now_ = nowMicros;
@@ -38,6 +51,17 @@ bool TimerWorker::advanceTo(int64_t nowMicros, std::chrono::milliseconds timeout
 size_t TimerWorker::pending() const {
     std::lock_guard lock(mutex_);
     return tasks_.size();
+}
+
+void TimerWorker::runDueHere() {
+    std::unique_lock lock(mutex_);
+    while (!tasks_.empty() && tasks_.top().due <= now_) {
+        Task task = std::move(const_cast<Task&>(tasks_.top()));
+        tasks_.pop();
+        lock.unlock();
+        if (task.fn) task.fn();  // may post more, due now or later
+        lock.lock();
+    }
 }
 
 void TimerWorker::run() {

@@ -12,7 +12,8 @@
 //
 // Tasks due at the same time run in posting order. A task runs on the worker
 // thread and must not touch frame-thread state; it hands results over through a
-// MainThreadQueue.
+// MainThreadQueue. Where the platform has no threads (the browser), there is no
+// worker: advanceTo() runs the due tasks itself, on the frame thread, in the same order.
 
 #include <chrono>
 #include <condition_variable>
@@ -43,7 +44,7 @@ public:
 
     // Thread-safe.
     size_t pending() const;
-    std::thread::id threadId() const { return thread_.get_id(); }
+    std::thread::id threadId() const { return thread_.joinable() ? thread_.get_id() : std::this_thread::get_id(); }
 
 private:
     struct Task {
@@ -58,6 +59,7 @@ private:
     };
 
     void run();
+    void runDueHere();
     bool settledLocked() const;
 
     mutable std::mutex mutex_;

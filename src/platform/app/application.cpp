@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/platform.h"
 #include "platform/core/time.h"
 #include "platform/app/start_clock.h"
 #include "platform/render/renderer.h"
@@ -73,17 +74,20 @@ int Application::run() {
     auto last = Clock::now();
     frames_ = 0;
     bool failed = false;
-    while (!e.quitRequested()) {
-        if (options_.frames >= 0 && frames_ >= options_.frames) break;
-        if (options_.seconds >= 0 && Time::unscaledTime() >= options_.seconds - 1e-9) break;
+    // One pass a frame; false ends the loop. The browser calls it from its animation
+    // frames, which also pace it there.
+    platform::runFrameLoop([&]() -> bool {
+        if (e.quitRequested()) return false;
+        if (options_.frames >= 0 && frames_ >= options_.frames) return false;
+        if (options_.seconds >= 0 && Time::unscaledTime() >= options_.seconds - 1e-9) return false;
         if (shotRequested && !renderer_->screenshotPending()) {
             shotFailed = renderer_->screenshotsWritten() == shotsBefore;
-            if (stopAfterShot) break;
+            if (stopAfterShot) return false;
         }
 
         const auto frameStart = Clock::now();
         const auto& replayed = options_.replayFrameMicros;
-        if (!replayed.empty() && frames_ >= static_cast<int64_t>(replayed.size())) break;
+        if (!replayed.empty() && frames_ >= static_cast<int64_t>(replayed.size())) return false;
         double dt;
         if (!replayed.empty()) {
             dt = double(replayed[static_cast<size_t>(frames_)]) / 1e6;
@@ -106,11 +110,13 @@ int Application::run() {
         ++frames_;
         if (frames_ == 1 && afterFirstFrame_) {
             failed = !std::exchange(afterFirstFrame_, nullptr)();
-            if (failed) break;
+            if (failed) return false;
         }
 
         const bool vsynced = window_ && window_->vsyncActive() && !window_->minimised();
-        if (!replayed.empty()) {
+        if (platform::kBrowser) {
+            // The page's animation frames pace the loop.
+        } else if (!replayed.empty()) {
             // A replay in a window keeps the recorded pace; headless it runs flat out.
             if (window_ && !window_->headless())
                 std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
@@ -120,7 +126,8 @@ int Application::run() {
                                               std::chrono::duration<double>(1.0 / options_.maxFps));
             std::this_thread::sleep_until(due);
         }
-    }
+        return true;
+    });
     // A run that ended before its first frame still does the work.
     if (afterFirstFrame_ && !std::exchange(afterFirstFrame_, nullptr)()) failed = true;
     if (shotRequested && !renderer_->screenshotPending())

@@ -6,6 +6,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
 
+#include <fast_float/fast_float.h>
 #include <fmt/format.h>
 
 #include <charconv>
@@ -57,7 +58,7 @@ std::vector<std::string> words(std::string_view line) {
 
 float number(const std::string& w, const char* what) {
     float f = 0;
-    auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), f);
+    auto [end, ec] = fast_float::from_chars(w.data(), w.data() + w.size(), f);
     if (ec != std::errc() || end != w.data() + w.size() || !std::isfinite(f))
         throw LineError{fmt::format("{} must be a number, not \"{}\"", what, w)};
     return f;
@@ -82,7 +83,7 @@ ScriptEvent parseLine(const std::vector<std::string>& w) {
     ScriptEvent e;
     {
         double t = 0;
-        auto [end, ec] = std::from_chars(w[0].data(), w[0].data() + w[0].size(), t);
+        auto [end, ec] = fast_float::from_chars(w[0].data(), w[0].data() + w[0].size(), t);
         if (ec != std::errc() || end != w[0].data() + w[0].size() || !std::isfinite(t) || t < 0)
             throw LineError{fmt::format("a line starts with its time in seconds (0 or more), not \"{}\"", w[0])};
         e.time = t;
@@ -345,7 +346,7 @@ std::optional<OpArg> SceneScriptSink::convertArg(const OpInfo& op, const std::op
         }
         case OpArgKind::Float: {
             float v = 0;
-            auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+            auto [end, ec] = fast_float::from_chars(s.data(), s.data() + s.size(), v);
             if (ec == std::errc() && end == s.data() + s.size() && std::isfinite(v)) return OpArg{v};
             break;
         }

@@ -1,5 +1,6 @@
 #include "platform/app/options.h"
 
+#include <fast_float/fast_float.h>
 #include <fmt/format.h>
 
 #include <charconv>
@@ -18,7 +19,7 @@ struct BadArgs {
 
 double number(std::string_view opt, std::string_view v, double lo, bool loOpen) {
     double d = 0;
-    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+    auto [end, ec] = fast_float::from_chars(v.data(), v.data() + v.size(), d);
     if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(d))
         throw BadArgs{fmt::format("{} needs a number, not \"{}\"", opt, v)};
     if (loOpen ? !(d > lo) : !(d >= lo))

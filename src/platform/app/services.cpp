@@ -2,6 +2,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
+#include "platform/core/platform.h"
 #include "platform/gui/gui.h"
 #include "platform/input/input.h"
 #include "platform/ui/ui_system.h"
@@ -54,6 +55,13 @@ bool lowerStartsWith(std::string_view s, std::string_view prefix) {
 
 void AppServices::Quit() {
     Log::info("Application quit");
+    // Where the process cannot end itself (a browser tab), quitting goes back to the menu.
+    if constexpr (!platform::kQuitScene.empty()) {
+        if (Engine* e = Engine::currentOrNull(); e && e->scenes().has(platform::kQuitScene)) {
+            e->scenes().request(platform::kQuitScene);
+            return;
+        }
+    }
     if (Engine* e = Engine::currentOrNull()) e->requestQuit();
 }
 
@@ -81,6 +89,11 @@ void AppServices::setLauncher(Launcher l) { ss().launcher = std::move(l); }
 
 bool AppServices::spawnDetached(const std::vector<std::string>& argv) {
     if (argv.empty()) return false;
+#if defined(__EMSCRIPTEN__)
+    // A page starts no processes (links open through platform::openLinkNatively).
+    Log::error(fmt::format("cannot start {}: no processes in the browser", argv[0]));
+    return false;
+#else
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -96,6 +109,7 @@ bool AppServices::spawnDetached(const std::vector<std::string>& argv) {
         waitpid(pid, &status, 0);
     }).detach();
     return true;
+#endif
 }
 
 bool AppServices::OpenURL(std::string_view url) {
@@ -105,7 +119,8 @@ bool AppServices::OpenURL(std::string_view url) {
         return false;
     }
     Log::info(fmt::format("OpenURL {}", url));
-    return ss().launcher ? ss().launcher(argv) : spawnDetached(argv);
+    if (ss().launcher) return ss().launcher(argv);
+    return platform::openLinkNatively(url) || spawnDetached(argv);
 }
 
 bool AppServices::osHasDefaultRoute(const std::string& routeFile) {

@@ -17,10 +17,11 @@ enum class NetworkReachability { NotReachable = 0, ReachableViaCarrierDataNetwor
 
 class AppServices {
 public:
-    // Ends the run at the end of this frame.
+    // Ends the run at the end of this frame; in the browser, where a page cannot close
+    // itself, goes back to the main menu instead.
     static void Quit();
 
-    // Opens an http or https link in the system browser. Anything else (another
+    // Opens an http or https link in the system browser (a new tab in the browser build). Anything else (another
     // scheme, spaces, control characters, no host, over 2048 bytes) is refused with
     // a logged error. The opener is started directly with the link as its one
     // argument (never through a shell), and not waited for.

@@ -1,6 +1,8 @@
 #include "platform/core/math.h"
 
 #include <algorithm>
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
 
@@ -188,11 +190,12 @@ std::string numberText(long long value) { return std::to_string(value); }
 std::string floatText(float value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    // printf's "%.7g", written by to_chars: the per-frame log lines format a few
-    // floats each, and printf's general path cost ~2,000 instructions a number.
+    // printf's "%.7g", written by fmt: the per-frame log lines format a few floats
+    // each, and printf's general path cost ~2,000 instructions a number. (Not
+    // std::to_chars: some standard libraries, the browser's among them, lack it for floats.)
     char buf[48];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 7);
-    return std::string(buf, r.ptr);
+    const auto r = fmt::format_to_n(buf, sizeof buf, "{:.7g}", value);
+    return std::string(buf, r.out);
 }
 
 }  // namespace kestrel

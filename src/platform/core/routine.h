@@ -13,7 +13,8 @@
 // counts real time; NextFrame resumes on the next frame. Stopping a routine,
 // even from inside itself, takes effect at once: it is never resumed again.
 
-#include <coroutine>
+#include "platform/core/coroutine.h"
+
 #include <cstdint>
 #include <exception>
 #include <functional>

@@ -35,6 +35,17 @@ void main() { fragColor = vColor * texture(uTex, vUv); }
 
 GLuint textureName(ImTextureID id) { return static_cast<GLuint>(reinterpret_cast<uintptr_t>(id)); }
 
+// Points the vertex array's attributes at vertex `first` of the bound buffer: once at
+// 0 where GL draws from a base vertex itself, per base vertex where it cannot.
+void pointAttributes(size_t first) {
+    const GLsizei stride = sizeof(ImDrawVert);
+    const size_t at = first * sizeof(ImDrawVert);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at + offsetof(ImDrawVert, pos)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at + offsetof(ImDrawVert, uv)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(at + offsetof(ImDrawVert, col)));
+}
+
 }  // namespace
 
 bool GuiDraw::init() {
@@ -50,13 +61,10 @@ bool GuiDraw::init() {
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    const GLsizei stride = sizeof(ImDrawVert);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
+    pointAttributes(0);
     glBindVertexArray(0);
 
     ImGuiIO& io = ImGui::GetIO();
@@ -69,7 +77,7 @@ bool GuiDraw::init() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (!io.Fonts->TexPixelsUseColors) {
+    if (!io.Fonts->TexPixelsUseColors && gl::kTextureSwizzle) {
         // White glyphs: one byte of coverage a texel, read as (1, 1, 1, coverage), the
         // same texels the RGBA form has, in a quarter of the driver's memory (1 MB to 256 KB).
         io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
@@ -155,7 +163,7 @@ void GuiDraw::render(const ImDrawData& data, int width, int height) {
     const ImVec2 scale = data.FramebufferScale.x > 0 ? data.FramebufferScale : ImVec2(1, 1);
     const GLenum indexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
     GLuint bound = ~0u;
-    size_t vBase = 0, iBase = 0;
+    size_t vBase = 0, iBase = 0, pointedAt = 0;
     for (int i = 0; i < data.CmdListsCount; ++i) {
         const ImDrawList& list = *data.CmdLists[i];
         for (const ImDrawCmd& cmd : list.CmdBuffer) {
@@ -178,13 +186,19 @@ void GuiDraw::render(const ImDrawData& data, int width, int height) {
                 glBindTexture(GL_TEXTURE_2D, tex);
                 bound = tex;
             }
-            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), indexType,
-                                     reinterpret_cast<void*>((iBase + cmd.IdxOffset) * sizeof(ImDrawIdx)),
-                                     static_cast<GLint>(vBase + cmd.VtxOffset));
+            const size_t base = vBase + cmd.VtxOffset;
+            if (!gl::kBaseVertex && base != pointedAt) {
+                pointAttributes(base);
+                pointedAt = base;
+            }
+            gl::drawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), indexType,
+                                       reinterpret_cast<void*>((iBase + cmd.IdxOffset) * sizeof(ImDrawIdx)),
+                                       static_cast<GLint>(base));
         }
         vBase += static_cast<size_t>(list.VtxBuffer.Size);
         iBase += static_cast<size_t>(list.IdxBuffer.Size);
     }
+    if (pointedAt != 0) pointAttributes(0);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glBindVertexArray(0);

@@ -194,7 +194,19 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum kind, const char* src) {
+// The GLSL 3.30 source as the context takes it: on GL ES 3.0 (WebGL 2) its version
+// line becomes GLSL ES 3.00's, with the precision ES asks for; nothing else differs.
+std::string forThisContext(const char* src) {
+    if constexpr (!gl::kEs) return src;
+    constexpr std::string_view desktop = "#version 330 core\n";
+    std::string_view s(src);
+    if (s.substr(0, desktop.size()) != desktop) return std::string(s);
+    return "#version 300 es\nprecision highp float;\nprecision highp int;\n" + std::string(s.substr(desktop.size()));
+}
+
+GLuint compile(GLenum kind, const char* source) {
+    const std::string text = forThisContext(source);
+    const char* src = text.c_str();
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &src, nullptr);
     glCompileShader(s);

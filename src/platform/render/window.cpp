@@ -39,9 +39,10 @@ Window::Window(const WindowOptions& o) : headless_(o.headless), fullscreen_(o.fu
     if (!video) return;
     sdlStarted_ = true;
 
+    // OpenGL 3.3 core, or GL ES 3.0 (WebGL 2 in the browser).
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gl::kEs ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gl::kEs ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -154,10 +155,17 @@ void Window::handle(const SDL_Event& e) {
                     focusChange = focused_;
                     focused_ = false;
                     break;
+                case SDL_WINDOWEVENT_HIDDEN:
+                    // A hidden window (a browser tab in the background) is out of
+                    // play as a minimised one is, and has lost the player's focus.
+                    focusChange = focused_;
+                    focused_ = false;
+                    [[fallthrough]];
                 case SDL_WINDOWEVENT_MINIMIZED:
                     minimiseChange = !minimised_;
                     minimised_ = true;
                     break;
+                case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
                     minimiseChange = minimised_;

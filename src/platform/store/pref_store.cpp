@@ -1,5 +1,7 @@
 #include "platform/store/pref_store.h"
 
+#include "platform/core/platform.h"
+
 #include "platform/core/log.h"
 
 #include <fmt/format.h>
@@ -649,6 +651,7 @@ bool PrefStore::commit(bool durable) {
     dirty_.clear();
     cleared_ = false;
     ++commits_;
+    platform::storeCommitted();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/store/pref_store.h"
 
+#include <fast_float/fast_float.h>
 #include <fmt/format.h>
 
 #include <charconv>
@@ -49,7 +50,7 @@ int runStoreCommand(const std::vector<std::string>& cmd, const std::string& path
             value = PrefValue::ofInt(v);
         } else if (type == "float") {
             float v = 0;
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+            auto [end, ec] = fast_float::from_chars(text.data(), text.data() + text.size(), v);
             if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) {
                 err << fmt::format("kestrel store: \"{}\" is not a finite 32-bit float\n", text);
                 return 2;

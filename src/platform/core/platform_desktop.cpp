@@ -1,0 +1,15 @@
+// The desktop's side of the platform seam (the browser's is platform/web/browser.cpp).
+#include "platform/core/platform.h"
+
+namespace kestrel::platform {
+
+void runFrameLoop(std::function<bool()> frame) {
+    while (frame()) {
+    }
+}
+
+bool openLinkNatively(std::string_view) { return false; }
+
+void storeCommitted() {}
+
+}  // namespace kestrel::platform

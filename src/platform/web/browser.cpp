@@ -1,0 +1,66 @@
+// The browser's side of the platform seam: the frame loop on the page's animation
+// frames, links in a new tab, the store's folder saved to IndexedDB, and the tilt the
+// page reads from the device's orientation sensor. The page's half is
+// web/library_kestrel.js (the functions declared below) and web/site/index.html.
+#include "platform/core/platform.h"
+
+#include "platform/core/log.h"
+#include "platform/input/input.h"
+
+#include <emscripten.h>
+#include <fmt/format.h>
+
+#include <string>
+#include <utility>
+
+extern "C" {
+void kestrel_web_open_link(const char* url);
+void kestrel_web_store_committed();
+}
+
+namespace kestrel::platform {
+
+namespace {
+std::function<bool()>& loopFrame() {
+    static std::function<bool()> f;
+    return f;
+}
+
+void animationFrame() {
+    auto& f = loopFrame();
+    if (f && !f()) {
+        emscripten_cancel_main_loop();
+        f = nullptr;
+        Log::info("Frame loop ended");
+    }
+}
+}  // namespace
+
+void runFrameLoop(std::function<bool()> frame) {
+    loopFrame() = std::move(frame);
+    // Paced by requestAnimationFrame. The caller's stack stays as it is (the call
+    // does not return), so what it owns lives as long as the page.
+    emscripten_set_main_loop(animationFrame, 0, 1);
+}
+
+bool openLinkNatively(std::string_view url) {
+    kestrel_web_open_link(std::string(url).c_str());
+    return true;
+}
+
+void storeCommitted() { kestrel_web_store_committed(); }
+
+}  // namespace kestrel::platform
+
+// Called by the page for each orientation reading: gravity in the screen's axes (x to
+// the right of the landscape screen, y up it, z out of it), in g.
+extern "C" EMSCRIPTEN_KEEPALIVE void kestrel_web_tilt(float x, float y, float z) {
+    static bool first = true;
+    if (first) {
+        kestrel::Log::info(fmt::format("Tilt sensor: first reading ({:.2f}, {:.2f}, {:.2f})", x, y, z));
+        first = false;
+    }
+    const kestrel::Vec3 g(x, y, z);
+    kestrel::Input::setAcceleration(g);
+    kestrel::Input::setGravity(g);
+}

@@ -1,0 +1,16 @@
+// The page's half of the browser platform seam (src/platform/web/browser.cpp).
+mergeInto(LibraryManager.library, {
+  // SDL's audio calls these from its inline JS, where Emscripten does not see them.
+  kestrel_web_open_link__deps: ['$autoResumeAudioContext', '$dynCall'],
+  // Opens an http(s) link (already checked by the game) in a new tab.
+  kestrel_web_open_link: function (url) {
+    var link = UTF8ToString(url);
+    var tab = window.open(link, '_blank', 'noopener');
+    if (!tab) console.warn('Kestrel: the link did not open (a pop-up blocker?): ' + link);
+  },
+  // The store committed: its folder is copied to IndexedDB once the current
+  // frame's work is done (several commits in a row make one copy).
+  kestrel_web_store_committed: function () {
+    if (Module.kestrelSaveStore) Module.kestrelSaveStore();
+  },
+});
