@@ -19,8 +19,8 @@ target_link_options(kestrel PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=1MB
   -sENVIRONMENT=web -sEXIT_RUNTIME=0
-  -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,addRunDependency,removeRunDependency
-  -sEXPORTED_FUNCTIONS=_main,_kestrel_web_tilt
+  -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,addRunDependency,removeRunDependency,UTF8ToString
+  -sEXPORTED_FUNCTIONS=_main,_kestrel_web_tilt,_kestrel_web_status
   -lidbfs.js
   "--preload-file=${PROJECT_SOURCE_DIR}/assets@/assets"
   "--preload-file=${KESTREL_FONT}@${KESTREL_FONT}"

@@ -162,7 +162,8 @@ NetworkReachability AppServices::internetReachability() {
     auto now = std::chrono::steady_clock::now();
     // Reading the route table costs a few microseconds; once per 2 s is plenty.
     if (!s.checked || now - s.lastCheck > std::chrono::seconds(2)) {
-        s.lastReach = osHasDefaultRoute() || osHasDefaultRoute6();
+        const std::optional<bool> online = platform::networkOnline();
+        s.lastReach = online ? *online : osHasDefaultRoute() || osHasDefaultRoute6();
         s.lastCheck = now;
         s.checked = true;
     }

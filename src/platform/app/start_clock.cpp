@@ -7,13 +7,16 @@
 #include <string>
 
 #include <unistd.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 
 namespace kestrel {
 
 namespace {
 
 // Seconds since boot at which this process started, or a negative value.
-double processStartSinceBoot() {
+[[maybe_unused]] double processStartSinceBoot() {
     std::FILE* f = std::fopen("/proc/self/stat", "r");
     if (!f) return -1;
     char buf[1024];
@@ -38,7 +41,7 @@ double processStartSinceBoot() {
     return static_cast<double>(start) / static_cast<double>(hz);
 }
 
-double bootSeconds() {
+[[maybe_unused]] double bootSeconds() {
     timespec t{};
     clock_gettime(CLOCK_BOOTTIME, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
@@ -47,11 +50,17 @@ double bootSeconds() {
 }  // namespace
 
 double msSinceProcessStart() {
+#if defined(__EMSCRIPTEN__)
+    // The page's clock starts as the page begins to load: fetching and compiling the
+    // game count, as a program's loading does on the desktop.
+    return emscripten_get_now();
+#else
     static const double start = [] {
         const double s = processStartSinceBoot();
         return s >= 0 ? s : bootSeconds();
     }();
     return (bootSeconds() - start) * 1000.0;
+#endif
 }
 
 }  // namespace kestrel

@@ -6,7 +6,7 @@
 namespace kestrel {
 
 // Milliseconds since this process started; since the first call where the start
-// cannot be read (no /proc).
+// cannot be read (no /proc). In the browser: since the page began to load.
 double msSinceProcessStart();
 
 }  // namespace kestrel

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <future>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -56,6 +57,10 @@ void runFrameLoop(std::function<bool()> frame);
 // Opens an http(s) link: the browser opens a new tab; false where the platform has no
 // such service of its own (the caller then starts the system's opener).
 bool openLinkNatively(std::string_view url);
+
+// Whether the platform itself says the network is up (the browser's navigator.onLine);
+// nullopt where the caller asks the OS's route table instead.
+std::optional<bool> networkOnline();
 
 // The store committed a change: the browser copies its folder to IndexedDB soon
 // after (and the page does so again when it is hidden or closed).

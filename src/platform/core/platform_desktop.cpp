@@ -10,6 +10,8 @@ void runFrameLoop(std::function<bool()> frame) {
 
 bool openLinkNatively(std::string_view) { return false; }
 
+std::optional<bool> networkOnline() { return std::nullopt; }
+
 void storeCommitted() {}
 
 }  // namespace kestrel::platform

@@ -4,8 +4,11 @@
 // web/library_kestrel.js (the functions declared below) and web/site/index.html.
 #include "platform/core/platform.h"
 
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/time.h"
 #include "platform/input/input.h"
+#include "platform/store/pref_store.h"
 
 #include <emscripten.h>
 #include <fmt/format.h>
@@ -50,6 +53,8 @@ bool openLinkNatively(std::string_view url) {
 
 void storeCommitted() { kestrel_web_store_committed(); }
 
+std::optional<bool> networkOnline() { return EM_ASM_INT({ return navigator.onLine ? 1 : 0; }) != 0; }
+
 }  // namespace kestrel::platform
 
 // Called by the page for each orientation reading: gravity in the screen's axes (x to
@@ -63,4 +68,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kestrel_web_tilt(float x, float y, float z)
     const kestrel::Vec3 g(x, y, z);
     kestrel::Input::setAcceleration(g);
     kestrel::Input::setGravity(g);
+}
+
+// For the page's automation (the browser test, a phone's remote debugger): where the
+// game is, as one line of JSON: {"scene", "time" (unscaled s), "frames", and the
+// stored "coins", "diamonds", "bullets" and "levelUnlock"}. Read by kestrel.status() on the page; the game never calls it.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kestrel_web_status() {
+    static std::string text;
+    kestrel::Engine* e = kestrel::Engine::currentOrNull();
+    const std::string scene = e ? e->scenes().activeScene() : std::string();
+    kestrel::PrefStore& store = kestrel::PrefStore::get();
+    text = fmt::format(R"({{"scene":"{}","time":{:.3f},"frames":{},"coins":{},"diamonds":{},"bullets":{},)"
+                       R"("levelUnlock":{}}})",
+                       scene, kestrel::Time::unscaledTime(), kestrel::Time::frameCount(), store.getInt("score", 0),
+                       store.getInt("diamond", 0), store.getInt("Bullets", 0), store.getInt("levelUnlock", 1));
+    return text.c_str();
 }

@@ -1,0 +1,351 @@
+// Plays the browser build in headless Chromium the way a phone player does, by touch
+// alone: splash, main menu (closing the app-open advertisement), PLAY, level 1, its
+// briefing, loading, the mission panel, then flight: the stick with one finger and
+// FIRE held with a second until a kill pays coins. Then tilt through an emulated
+// device orientation, a reload that must keep the coins and the unlocked level, a
+// second tab that must be turned away, the web manifest's installability, and a
+// reload with the network off that must still reach the menu. Every screen is
+// checked for being drawn (not blank, its widgets where they belong), and the page
+// must log no error.
+//
+//   node play.mjs --site build-web/site [--shots DIR] [--figures FILE]
+//
+// The page runs with ?seed=1&fixed-dt=0.02, so the game's clock advances 0.02 s a
+// frame whatever the machine's speed; the test waits on that clock (kestrel.status()),
+// never on wall time, and allows generous wall-clock limits for a slow software GPU.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { decodePng, meanColor, colourCount } from './png.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const args = process.argv.slice(2);
+const opt = (name, dflt) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : dflt; };
+const site = path.resolve(opt('--site', path.join(here, '../../build-web/site')));
+const shotsDir = opt('--shots', null);
+const figuresFile = opt('--figures', null);
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const W = 960, H = 540;
+
+const failures = [];
+let step = 'start';
+const log = (...a) => console.log(`[${step}]`, ...a);
+function check(ok, what) {
+  if (ok) log('ok:', what);
+  else { log('FAILED:', what); failures.push(`${step}: ${what}`); }
+  return ok;
+}
+class Fatal extends Error {}
+function must(ok, what) { if (!check(ok, what)) throw new Fatal(what); }
+
+for (const f of ['index.html', 'kestrel.js', 'kestrel.wasm', 'kestrel.data', 'sw.js', 'manifest.webmanifest'])
+  if (!fs.existsSync(path.join(site, f))) { console.error(`no ${f} in ${site}: build it with scripts/web`); process.exit(1); }
+if (!fs.existsSync(chromium)) { console.error(`no browser at ${chromium}: scripts/deps installs chromium`); process.exit(1); }
+if (shotsDir) fs.mkdirSync(shotsDir, { recursive: true });
+
+// The site on a free port of 127.0.0.1.
+const server = spawn('python3', [path.join(here, '../serve.py'), '--dir', site, '--port', '0', '--quiet'],
+                     { stdio: ['ignore', 'pipe', 'inherit'] });
+const origin = await new Promise((resolve, reject) => {
+  let out = '';
+  server.stdout.on('data', (d) => {
+    out += d;
+    const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
+    if (m) resolve(`http://127.0.0.1:${m[1]}`);
+  });
+  server.on('exit', (code) => reject(new Error(`the server stopped (${code})`)));
+  setTimeout(() => reject(new Error('the server did not start')), 10000);
+});
+const url = `${origin}/?seed=1&fixed-dt=0.02`;
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrel-chromium-'));
+const browser = await puppeteer.launch({
+  executablePath: chromium,
+  headless: true,
+  userDataDir: profile,
+  args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio',
+         `--window-size=${W},${H}`],
+});
+
+const errors = [];
+const lines = [];
+function watch(page, name) {
+  page.on('pageerror', (e) => errors.push(`${name}: page error: ${e.message}`));
+  page.on('console', (m) => {
+    const text = m.text();
+    // Chromium's own note on synthesised touches (an "intervention", not the page's
+    // error): a second finger's touchstart arrives while the first one's gesture runs.
+    const intervention = text.startsWith('Ignored attempt to cancel a touch');
+    if (m.type() === 'error' && !intervention) errors.push(`${name}: console error: ${text}`);
+    if (name === 'game') lines.push(text);
+  });
+}
+
+const page = await browser.newPage();
+watch(page, 'game');
+await page.setViewport({ width: W, height: H, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: true });
+const cdp = await page.createCDPSession();
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const status = () => page.evaluate(() => window.kestrel && window.kestrel.status());
+async function waitFor(what, pred, wallMs = 60000) {
+  const end = Date.now() + wallMs;
+  for (;;) {
+    let s = null;
+    try { s = await status(); } catch { /* the page is navigating */ }
+    if (s && pred(s)) return s;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last status ${JSON.stringify(s)})`);
+    await sleep(100);
+  }
+}
+const waitScene = (scene, wallMs) => waitFor(`scene ${scene}`, (s) => s.scene === scene, wallMs);
+async function waitGame(seconds) {
+  const s0 = await status();
+  return waitFor(`${seconds} s of game time`, (s) => s.time >= s0.time + seconds, 30000 + seconds * 4000);
+}
+
+// Touches: CDP's touch events reach the game as SDL finger events, several at once.
+const fingers = new Map();
+async function touch(type) {
+  await cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: [...fingers.entries()].map(([id, p]) => ({ x: p.x, y: p.y, id, radiusX: 4, radiusY: 4, force: 1 })),
+  });
+}
+async function down(id, x, y) { fingers.set(id, { x, y }); await touch('touchStart'); }
+async function move(id, x, y) { fingers.set(id, { x, y }); await touch('touchMove'); }
+async function up(id) {
+  const p = fingers.get(id);
+  fingers.delete(id);
+  await cdp.send('Input.dispatchTouchEvent', {
+    type: 'touchEnd', touchPoints: [...fingers.entries()].map(([i, q]) => ({ x: q.x, y: q.y, id: i })),
+  });
+  return p;
+}
+async function tap(x, y) {
+  await down(9, x, y);
+  await waitGame(0.1);  // a few frames see the press, as a finger's tap does
+  await up(9);
+  await waitGame(0.06);
+}
+
+let shotNo = 0;
+async function shot(name) {
+  const buf = await page.screenshot({ type: 'png' });
+  if (shotsDir) fs.writeFileSync(path.join(shotsDir, `${String(++shotNo).padStart(2, '0')}-${name}.png`), buf);
+  return decodePng(buf);
+}
+const near = (c, want, tol) => c.every((v, i) => Math.abs(v - want[i]) <= tol);
+// A screen is drawn: many colours (not blank), and each probe's colour where it belongs.
+async function screen(name, probes = []) {
+  const img = await shot(name);
+  check(img.width === W && img.height === H, `${name}: screenshot is ${W}x${H}`);
+  check(colourCount(img) >= 12, `${name}: not blank (${colourCount(img)} colours)`);
+  for (const [what, x, y, want, tol = 48] of probes) {
+    const c = meanColor(img, x, y);
+    check(near(c, want, tol), `${name}: ${what} at (${x}, ${y}) is [${c}] (want about [${want}])`);
+  }
+  return img;
+}
+
+const figures = {};
+try {
+  step = 'load';
+  const t0 = Date.now();
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.kestrel && window.kestrel.firstFrameMs !== null, { timeout: 60000 });
+  figures.firstFrameMs = Math.round(await page.evaluate(() => window.kestrel.firstFrameMs));
+  log(`first frame ${figures.firstFrameMs} ms after the page began to load (${Date.now() - t0} ms wall)`);
+
+  step = 'splash';
+  await waitFor('the splash', (s) => s.scene === 'Splash' && s.time >= 2);
+  await screen('splash', [['the dark sky under the title', 480, 100, [24, 40, 75], 40]]);
+
+  step = 'menu';
+  await waitScene('MainMenu', 90000);
+  const opened = Date.now();
+  while (!lines.some((l) => l.includes('App open ad full screen content opened')) && Date.now() - opened < 30000) await sleep(100);
+  await waitGame(0.3);
+  await screen('app-open-ad', [['the advertisement\'s close button', 926, 34, [222, 222, 224], 40], ['its dark veil', 480, 420, [12, 14, 20], 30]]);
+  await tap(926, 34);  // the player closes the advertisement
+  await waitFor('the advertisement to close', () => lines.some((l) => l.includes('App open ad full screen content closed')));
+  await waitGame(0.3);
+  await screen('menu', [['the PLAY button', 730, 470, [40, 110, 50], 50], ['MISSIONS', 720, 285, [35, 60, 95], 50]]);
+
+  step = 'levels';
+  await tap(810, 442);
+  await waitScene('LevelSelection');
+  await waitGame(0.5);
+  await screen('levels', [['level 1', 95, 165, [30, 80, 130], 50], ['level 2\'s lock', 240, 209, [220, 180, 50], 60]]);
+  await tap(112, 182);
+  await waitGame(0.6);
+  await screen('briefing', [['the briefing\'s PLAY button', 530, 345, [40, 120, 50], 50]]);
+
+  step = 'loading';
+  await tap(562, 337);
+  await waitScene('LoadingScene');
+  await waitGame(1.0);
+  await screen('loading', [['the loading bar\'s frame', 176, 292, [29, 42, 58], 30]]);
+
+  step = 'mission';
+  await waitScene('GamePlay', 120000);
+  await waitGame(0.8);
+  await screen('mission', [['the Fly! button', 440, 352, [40, 80, 140], 50]]);
+  await tap(479, 360);
+  await waitGame(0.5);
+  const flight = await screen('flight', [['FIRE', 830, 455, [200, 60, 50], 60], ['the stick\'s knob', 127, 412, [210, 210, 210], 50]]);
+  // The HUD's gun-shot count: "0" before, a number of several digits after.
+  const inkOf = (img) => {
+    let n = 0;
+    for (let y = 102; y < 118; y++) for (let x = 116; x < 180; x++) if (img.pixel(x, y)[0] > 200) n++;
+    return n;
+  };
+  const inkBefore = inkOf(flight);
+
+  step = 'fight';
+  // One finger on the stick, a second holding FIRE: the stick over to the right, then
+  // to the left, the gun firing all the while.
+  const stick = { x: 127, y: 412 };
+  const lastDir = (axis) => {
+    for (let i = lines.length - 1; i >= 0; i--) {
+      const m = new RegExp(`Dir${axis} ki value (-?[0-9.e+-]+)`).exec(lines[i]);
+      if (m) return parseFloat(m[1]);
+    }
+    return NaN;
+  };
+  await down(1, stick.x, stick.y);
+  await down(2, 855, 434);
+  for (let i = 1; i <= 6; i++) { await move(1, stick.x + 10 * i, stick.y); await waitGame(0.04); }
+  await waitGame(0.8);
+  const right = lastDir('X');
+  await screen('stick-right-and-fire', [['FIRE, held', 830, 455, [200, 60, 50], 70]]);
+  for (let i = 1; i <= 12; i++) { await move(1, stick.x + 60 - 10 * i, stick.y - 2 * i); await waitGame(0.04); }
+  await waitGame(0.8);
+  const left = lastDir('X');
+  await up(2);
+  await up(1);
+  await waitGame(0.5);
+  const released = lastDir('X');
+  check(right > 0.2, `the stick to the right steers right (DirX ${right})`);
+  check(left < -0.2, `the stick to the left steers left (DirX ${left})`);
+  check(Math.abs(released) < 0.05, `a released stick centres (DirX ${released})`);
+  const shotsAfter = inkOf(await shot('gun-shots'));
+  check(shotsAfter > inkBefore * 1.4, `FIRE held with a second finger fires (the shot count's ink ${inkBefore} -> ${shotsAfter})`);
+
+  step = 'rewards';
+  // Pause; watch the rewarded advertisement for 1000 coins, then the one that skips
+  // the level, which opens level 2 and starts it.
+  await tap(726, 91);
+  await waitGame(0.3);  // game time stands still while paused; the unscaled clock goes on
+  await screen('pause', [['Resume', 400, 165, [35, 75, 140], 50], ['the +1000 coins button', 170, 482, [40, 110, 50], 50]]);
+  const coins0 = (await status()).coins;
+  await tap(254, 472);
+  await waitGame(1.0);
+  await screen('rewarded-ad', [['its dark veil', 480, 420, [12, 14, 20], 30]]);
+  await waitFor('the reward', (x) => x.coins > coins0, 60000);
+  const rewarded = await status();
+  check(rewarded.coins === coins0 + 1000, `the advertisement paid 1000 coins (${coins0} -> ${rewarded.coins})`);
+  await waitGame(1.0);
+  await screen('pause-after-reward');
+
+  step = 'tilt';
+  // The phone tilted to the left (the page turns the orientation into gravity).
+  await cdp.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 20, gamma: -30 });
+  await waitGame(0.3);
+  check(lines.some((l) => l.includes('Tilt sensor: first reading')), 'the tilt reached the game');
+  const tilt = await page.evaluate(() => window.kestrel.tilt);
+  check(Array.isArray(tilt) && Math.abs(Math.hypot(...tilt) - 1) < 0.01, `gravity from the orientation is unit length (${tilt})`);
+  await tap(479, 345);  // Settings: tilt steering on, then back
+  await waitGame(0.5);
+  await screen('settings', [['tilt steering OFF, lit', 660, 240, [215, 220, 235], 40]]);
+  await tap(539, 247);
+  await waitGame(0.3);
+  await screen('tilt-on', [['tilt steering ON, lit', 520, 240, [215, 220, 235], 40]]);
+  await tap(479, 412);
+  // Closing the settings in flight brings an interstitial advertisement: closed by its X.
+  await waitGame(1.0);
+  await screen('interstitial', [['its dark veil', 480, 420, [12, 14, 20], 30], ['its close button', 926, 34, [222, 222, 224], 40]]);
+  await tap(926, 34);
+  await waitGame(0.5);
+  // Skip the level; a press while the panel is still settling is pressed again.
+  for (let i = 0; i < 3 && (await status()).levelUnlock < 2; i++) {
+    await tap(704, 472);
+    await waitFor('level 2 to open', (x) => x.levelUnlock >= 2, 20000).catch((e) => log(e.message));
+  }
+  must((await status()).levelUnlock >= 2, 'skipping the level opened level 2');
+  await waitGame(1.0);
+  await screen('level-complete', [['Next level', 400, 195, [35, 75, 140], 50]]);
+  const framesBefore = (await status()).frames;
+  await tap(480, 255);  // Replay: the level starts again, with the sensor there from its start
+  await waitFor('the level to start again', (x) => x.scene === 'GamePlay' && x.frames > framesBefore + 30, 120000);
+  await waitGame(0.8);
+  await screen('replay', [['the Fly! button', 440, 352, [40, 80, 140], 50]]);
+  await tap(479, 360);
+  await waitGame(1.0);
+  // The jet now steers by tilt (the sensor was there when the level began).
+  check(lastDir('X') < -0.1, `tilting to the left steers left (DirX ${lastDir('X')})`);
+  await screen('tilt-flight');
+  await cdp.send('DeviceOrientation.clearDeviceOrientationOverride');
+
+  step = 'reload';
+  const kept = await status();
+  await waitFor('the store to reach IndexedDB', () => true, 1000);
+  const savesBefore = await page.evaluate(() => window.kestrel.saves);
+  await page.evaluate(() => Module.kestrelSaveStore());
+  await page.waitForFunction((n) => window.kestrel.saves > n, { timeout: 20000 }, savesBefore);
+  await page.reload({ waitUntil: 'load' });
+  await waitScene('MainMenu', 120000);
+  const after = await status();
+  check(after.coins === kept.coins, `the coins are kept over a reload (${kept.coins} -> ${after.coins})`);
+  check(after.levelUnlock === kept.levelUnlock, `the unlocked level is kept (${kept.levelUnlock} -> ${after.levelUnlock})`);
+  await waitGame(0.5);
+  await screen('menu-after-reload');
+
+  step = 'second tab';
+  const tab = await browser.newPage();
+  watch(tab, 'second tab');
+  await tab.goto(url, { waitUntil: 'load' });
+  await tab.waitForSelector('#busy.shown', { timeout: 10000 }).catch(() => {});
+  check(await tab.evaluate(() => document.getElementById('busy').classList.contains('shown') &&
+                                 !document.querySelector('script[src="kestrel.js"]')),
+        'a second tab says the game is open elsewhere and loads no game');
+  await tab.close();
+
+  step = 'install';
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const inst = await cdp.send('Page.getInstallabilityErrors');
+  check(inst.installabilityErrors.length === 0,
+        `no installability errors (${JSON.stringify(inst.installabilityErrors)})`);
+
+  step = 'offline';
+  await page.setOfflineMode(true);
+  await page.reload({ waitUntil: 'load' });
+  await waitScene('MainMenu', 120000);
+  await waitGame(0.5);
+  await screen('menu-offline');
+  await page.setOfflineMode(false);
+
+  step = 'memory';
+  const mem = await page.evaluate(() => ({
+    js: performance.memory ? performance.memory.usedJSHeapSize : 0,
+    wasm: Module.HEAP8 ? Module.HEAP8.length : 0,
+  }));
+  figures.jsHeapMB = +(mem.js / 1048576).toFixed(1);
+  figures.wasmMemoryMB = +(mem.wasm / 1048576).toFixed(1);
+} catch (e) {
+  if (!(e instanceof Fatal)) { log('FAILED:', e.stack || e); failures.push(`${step}: ${e.message}`); }
+  try { await shot('failure'); } catch { /* the page is gone */ }
+} finally {
+  step = 'errors';
+  check(errors.length === 0, `the pages logged no error${errors.length ? ':\n  ' + errors.join('\n  ') : ''}`);
+  await browser.close().catch(() => {});
+  server.kill();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+
+if (figuresFile) fs.writeFileSync(figuresFile, JSON.stringify(figures, null, 2) + '\n');
+log('figures', JSON.stringify(figures));
+console.log(failures.length ? `FAILED: ${failures.length} check(s)\n  ${failures.join('\n  ')}` : 'browser test passed');
+process.exit(failures.length ? 1 : 0);
