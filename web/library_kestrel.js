@@ -8,6 +8,17 @@ mergeInto(LibraryManager.library, {
     var tab = window.open(link, '_blank', 'noopener');
     if (!tab) console.warn('Kestrel: the link did not open (a pop-up blocker?): ' + link);
   },
+  // Calls frame() on each animation frame while it returns non-zero. Before the
+  // first, the stack pointer goes to stackPointer, below the frames of the C++ calls
+  // that started the loop (they stay alive for the page's lifetime), and stays there.
+  kestrel_web_run_frames: function (frame, stackPointer) {
+    var first = true;
+    function tick() {
+      if (first) { stackRestore(stackPointer); first = false; }
+      if ({{{ makeDynCall('i', 'frame') }}}()) requestAnimationFrame(tick);
+    }
+    requestAnimationFrame(tick);
+  },
   // The store committed: its folder is copied to IndexedDB once the current
   // frame's work is done (several commits in a row make one copy).
   kestrel_web_store_committed: function () {

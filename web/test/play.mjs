@@ -287,6 +287,10 @@ try {
   // The jet now steers by tilt (the sensor was there when the level began).
   check(lastDir('X') < -0.1, `tilting to the left steers left (DirX ${lastDir('X')})`);
   await screen('tilt-flight');
+  // Frames a second in flight (the page's animation frames, capped at 60 by the display).
+  const f0 = (await status()).frames, w0 = Date.now();
+  await sleep(3000);
+  figures.flightFps = +(((await status()).frames - f0) / ((Date.now() - w0) / 1000)).toFixed(1);
   await cdp.send('DeviceOrientation.clearDeviceOrientationOverride');
 
   step = 'reload';

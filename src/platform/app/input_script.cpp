@@ -208,9 +208,8 @@ namespace {
 
 // Shortest text that reads back to the same float.
 std::string num(float f) {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
-    return ec == std::errc() ? std::string(buf, end) : "0";
+    // fmt's shortest form (std::to_chars for floats is missing from some standard libraries).
+    return std::isfinite(f) ? fmt::format("{}", f) : "0";
 }
 
 const char* phaseName(ScriptTouchPhase p) {

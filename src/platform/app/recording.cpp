@@ -6,6 +6,7 @@
 #include "platform/core/time.h"
 #include "platform/input/input.h"
 
+#include <fast_float/fast_float.h>
 #include <fmt/format.h>
 
 #include <cerrno>
@@ -121,7 +122,7 @@ void headerLine(const std::vector<std::string_view>& w, Recording& r) {
     if (k == "seed" && w.size() == 2) r.seed = whole<uint64_t>(w[1], "the seed");
     else if (k == "fixed-dt" && w.size() == 2) {
         double d = 0;
-        auto [end, ec] = std::from_chars(w[1].data(), w[1].data() + w[1].size(), d);
+        auto [end, ec] = fast_float::from_chars(w[1].data(), w[1].data() + w[1].size(), d);
         if (ec != std::errc() || end != w[1].data() + w[1].size() || !(d > 0) || d > 1)
             throw HeaderError{fmt::format("the fixed step is a number above 0 and at most 1, not \"{}\"", w[1])};
         r.fixedDt = d;

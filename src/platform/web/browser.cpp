@@ -11,6 +11,7 @@
 #include "platform/store/pref_store.h"
 
 #include <emscripten.h>
+#include <emscripten/stack.h>
 #include <fmt/format.h>
 
 #include <string>
@@ -19,6 +20,7 @@
 extern "C" {
 void kestrel_web_open_link(const char* url);
 void kestrel_web_store_committed();
+void kestrel_web_run_frames(int (*frame)(), int stackPointer);
 }
 
 namespace kestrel::platform {
@@ -29,21 +31,25 @@ std::function<bool()>& loopFrame() {
     return f;
 }
 
-void animationFrame() {
+int animationFrame() {
     auto& f = loopFrame();
-    if (f && !f()) {
-        emscripten_cancel_main_loop();
-        f = nullptr;
-        Log::info("Frame loop ended");
-    }
+    if (f && f()) return 1;
+    f = nullptr;
+    Log::info("Frame loop ended");
+    return 0;
 }
 }  // namespace
 
 void runFrameLoop(std::function<bool()> frame) {
     loopFrame() = std::move(frame);
-    // Paced by requestAnimationFrame. The caller's stack stays as it is (the call
-    // does not return), so what it owns lives as long as the page.
-    emscripten_set_main_loop(animationFrame, 0, 1);
+    // The caller's frames (main's, the application's) must outlive this call, which
+    // does not return: control goes back to the page, whose animation frames then call
+    // animationFrame. Unwinding to the page frees those frames in the runtime's eyes
+    // (each call made under a C++ exception handler restores the stack pointer it began
+    // with), so the page moves the stack pointer back below them before the first
+    // frame, for every later call into the game.
+    kestrel_web_run_frames(animationFrame, static_cast<int>(emscripten_stack_get_current()) - 64);
+    emscripten_exit_with_live_runtime();
 }
 
 bool openLinkNatively(std::string_view url) {
