@@ -165,8 +165,8 @@ try {
 
   step = 'menu';
   await waitScene('MainMenu', 90000);
-  const opened = Date.now();
-  while (!lines.some((l) => l.includes('App open ad full screen content opened')) && Date.now() - opened < 30000) await sleep(100);
+  await waitFor('the app-open advertisement',
+                () => lines.some((l) => l.includes('App open ad full screen content opened')), 180000);
   await waitGame(0.3);
   await screen('app-open-ad', [['the advertisement\'s close button', 926, 34, [222, 222, 224], 40], ['its dark veil', 480, 420, [12, 14, 20], 30]]);
   await tap(926, 34);  // the player closes the advertisement
