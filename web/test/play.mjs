@@ -261,7 +261,8 @@ try {
   }
   must((await status()).levelUnlock >= 2, 'skipping the level opened level 2');
   await waitGame(1.0);
-  await screen('level-complete', [['Next level', 400, 195, [35, 75, 140], 50]]);
+  // The level-complete panel's green veil (a notice of what the reward paid may stand over its buttons).
+  await screen('level-complete', [['the green veil', 100, 500, [12, 46, 24], 25], ['the green veil', 860, 300, [12, 46, 24], 25]]);
   // Frames a second in flight's aftermath (the page's animation frames, capped at 60).
   const f0 = (await status()).frames, w0 = Date.now();
   await sleep(3000);
