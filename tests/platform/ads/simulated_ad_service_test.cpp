@@ -26,7 +26,7 @@ SimulatedAdConfig quick() {
     return c;
 }
 
-// A world with the service plugged into its frame. The service is declared after
+// A world with the service plugged into its frame. The service is declared last, after
 // the world, so it goes first and leaves the engine's subsystem list.
 struct AdsWorld {
     explicit AdsWorld(SimulatedAdConfig config = quick()) : ads(std::move(config)) {
@@ -76,11 +76,13 @@ struct AdsWorld {
     }
 
     TestWorld world;
-    SimulatedAdService ads;
+    // What the service's callbacks record; declared before the service, so they outlive it
+    // (its destructor releases a held game and reports that through onFullScreen).
     std::vector<bool> fullScreen;
     std::vector<std::string> events;
     std::vector<Reward> rewards;
     std::optional<AdError> lastError;
+    SimulatedAdService ads;
 };
 
 using Strings = std::vector<std::string>;
