@@ -92,7 +92,8 @@ std::string optionsHelp() {
            "exit status: 0 normal end, 1 content or store error, 2 bad arguments\n";
 }
 
-ParsedOptions parseOptions(int argc, const char* const* argv) {
+namespace {
+ParsedOptions parseOptionsAsGiven(int argc, const char* const* argv) {
     ParsedOptions out;
     AppOptions& o = out.options;
     bool atGiven = false;
@@ -194,6 +195,28 @@ ParsedOptions parseOptions(int argc, const char* const* argv) {
     } catch (const BadArgs& e) {
         out.error = "kestrel: " + e.message;
     }
+    return out;
+}
+}  // namespace
+
+// An argument is echoed in the error; a control character in it (a newline, an escape
+// sequence) is written as \xNN so the message stays one plain line on the terminal.
+ParsedOptions parseOptions(int argc, const char* const* argv) {
+    ParsedOptions out = parseOptionsAsGiven(argc, argv);
+    std::string safe;
+    safe.reserve(out.error.size());
+    for (char ch : out.error) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (u < 0x20 || u == 0x7f) {
+            static constexpr char digits[] = "0123456789abcdef";
+            safe += "\\x";
+            safe += digits[u >> 4];
+            safe += digits[u & 15];
+        } else {
+            safe += ch;
+        }
+    }
+    out.error = std::move(safe);
     return out;
 }
 

@@ -69,6 +69,8 @@ TEST(OptionsTest, BadArgumentsGiveOneLine) {
         {"--store", ""},           {"--store="},           {"--log", ""},          {"--settings", ""},
         {"--input", ""},           {"--assets", ""},       {"--screenshot", ""},   {"store", "dump", "--store", ""},
         {"--record", ""},          {"--replay", ""},
+        // An argument echoed in the message must not break it into lines or reach the terminal raw.
+        {"--\n"},                  {"--scene\x1b[2J"},     {"--frames", "1\r2"},
     };
     for (const auto& args : bad) {
         auto p = parse(args);
@@ -77,6 +79,7 @@ TEST(OptionsTest, BadArgumentsGiveOneLine) {
         EXPECT_FALSE(p.ok()) << joined;
         EXPECT_EQ(p.error.find('\n'), std::string::npos) << p.error;
         EXPECT_EQ(p.error.rfind("kestrel: ", 0), 0u) << p.error;
+        for (char ch : p.error) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << p.error;
     }
 }
 
