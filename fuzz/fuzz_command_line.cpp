@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const AppOptions& o = parsed.options;
-    if (o.help) return 0;
+    if (o.help || o.version) return 0;  // the game answers these before anything else
     // A value the parser let through is one the game can use.
     if (o.fixedDt != 0 && !(o.fixedDt >= 1e-6 && o.fixedDt <= 1.0)) std::abort();
     if (o.storeCommand.empty()) return 0;
