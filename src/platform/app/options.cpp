@@ -1,5 +1,7 @@
 #include "platform/app/options.h"
 
+#include "platform/store/store_tool.h"
+
 #include <fast_float/fast_float.h>
 #include <fmt/format.h>
 
@@ -43,17 +45,7 @@ T integer(std::string_view opt, std::string_view v, T lo) {
 }
 
 void checkStoreCommand(const std::vector<std::string>& c) {
-    if (c.empty()) throw BadArgs{"store needs a command: dump, get KEY, set KEY int|float|text VALUE or reset"};
-    const std::string& verb = c[0];
-    size_t want = verb == "dump" || verb == "reset" ? 1 : verb == "get" ? 2 : verb == "set" ? 4 : 0;
-    if (want == 0) throw BadArgs{fmt::format("unknown store command \"{}\" (dump, get, set, reset)", verb)};
-    if (c.size() != want) {
-        const char* usage = verb == "get" ? "store get KEY" : verb == "set" ? "store set KEY int|float|text VALUE"
-                                                                            : verb == "dump" ? "store dump" : "store reset";
-        throw BadArgs{fmt::format("usage: kestrel {} [--store PATH]", usage)};
-    }
-    if (verb == "set" && c[2] != "int" && c[2] != "float" && c[2] != "text")
-        throw BadArgs{fmt::format("store set: the type is int, float or text, not \"{}\"", c[2])};
+    if (std::string bad = storeCommandError(c); !bad.empty()) throw BadArgs{bad};
 }
 
 }  // namespace

@@ -26,10 +26,25 @@ std::string oneLine(const std::string& s) {
 
 }  // namespace
 
+std::string storeCommandError(const std::vector<std::string>& c) {
+    if (c.empty()) return "store needs a command: dump, get KEY, set KEY int|float|text VALUE or reset";
+    const std::string& verb = c[0];
+    size_t want = verb == "dump" || verb == "reset" ? 1 : verb == "get" ? 2 : verb == "set" ? 4 : 0;
+    if (want == 0) return fmt::format("unknown store command \"{}\" (dump, get, set, reset)", verb);
+    if (c.size() != want) {
+        const char* usage = verb == "get" ? "store get KEY" : verb == "set" ? "store set KEY int|float|text VALUE"
+                                                                            : verb == "dump" ? "store dump" : "store reset";
+        return fmt::format("usage: kestrel {} [--store PATH]", usage);
+    }
+    if (verb == "set" && c[2] != "int" && c[2] != "float" && c[2] != "text")
+        return fmt::format("store set: the type is int, float or text, not \"{}\"", c[2]);
+    return {};
+}
+
 int runStoreCommand(const std::vector<std::string>& cmd, const std::string& pathIn, std::ostream& out,
                     std::ostream& err) {
-    if (cmd.empty()) {
-        err << "kestrel store: no command\n";
+    if (std::string bad = storeCommandError(cmd); !bad.empty()) {
+        err << "kestrel " << oneLine(bad) << "\n";
         return 2;
     }
     const std::string path = pathIn.empty() ? PrefStore::defaultPath() : pathIn;
@@ -86,11 +101,8 @@ int runStoreCommand(const std::vector<std::string>& cmd, const std::string& path
     }
     if (verb == "set") {
         store->set(cmd[1], value);
-    } else if (verb == "reset") {
-        store->deleteAll();
     } else {
-        err << fmt::format("kestrel store: unknown command \"{}\"\n", verb);
-        return 2;
+        store->deleteAll();  // reset: the only verb left
     }
     if (!store->save()) {
         err << fmt::format("kestrel store: cannot write {}\n", path);

@@ -9,8 +9,13 @@
 
 namespace kestrel {
 
-// `command` is the verb and its arguments, already checked for count by the option
-// parser. Returns the exit status: 0 done, 1 store error or no such key, 2 bad value.
+// What is wrong with a store command's words (the verb, its argument count, the type
+// of `set`), or "" when they are well formed. The option parser and runStoreCommand
+// both ask, so neither trusts the other to have checked.
+std::string storeCommandError(const std::vector<std::string>& command);
+
+// `command` is the verb and its arguments. Returns the exit status: 0 done, 1 store
+// error or no such key, 2 bad command or value (nothing is opened or changed).
 int runStoreCommand(const std::vector<std::string>& command, const std::string& path, std::ostream& out,
                     std::ostream& err);
 

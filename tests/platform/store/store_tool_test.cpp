@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 using namespace kestrel;
@@ -62,6 +63,32 @@ TEST_F(StoreToolTest, RefusesAStoreInUse) {
     ASSERT_TRUE(game) << error;
     EXPECT_EQ(run({"set", "score", "int", "1"}), 1);
     EXPECT_NE(err.find("in use by another Kestrel process"), std::string::npos) << err;
+}
+
+// The tool is a library call as well as a command: words its own parser would refuse
+// are refused here too, before any store is opened, and never read past the end.
+TEST_F(StoreToolTest, MalformedCommandsOpenNothing) {
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"set"},
+        {"set", "score"},
+        {"set", "score", "int"},
+        {"set", "score", "number", "5"},
+        {"set", "score", "int", "5", "6"},
+        {"get"},
+        {"get", "a", "b"},
+        {"dump", "x"},
+        {"reset", "now"},
+        {"drop"},
+        {"store\nset"},
+    };
+    for (const auto& cmd : bad) {
+        std::string shown = cmd.empty() ? "(none)" : cmd[0] + "/" + std::to_string(cmd.size());
+        EXPECT_EQ(run(cmd), 2) << shown;
+        EXPECT_EQ(storeCommandError(cmd).empty(), false) << shown;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << shown << ": " << err;
+        EXPECT_FALSE(std::filesystem::exists(path)) << shown;
+    }
 }
 
 }  // namespace
