@@ -157,7 +157,14 @@ bool Autoplay::pressWhenShown(SceneObject* p, const std::string& panel, const st
 
 void Autoplay::pressButtons() {
     pressWhenShown(panel("Briefing", briefing_), "Briefing", "Close", briefingSince_);
-    if (clickNext) pressWhenShown(panel("pnLevelComplete", complete_), "pnLevelComplete", "Next", completeSince_);
+    if (clickNext) {
+        // After the last level the panel hides Next: the bot plays that level again, as a
+        // player who has finished the game would, instead of pressing a button that is gone.
+        SceneObject* done = panel("pnLevelComplete", complete_);
+        const SceneObject* next =
+            done ? Scene::current().findIncludingInactive(std::string(kScreens) + "pnLevelComplete/Next") : nullptr;
+        pressWhenShown(done, "pnLevelComplete", alive(next) ? "Next" : "Replay", completeSince_);
+    }
     if (clickReplay) pressWhenShown(panel("pnGameOver", over_), "pnGameOver", "Replay", overSince_);
     if (quitAfterResult >= 0 && !clickNext && !clickReplay) {
         const double now = Time::unscaledTime();
