@@ -44,6 +44,20 @@ void MainMenuUI::start() {
     setActive(InfoPanel3, false);
 
     frontend::setTiltSteering(false);
+    // The switches show the state the menu starts in, so the settings panel reads
+    // true when it opens: music as the run left it, tilt steering off.
+    showMusic(Audio::volume() > 0);
+    showTilt(false);
+}
+
+void MainMenuUI::showMusic(bool on) {
+    tint(on ? musicBtnOff : musicBtnOn, kGrey);
+    tint(on ? musicBtnOn : musicBtnOff, kWhite);
+}
+
+void MainMenuUI::showTilt(bool on) {
+    tint(on ? gyroBtnOff : gyroBtnOn, kGrey);
+    tint(on ? gyroBtnOn : gyroBtnOff, kWhite);
 }
 
 void MainMenuUI::PlaySound() {
@@ -172,26 +186,22 @@ void MainMenuUI::BackFromAdsPanel() {
 
 void MainMenuUI::PlayMusic() {
     Audio::setVolume(1);
-    tint(musicBtnOff, kGrey);
-    tint(musicBtnOn, kWhite);
+    showMusic(true);
 }
 
 void MainMenuUI::StopMusic() {
     Audio::setVolume(0);
-    tint(musicBtnOn, kGrey);
-    tint(musicBtnOff, kWhite);
+    showMusic(false);
 }
 
 void MainMenuUI::OnGyro() {
     frontend::setTiltSteering(true);
-    tint(gyroBtnOff, kGrey);
-    tint(gyroBtnOn, kWhite);
+    showTilt(true);
 }
 
 void MainMenuUI::OffGyro() {
     frontend::setTiltSteering(false);
-    tint(gyroBtnOn, kGrey);
-    tint(gyroBtnOff, kWhite);
+    showTilt(false);
 }
 
 void MissionsSelect::show(int k) {

@@ -76,6 +76,9 @@ public:
 private:
     friend void registerMainMenuComponents();
     Routine GotoPlay();
+    // Tints the pair of switch buttons: the one that is in force white, the other grey.
+    void showMusic(bool on);
+    void showTilt(bool on);
     void showJet(int k);
     void openShop(const Ref<SceneObject>& panel);
 

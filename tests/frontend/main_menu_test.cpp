@@ -176,6 +176,22 @@ TEST_F(MainMenuTest, StartResetsTheClockAudioPauseAndTiltFlag) {
     EXPECT_FALSE(GameManager::gyroSettings);  // the flag the player's control reads
 }
 
+// The switches read true when the settings panel opens: music as the run left it
+// (muted on an earlier visit, or not), tilt off because the start turns it off.
+TEST_F(MainMenuTest, StartTintsTheSwitchesToTheStateInForce) {
+    for (bool musicOn : {false, true}) {
+        SCOPED_TRACE(musicOn ? "music on" : "music muted before");
+        Audio::setVolume(musicOn ? 1.0f : 0.0f);
+        frontend::setTiltSteering(true);
+        MainMenuUI* m = build();
+        EXPECT_EQ(m->musicBtnOn->color, musicOn ? MainMenuUI::kWhite : MainMenuUI::kGrey);
+        EXPECT_EQ(m->musicBtnOff->color, musicOn ? MainMenuUI::kGrey : MainMenuUI::kWhite);
+        EXPECT_EQ(m->gyroBtnOn->color, MainMenuUI::kGrey);
+        EXPECT_EQ(m->gyroBtnOff->color, MainMenuUI::kWhite);
+    }
+    Audio::setVolume(1);
+}
+
 TEST_F(MainMenuTest, PlayWaitsTwoSecondsThenOpensTheLevelMap) {
     MainMenuUI* m = build();
     m->btn_Play();

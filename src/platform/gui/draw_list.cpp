@@ -52,11 +52,23 @@ void fan(const Vec2* pts, const Vec2* uvs, int n, void* texture, Color c, Layer 
     dl->PopTextureID();
 }
 
-Vec2 textSize(std::string_view s, float pixelSize) {
+namespace {
+// The atlas may hold the one face at several sizes, smallest first. Text takes the
+// smallest that is not much smaller than it is drawn (shrinking glyphs keeps them
+// sharp, enlarging them blurs), or the largest there is.
+ImFont* fontFor(float pixelSize) {
     ImGuiContext* ctx = ImGui::GetCurrentContext();
-    ImFont* font = ctx && ImGui::GetIO().Fonts->IsBuilt() && !ImGui::GetIO().Fonts->Fonts.empty()
-                       ? ImGui::GetIO().Fonts->Fonts[0]
-                       : nullptr;
+    if (!ctx) return nullptr;
+    ImFontAtlas* a = ImGui::GetIO().Fonts;
+    if (!a->IsBuilt() || a->Fonts.empty()) return nullptr;
+    for (ImFont* f : a->Fonts)
+        if (f->FontSize >= pixelSize * 0.85f) return f;
+    return a->Fonts.back();
+}
+}  // namespace
+
+Vec2 textSize(std::string_view s, float pixelSize) {
+    ImFont* font = fontFor(pixelSize);
     if (!font) {
         // No font: a fixed advance of 0.5 em per character, one line per '\n'.
         float w = 0, lineW = 0, lines = 1;
@@ -74,18 +86,9 @@ Vec2 textSize(std::string_view s, float pixelSize) {
     return {sz.x, sz.y};
 }
 
-namespace {
-ImFont* currentFont() {
-    ImGuiContext* ctx = ImGui::GetCurrentContext();
-    if (!ctx) return nullptr;
-    ImFontAtlas* a = ImGui::GetIO().Fonts;
-    return a->IsBuilt() && !a->Fonts.empty() ? a->Fonts[0] : nullptr;
-}
-}  // namespace
-
 std::vector<std::string_view> wrapLines(std::string_view s, float pixelSize, float wrapWidth) {
     std::vector<std::string_view> lines;
-    ImFont* font = currentFont();
+    ImFont* font = fontFor(pixelSize);
     size_t start = 0;
     while (start <= s.size()) {
         size_t end = s.find('\n', start);
@@ -116,7 +119,8 @@ void text(Vec2 topLeft, Vec2 size, std::string_view s, float pixelSize, TextAnch
           const glm::mat3* xform, bool wrap) {
     if (s.empty() || pixelSize <= 0 || !active()) return;
     ImDrawList* dl = list(layer);
-    ImFont* font = ImGui::GetFont();
+    ImFont* font = fontFor(pixelSize);
+    if (!font) font = ImGui::GetFont();
     int vtx0 = dl->VtxBuffer.Size;
     auto lines = wrapLines(s, pixelSize, wrap ? size.x : 0);
     float blockH = pixelSize * float(lines.size());

@@ -35,6 +35,11 @@ Renderer* g_renderer = nullptr;
 
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr float kFontPixels = 26.0f;
+// The sizes the font is rasterised at, besides kFontPixels: text is drawn with the
+// nearest one at or above its own size (draw::text), so a 64-px title is not a 26-px
+// glyph blown up and blurred. About 1.5 times apart; the atlas grows from 0.25 MB
+// to about 2 MB of alpha texels.
+constexpr float kLargerFontPixels[] = {40.0f, 60.0f, 96.0f};
 
 const char* kMeshVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -452,8 +457,11 @@ Renderer::Renderer(Window* window) : window_(window), previous_(g_renderer) {
         io.IniFilename = nullptr;  // no imgui.ini beside the game
         io.LogFilename = nullptr;
         ImFont* font = nullptr;
-        if (std::filesystem::exists(kFontPath))
+        if (std::filesystem::exists(kFontPath)) {
             font = io.Fonts->AddFontFromFileTTF(kFontPath, kFontPixels * Screen::dpiScale());
+            if (font)
+                for (float px : kLargerFontPixels) io.Fonts->AddFontFromFileTTF(kFontPath, px * Screen::dpiScale());
+        }
         if (!font) {
             Log::error(fmt::format("Font \"{}\" not found; using the built-in font", kFontPath));
             ImFontConfig cfg;
