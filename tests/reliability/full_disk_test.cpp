@@ -160,6 +160,32 @@ TEST(FullDisk, AStoreOpenedOnAFullDiskSavesOnceSpaceIsFreed) {
     EXPECT_EQ(storedInt(path, "diamonds"), 7);
 }
 
+// The phone is full on the very first start: there is no store yet and no room for its
+// table. The game still starts; what it changes is written once space is back.
+TEST(FullDisk, ANewStoreOnAFullDiskStartsAndSavesOnceSpaceIsFreed) {
+    TestWorld w;
+    TempDir dir;
+    const std::string path = dir.file("prefs.sqlite");
+    FullDiskLayer disk;
+    disk.fill();
+    auto s = openStore(path);
+    ASSERT_TRUE(s);
+    s->setInt("score", 42);
+    for (int frame = 0; frame < 3; ++frame) {
+        s->endFrame();
+        EXPECT_TRUE(s->pending());
+    }
+    EXPECT_FALSE(s->save());
+    disk.free();
+    s->setInt("diamond", 5);
+    s->endFrame();
+    EXPECT_FALSE(s->pending()) << "the first commit with room did not make the table";
+    EXPECT_TRUE(TestWorld::logged(fmt::format("Store \"{}\" written again", path)));
+    s.reset();
+    EXPECT_EQ(storedInt(path, "score"), 42);
+    EXPECT_EQ(storedInt(path, "diamond"), 5);
+}
+
 // The disk fills during the run: frames go on, nothing is lost, one error line per outage.
 TEST(FullDisk, ADiskThatFillsDuringTheRunKeepsEveryChangePending) {
     TestWorld w;
@@ -234,6 +260,23 @@ TEST_F(SmallDisk, TheStoreSavesAgainOnceTheFillerIsDeleted) {
     EXPECT_FALSE(s->pending());
     s.reset();
     EXPECT_EQ(storedInt(path, "score"), 123500);
+}
+
+TEST_F(SmallDisk, ANewStoreOnTheFullDiskIsMadeOnceTheFillerIsDeleted) {
+    TestWorld w;
+    const std::string path = (mount_ / "prefs.sqlite").string();
+    const fs::path filler = mount_ / "filler";
+    fill(filler);
+    auto s = openStore(path);
+    ASSERT_TRUE(s);
+    s->setInt("score", 77);
+    s->endFrame();
+    EXPECT_TRUE(s->pending());
+    fs::remove(filler);
+    s->endFrame();
+    EXPECT_FALSE(s->pending());
+    s.reset();
+    EXPECT_EQ(storedInt(path, "score"), 77);
 }
 
 }  // namespace

@@ -50,7 +50,14 @@ struct Loaded {
     OpenOutcome outcome = OpenOutcome::Ok;
     std::string reason;
     sqlite3* db = nullptr;
+    bool tableMissing = false;  // a new file the full disk would not take the table in yet
 };
+
+// The disk (or the file system's quota) has no room: not the file's fault, and it passes.
+bool isNoRoomCode(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_FULL || primary == SQLITE_IOERR;
+}
 
 bool isDamageCode(int rc) {
     int primary = rc & 0xff;
@@ -126,6 +133,37 @@ bool schemaMatches(sqlite3* db, std::string& why) {
         return false;
     }
     return true;
+}
+
+// The write-ahead log, the sync mode and, for a new file, the table. Returns the SQLite
+// code; `why` says what failed.
+int setUp(sqlite3* db, bool fresh, std::string& why) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    const std::string mode = rc == SQLITE_ROW && sqlite3_column_text(st, 0)
+                                 ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
+                                 : "";
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW) {
+        why = fmt::format("cannot read: {}", sqlite3_errmsg(db));
+        return rc == SQLITE_OK ? SQLITE_ERROR : rc;
+    }
+    if (mode != "wal") {
+        why = "the file system does not allow a write-ahead log";
+        return SQLITE_CANTOPEN;
+    }
+    // Crash safety rests on the WAL: a killed process loses at most its uncommitted frame.
+    // NORMAL does not sync every frame; Save() syncs.
+    if ((rc = exec(db, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) {
+        why = fmt::format("cannot set the sync mode: {}", sqlite3_errmsg(db));
+        return rc;
+    }
+    if (fresh && (rc = exec(db, kSchema)) != SQLITE_OK) {
+        why = fmt::format("cannot create the table: {}", sqlite3_errmsg(db));
+        return rc;
+    }
+    return SQLITE_OK;
 }
 
 template <class Map>
@@ -256,22 +294,17 @@ Loaded openFile(const std::string& path, Map& out) {
         // what the game changes stays pending until a commit goes through.
         if (rc != SQLITE_OK) Log::error(fmt::format("Cannot write the store \"{}\" now ({}): changes are kept until it can", path, why));
     }
-    {
-        sqlite3_stmt* st = nullptr;
-        rc = sqlite3_prepare_v2(r.db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
-        if (rc != SQLITE_OK) return sqlFail(rc, "cannot read");
-        rc = sqlite3_step(st);
-        std::string mode = rc == SQLITE_ROW && sqlite3_column_text(st, 0)
-                               ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
-                               : "";
-        sqlite3_finalize(st);
-        if (rc != SQLITE_ROW) return sqlFail(rc, "cannot read");
-        if (mode != "wal") return fail(OpenOutcome::Failed, "the file system does not allow a write-ahead log");
+    std::string why;
+    rc = setUp(r.db, fresh, why);
+    if (rc != SQLITE_OK && fresh && isNoRoomCode(rc)) {
+        // A phone that is full on the first start still plays: the store is set up by the
+        // first commit that finds room, and until then every change stays pending.
+        Log::error(fmt::format("Cannot write the store \"{}\" now ({}): changes are kept until it can", path, why));
+        endTransaction(r.db);
+        r.tableMissing = true;
+    } else if (rc != SQLITE_OK) {
+        return fail(isDamageCode(rc) ? OpenOutcome::Damaged : OpenOutcome::Failed, why);
     }
-    // Crash safety rests on the WAL: a killed process loses at most its uncommitted frame.
-    // NORMAL does not sync every frame; Save() syncs.
-    if ((rc = exec(r.db, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) return sqlFail(rc, "cannot set the sync mode");
-    if (fresh && (rc = exec(r.db, kSchema)) != SQLITE_OK) return sqlFail(rc, "cannot create the table");
     return r;
 }
 
@@ -469,7 +502,9 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, std::string&
     }
     checkTypedKeys(path, store->values_);
     store->db_ = l.db;
-    if (!store->prepare(error)) return nullptr;
+    store->tableMissing_ = l.tableMissing;
+    store->failing_ = l.tableMissing;  // the outage is logged: its end is, once
+    if (!store->tableMissing_ && !store->prepare(error)) return nullptr;
     return store;
 }
 
@@ -610,6 +645,17 @@ bool PrefStore::commit(bool durable) {
     // A transaction left open (a failed commit SQLite kept active) would make every
     // later BEGIN fail: nothing would be saved again.
     if (!endTransaction(db_)) check(SQLITE_ERROR, nullptr);
+    if (tableMissing_ && failure.empty()) {
+        std::string why;
+        if (setUp(db_, /*fresh=*/true, why) != SQLITE_OK) {
+            endTransaction(db_);
+            failure = why;
+        } else {
+            finalize();
+            if (prepare(why)) tableMissing_ = false;
+            else failure = why;
+        }
+    }
     if (durable && failure.empty()) check(exec(db_, "PRAGMA synchronous=FULL"), nullptr);
     if (failure.empty() && check(exec(db_, "BEGIN IMMEDIATE"), nullptr)) {
         if (cleared_) check(sqlite3_step(eraseAll_), eraseAll_);
@@ -636,8 +682,8 @@ bool PrefStore::commit(bool durable) {
         if (failure.empty()) check(exec(db_, "COMMIT"), nullptr);
         if (!failure.empty()) endTransaction(db_);
     }
-    sqlite3_clear_bindings(upsert_);
-    sqlite3_clear_bindings(erase_);
+    if (upsert_) sqlite3_clear_bindings(upsert_);
+    if (erase_) sqlite3_clear_bindings(erase_);
     if (durable && exec(db_, "PRAGMA synchronous=NORMAL") != SQLITE_OK && failure.empty())
         Log::error(fmt::format("Store \"{}\": cannot set the sync mode back: {}", path_, sqlite3_errmsg(db_)));
     if (!failure.empty()) {

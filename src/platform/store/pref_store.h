@@ -162,6 +162,7 @@ private:
     int lockFd_ = -1;
     bool held_ = false;
     bool failing_ = false;  // the last commit failed: log again only once it recovers
+    bool tableMissing_ = false;  // a new store on a full disk: the first commit with room makes it
     int64_t commits_ = 0;
     PrefStore* previous_ = nullptr;
 };
