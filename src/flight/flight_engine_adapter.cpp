@@ -13,6 +13,7 @@
 #include "platform/ui/sprite.h"
 #include "platform/ui/widgets.h"
 #include "weapons/weapon_controller.h"
+#include "weapons/weapon_launcher.h"
 
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
     }
     void switchWeapon(Component& w) override {
         if (auto* c = detail::componentCast<WeaponController>(&w)) c->SwitchWeapon();
+    }
+    void reloadWeapon(Component& w, int index) override {
+        auto* c = detail::componentCast<WeaponController>(&w);
+        if (!c || index < 0 || index >= static_cast<int>(c->WeaponLists.size())) return;
+        if (WeaponLauncher* l = c->WeaponLists[static_cast<size_t>(index)].get()) l->Reload();
     }
 
     Component* camera(SceneObject& o) override { return o.getComponent<Camera>(); }

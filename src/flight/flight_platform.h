@@ -61,6 +61,8 @@ public:
     virtual int launcherIndex(Component& /*weaponController*/, bool /*seeker*/) { return -1; }
     // Selects the next launcher.
     virtual void switchWeapon(Component& /*weaponController*/) {}
+    // Refills launcher `index`'s clip from its reserve (the RELOAD button's operation).
+    virtual void reloadWeapon(Component& /*weaponController*/, int /*index*/) {}
 
     // Cameras. Enabling one is the core's Component::setEnabled.
     virtual Component* camera(SceneObject&) { return nullptr; }

@@ -86,7 +86,12 @@ void PlayerController::triggers() {
     const bool switching = fp.button("SwitchWeapon");
     const bool switchPressed = switching && !switchHeld;
     switchHeld = switching;
+    const bool reloading = fp.button("Reload");
+    const bool reloadPressed = reloading && !reloadHeld;
+    reloadHeld = reloading;
     if (!w) return;
+    if (reloadPressed)
+        if (int gun = fp.launcherIndex(*w, false); gun >= 0) fp.reloadWeapon(*w, gun);
     if (SingleFireButton) {
         if (switchPressed) fp.switchWeapon(*w);
         if (fp.button("Fire1")) fp.launchSelectedWeapon(*w);

@@ -6,7 +6,8 @@
 // gun and "Fire2" the missile rack, each by its own launcher's index. With
 // SingleFireButton (a layout with one fire button) "Fire1" fires the selected
 // launcher instead and "SwitchWeapon" selects the next; otherwise that button is
-// ignored. The flight model always gets the reading taken
+// ignored. "Reload" (a key and a controller button, as the on-screen RELOAD) refills
+// the gun's clip once per press. The flight model always gets the reading taken
 // the frame before (`dir` carries it), so switching the tilt setting shows one
 // frame later. A sensitivity from the on-screen slider, kept under the store's
 // float "slider", scales the stick and gyroscope; the slider is rewritten from
@@ -58,6 +59,7 @@ private:
     bool m_Gyro = false;  // the device has a gyroscope
     bool warnedNoSlider = false;
     bool switchHeld = false;  // "SwitchWeapon" was held last frame
+    bool reloadHeld = false;  // "Reload" was held last frame
     void triggers();
 };
 

@@ -29,7 +29,7 @@ const char* label(const std::string& action) {
     static const std::pair<const char*, const char*> names[] = {
         {"Up", "Nose down"}, {"Down", "Nose up"}, {"Left", "Turn left"}, {"Right", "Turn right"},
         {"Fire1", "Fire gun"}, {"Fire2", "Fire missile"}, {"SwitchWeapon", "Switch weapon"},
-        {"Camera", "Camera"}, {"Cancel", "Pause"}};
+        {"Camera", "Camera"}, {"Cancel", "Pause"}, {"Reload", "Reload gun"}};
     for (auto& [a, n] : names)
         if (action == a) return n;
     return action.c_str();

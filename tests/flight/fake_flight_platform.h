@@ -33,6 +33,7 @@ struct FakeWeapon : Component {
     int launchers = 2;
     std::vector<int> launches;  // index of each fire request; -1 for the selected launcher
     int switches = 0;           // SwitchWeapon calls
+    std::vector<int> reloads;   // index of each reload
 };
 // Clamps into [minValue, maxValue] and reports a change to `AdjustSens` on `target`.
 struct FakeSlider : Component {
@@ -81,6 +82,7 @@ public:
         return seeker ? (n >= 2 ? 1 : -1) : (n >= 1 ? 0 : -1);
     }
     void switchWeapon(Component& w) override { ++static_cast<FakeWeapon&>(w).switches; }
+    void reloadWeapon(Component& w, int index) override { static_cast<FakeWeapon&>(w).reloads.push_back(index); }
 
     Component* camera(SceneObject& o) override { return o.getComponent<FakeCamera>(); }
     Component* audioListener(SceneObject& o) override { return o.getComponent<FakeListener>(); }

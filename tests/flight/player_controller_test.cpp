@@ -192,6 +192,18 @@ TEST(PlayerController, EachFireButtonFiresItsOwnLauncher) {
         w.step(1);
         EXPECT_EQ(w.weapon.switches, single ? 2 : 0);
     }
+    // "Reload" refills the gun (launcher 0) once per press, whatever the layout.
+    for (bool single : {false, true}) {
+        JetWorld w;
+        w.pc.SingleFireButton = single;
+        w.fp.buttons.insert("Reload");
+        w.step(3);
+        w.fp.buttons.erase("Reload");
+        w.step(1);
+        w.fp.buttons.insert("Reload");
+        w.step(1);
+        EXPECT_EQ(w.weapon.reloads, (std::vector<int>{0, 0})) << "single " << single;
+    }
 }
 
 // Its per-frame readings are debug lines: written with --log-level debug only.

@@ -164,6 +164,7 @@ constexpr Binding kBindings[] = {
     {"SwitchWeapon", KeyCode::Q, KeyCode::None, SDL_CONTROLLER_BUTTON_X},
     {"Camera", KeyCode::C, KeyCode::None, SDL_CONTROLLER_BUTTON_Y},
     {"Cancel", KeyCode::Escape, KeyCode::None, SDL_CONTROLLER_BUTTON_START},
+    {"Reload", KeyCode::R, KeyCode::None, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
 };
 constexpr int kBindingCount = static_cast<int>(std::size(kBindings));
 
@@ -309,7 +310,7 @@ void applyEvent(const SDL_Event& e) {
                 SDL_GameControllerClose(*it2);
                 s.controllers.erase(it2);
                 for (const char* n : {"Mouse X", "Mouse Y", "Horizontal", "Vertical"}) setAxisSource("controller", n, 0);
-                for (const char* n : {"Fire1", "Fire2", "SwitchWeapon", "Camera", "Cancel"}) {
+                for (const char* n : {"Fire1", "Fire2", "SwitchWeapon", "Camera", "Cancel", "Reload"}) {
                     setButtonSource("controller", n, false);
                     setButtonSource("controller-trigger", n, false);
                 }

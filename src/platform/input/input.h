@@ -17,6 +17,7 @@
 //   "SwitchWeapon"         Q, controller X: the next weapon (one-fire-button layouts)
 //   "Camera"               C, controller Y: switch camera
 //   "Cancel"               Escape, controller Start: pause
+//   "Reload"               R, controller right shoulder: refill the gun's clip
 // Each source keeps its own contribution; a button is held while any source holds it.
 //
 // Positions are screen pixels with the origin bottom-left, y up. The mouse also
@@ -152,7 +153,7 @@ public:
 
     // Bindings: the keys and controller buttons behind the actions the player can rebind.
     // Steering "Up", "Down", "Left", "Right" (keys only) and the buttons "Fire1", "Fire2",
-    // "SwitchWeapon", "Camera", "Cancel". W, A, S, D and X keep steering and Fire2 as well
+    // "SwitchWeapon", "Camera", "Cancel", "Reload". W, A, S, D and X keep steering and Fire2 as well
     // unless the player bound that key to an action. Binding a key or button another action
     // has swaps the two, so no action is left unreachable.
     static const std::vector<std::string>& bindableActions();

@@ -95,6 +95,51 @@ TEST_F(InputTest, EscapeAndControllerStartPressCancel) {
     }
 }
 
+// Every button the flight screen offers can be reached from the keyboard and from a game
+// controller by default (RELOAD once had neither), and each press reaches only its action.
+TEST_F(InputTest, EveryActionHasADefaultKeyAndControllerButton) {
+    Input::resetBindings();
+    struct Case {
+        const char* action;
+        SDL_Keycode key;
+        int pad;
+    };
+    const Case cases[] = {
+        {"Fire1", SDLK_SPACE, SDL_CONTROLLER_BUTTON_A},       {"Fire2", SDLK_LCTRL, SDL_CONTROLLER_BUTTON_B},
+        {"SwitchWeapon", SDLK_q, SDL_CONTROLLER_BUTTON_X},    {"Camera", SDLK_c, SDL_CONTROLLER_BUTTON_Y},
+        {"Cancel", SDLK_ESCAPE, SDL_CONTROLLER_BUTTON_START}, {"Reload", SDLK_r, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
+    };
+    for (const std::string& a : Input::bindableActions()) {
+        if (!Input::padBindable(a)) continue;  // steering: keys and the stick
+        bool listed = false;
+        for (const Case& c : cases) listed = listed || a == c.action;
+        EXPECT_TRUE(listed) << a << " is bindable but not checked here";
+    }
+    auto pad = [](int button, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+        e.cbutton.button = static_cast<Uint8>(button);
+        SDL_PushEvent(&e);
+    };
+    for (const Case& c : cases) {
+        for (int source = 0; source < 2; ++source) {
+            SCOPED_TRACE(std::string(c.action) + (source ? " by controller" : " by key"));
+            if (source) pad(c.pad, true);
+            else key(c.key, true);
+            world.step();
+            EXPECT_TRUE(Input::getButtonDown(c.action));
+            for (const Case& other : cases) {
+                if (&other == &c) continue;
+                EXPECT_FALSE(Input::getButton(other.action)) << other.action;
+            }
+            if (source) pad(c.pad, false);
+            else key(c.key, false);
+            world.step();
+            EXPECT_FALSE(Input::getButton(c.action));
+        }
+    }
+}
+
 TEST_F(InputTest, SteeringAxesFromKeysStickAndScript) {
     struct Case {
         std::vector<SDL_Keycode> keys;
