@@ -293,8 +293,11 @@ void WeaponLauncher::reloadCycle() {
         AmmoMax = 0;
         mymaxAmo = 0;
     } else {
-        Ammo = TemporaryAmmo;
-        AmmoMax = AmmoMax - TemporaryAmmo;
+        // No more than the reserve holds: a whole clip from a shorter reserve drove it below
+        // zero, and the negative count, stored, ate into the next rounds bought.
+        const int32_t take = std::min(TemporaryAmmo, AmmoMax);
+        Ammo = take;
+        AmmoMax = AmmoMax - take;
         if (Minigun) p.setInt("Bullets", AmmoMax);
         if (MissilePlane) p.setInt("Missiles", AmmoMax);
     }

@@ -184,7 +184,22 @@ struct ReloadWorld : GunWorld {
     }
 };
 
-TEST(WeaponLauncher, AReloadTakesAWholeClipEvenFromAShortReserve) {
+// The automatic reload of an empty clip takes a whole clip, or what the reserve still holds
+// when that is less: the reserve never goes below zero (it did, and the stored negative
+// count ate into the next rounds bought).
+TEST(WeaponLauncher, AnAutomaticReloadTakesNoMoreThanTheReserveHolds) {
+    struct Case {
+        int clip, reserve;
+        int ammoAfter, reserveAfter;
+    };
+    for (const Case& c : {Case{50, 120, 50, 70}, Case{50, 50, 50, 0}, Case{50, 30, 30, 0}, Case{50, 1, 1, 0}}) {
+        ReloadWorld w(c.clip, c.reserve);
+        w.emptyClip();
+        w.stepSeconds(1.0);
+        EXPECT_EQ(w.gun.Ammo, c.ammoAfter) << c.clip << "/" << c.reserve;
+        EXPECT_EQ(w.gun.AmmoMax, c.reserveAfter) << c.clip << "/" << c.reserve;
+        EXPECT_EQ(w.platform.getInt("Bullets"), c.reserveAfter) << c.clip << "/" << c.reserve;
+    }
     ReloadWorld w(50, 30);
     w.emptyClip();
     EXPECT_TRUE(w.gun.Reloading);
@@ -193,19 +208,18 @@ TEST(WeaponLauncher, AReloadTakesAWholeClipEvenFromAShortReserve) {
     EXPECT_NEAR(w.gun.ReloadingProcess, 0.5f, 1e-3f);
     w.stepSeconds(0.5);
     EXPECT_FALSE(w.gun.Reloading);
-    EXPECT_EQ(w.gun.Ammo, 50);
-    EXPECT_EQ(w.gun.AmmoMax, -20);
-    EXPECT_EQ(w.platform.getInt("Bullets"), -20);
+    EXPECT_EQ(w.gun.Ammo, 30);
+    EXPECT_EQ(w.gun.AmmoMax, 0);
     w.gun.mymaxAmo = 5;  // not forced to 0 while the text is refreshed
     w.platform.setInt("MiniGunaxzeronow", 1);  // shows the text through the exhausted branch
     w.step();
-    EXPECT_EQ(w.text(), "Ammo :50/-20");
+    EXPECT_EQ(w.text(), "Ammo :30/0");
     w.platform.setInt("MiniGunaxzeronow", 0);
 
-    // The next reload finds the reserve at or below zero.
+    // The next reload finds the reserve empty.
     w.emptyClip();
     w.stepSeconds(1.0);
-    EXPECT_TRUE(TestWorld::logged("ammoend-20"));
+    EXPECT_TRUE(TestWorld::logged("ammoend0"));
     EXPECT_EQ(w.platform.getInt("MiniGunaxzeronow"), 1);
     EXPECT_EQ(w.gun.mymaxAmo, 0);
     EXPECT_EQ(w.gun.Ammo, 0);
