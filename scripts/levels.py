@@ -227,6 +227,7 @@ def level_object(n, lv, defaults, worlds):
              + [c for c in counted if "/Enemy" in c])
     wp = {"name": "Waypoint", "components": [{"type": "MissionWayPoint", "fields": {
         "img": HUD + "/Marker", "target": order[0], "targets": order, "Margin": [80, 52],
+        "KeepClear": [HUD + "/Counters", HUD + "/Readouts"],
         "Distance": HUD + "/Marker/Distance", "Player": f"Jets/{jet}"}}]}
     if "marker" in lv:
         wp["transform"] = transform(vec(lv["marker"], 3, f"{where}: marker"))

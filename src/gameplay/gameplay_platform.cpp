@@ -68,6 +68,14 @@ void GameplayPlatform::setScreenPosition(SceneObject& o, const Vec3& p) {
     o.transform().setPosition(p);
 }
 
+bool GameplayPlatform::screenBox(SceneObject& o, Vec4& out) {
+    RectTransform* rt = o.getComponent<RectTransform>();
+    if (!rt || !o.activeInHierarchy()) return false;
+    const UiRect r = rt->screenRect();
+    out = {r.x, r.y, r.x + r.width, r.y + r.height};
+    return true;
+}
+
 bool GameplayPlatform::worldToScreenPoint(const Vec3& world, Vec3& out) {
     Camera* camera = Camera::main();
     if (!camera) return false;

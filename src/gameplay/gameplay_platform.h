@@ -46,6 +46,9 @@ public:
     virtual Vec2 pixelSize(SceneObject&);
     // Places the widget at a screen point: pixels, origin bottom-left.
     virtual void setScreenPosition(SceneObject&, const Vec3&);
+    // The widget's on-screen rectangle (x0, y0, x1, y1: pixels, origin bottom-left); false
+    // when the object is no widget or is not shown.
+    virtual bool screenBox(SceneObject&, Vec4& /*out*/);
 
     // The main camera's projection of a world point: pixels from the bottom-left,
     // z the depth. False when there is no main camera.

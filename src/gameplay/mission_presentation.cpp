@@ -105,6 +105,21 @@ Vec3 MissionWayPoint::markerPosition(const Vec3& projected, bool ahead, float ha
     return {x, y, 0};
 }
 
+Vec3 MissionWayPoint::clearOf(const Vec3& at, const Vec2& half, const std::vector<Vec4>& boxes, int screenWidth) {
+    Vec3 p = at;
+    for (const Vec4& b : boxes) {
+        const bool over = p.x + half.x > b.x && p.x - half.x < b.z && p.y + half.y > b.y && p.y - half.y < b.w;
+        if (!over) continue;
+        // Out to the right (x) or out below (y), whichever is the shorter move that stays on screen.
+        const float right = b.z + half.x, below = b.y - half.y;
+        const bool canRight = right <= static_cast<float>(screenWidth) - half.x;
+        const bool canBelow = below >= half.y;
+        if (canRight && (!canBelow || right - p.x <= p.y - below)) p.x = right;
+        else if (canBelow) p.y = below;
+    }
+    return p;
+}
+
 std::string MissionWayPoint::distanceText(float metres) {
     return std::to_string(static_cast<long long>(std::trunc(metres))) + "m";
 }
@@ -143,9 +158,15 @@ void MissionWayPoint::update() {
             // Behind the camera the projection comes out mirrored: flip it back to the side it is on.
             const bool ahead = projected.z >= 0;
             if (!ahead) projected.x = static_cast<float>(Screen::width()) - projected.x;
-            platform.setScreenPosition(*marker, markerPosition(projected, ahead, std::max(size.x / 2, Margin.x),
-                                                               std::max(size.y / 2, Margin.y), Screen::width(),
-                                                               Screen::height()));
+            const Vec2 half{std::max(size.x / 2, Margin.x), std::max(size.y / 2, Margin.y)};
+            Vec3 at = markerPosition(projected, ahead, half.x, half.y, Screen::width(), Screen::height());
+            if (!KeepClear.empty()) {
+                std::vector<Vec4> boxes;
+                for (const Ref<SceneObject>& k : KeepClear)
+                    if (Vec4 b; k && platform.screenBox(*k, b)) boxes.push_back(b);
+                at = clearOf(at, half, boxes, Screen::width());
+            }
+            platform.setScreenPosition(*marker, at);
         }
     }
     if (SceneObject* text = Distance.get(); text && Player && target)
@@ -219,7 +240,8 @@ void registerMissionPresentation() {
         .field("Player", &MissionWayPoint::Player)
         .field("targets", &MissionWayPoint::targets)
         .field("FallbackTag", &MissionWayPoint::FallbackTag)
-        .field("Margin", &MissionWayPoint::Margin);
+        .field("Margin", &MissionWayPoint::Margin)
+        .field("KeepClear", &MissionWayPoint::KeepClear);
     ComponentRegistry::add<WheelMover>("WheelMover")
         .field("turnSpeed", &WheelMover::turnSpeed)
         .field("X", &WheelMover::X)

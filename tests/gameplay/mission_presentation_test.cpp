@@ -188,6 +188,26 @@ TEST(MissionWayPoint, MarkerIsHeldInsideTheScreenEdges) {
     }
 }
 
+// The marker (with its distance under it) keeps off the counters panel and the read-outs under
+// it in the top-left corner: moved right of or under a box, whichever is the shorter way, and
+// then off the next box too. 1280 x 720, half extent 80 x 52.
+TEST(MissionWayPoint, MarkerKeepsOffTheCornerPanels) {
+    const std::vector<Vec4> corner = {{8, 516, 308, 712}, {8, 416, 306, 508}};  // counters, read-outs
+    const MarkerCase cases[] = {
+        {"clear of both", {640, 360, 0}, true, {640, 360, 0}},
+        {"on the counters' lower part: under them, then under the read-outs", {100, 600, 0}, true, {100, 364, 0}},
+        {"on the counters' right edge: beside them", {300, 700, 0}, true, {388, 700, 0}},
+        {"on the read-outs' right edge: beside them", {330, 460, 0}, true, {386, 460, 0}},
+        {"just clear below the read-outs", {100, 364, 0}, true, {100, 364, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MissionWayPoint::clearOf(c.projected, {80, 52}, corner, 1280), c.expected);
+    }
+    // A box as wide as the screen leaves only the way down.
+    EXPECT_EQ(MissionWayPoint::clearOf({1200, 650, 0}, {80, 52}, {{0, 600, 1280, 720}}, 1280), Vec3(1200, 548, 0));
+}
+
 TEST(MissionWayPoint, PlacesTheMarkerAndShowsTheDistanceInWholeMetres) {
     GameplayWorld w;
     Screen::setSize(1280, 720);
