@@ -6,7 +6,8 @@
 
 levels.toml is the source of the three environments, the 24 level objects, the 24
 spawn markers, the ten staged panels (GameplayScreens/pnGamePlay/Stages) and the
-mission texts. Everything else in GamePlay.json (the screens, the jets, the camera)
+mission texts (also written to the level map, LevelSelection.json, whose other
+content is kept as it is). Everything else in GamePlay.json (the screens, the jets, the camera)
 is edited in that file by hand; the script keeps it as it is. Python 3.11 standard
 library only.
 """
@@ -21,6 +22,8 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 SOURCE = ROOT / "assets" / "levels" / "levels.toml"
 SCENE = ROOT / "assets" / "scenes" / "GamePlay.json"
+# The level map shows each level's mission text too, on its mission-start panel.
+MAP = ROOT / "assets" / "scenes" / "LevelSelection.json"
 
 LEVELS = 24
 SCREENS = "GameplayScreens"
@@ -312,6 +315,40 @@ def build(source, scene):
     return {"objects": out}
 
 
+def map_text(source):
+    """LevelSelection.json with the levels' mission texts on its LevelSelection."""
+    raw = MAP.read_text()
+    header = "".join(line + "\n" for line in raw.split("\n") if line.startswith("//"))
+    scene = json.loads("\n".join(line for line in raw.split("\n") if not line.startswith("//")))
+    levels = need(source, "level", "levels.toml")
+    defaults = need(source, "defaults", "levels.toml")
+
+    def facts(n, lv):
+        world, jet = world_of(n)
+        secs = int(lv.get("countdown", defaults["countdown"]))
+        jet_name = "Missile jet" if jet == "MissilePlayer" else "Gun jet"
+        return f"{jet_name}   {world}   {secs // 60}:{secs % 60:02} on the clock"
+
+    # The briefing's own text, then what the player flies it with.
+    missions = [need(lv, "mission", f"level {n}") + "\n\n" + facts(n, lv) for n, lv in enumerate(levels, 1)]
+    found = False
+
+    def walk(obj):
+        nonlocal found
+        for c in obj.get("components", []):
+            if c.get("type") == "LevelSelection":
+                c.setdefault("fields", {})["missions"] = missions
+                found = True
+        for ch in obj.get("children", []):
+            walk(ch)
+
+    for obj in scene["objects"]:
+        walk(obj)
+    if not found:
+        raise LevelError(f"{MAP.relative_to(ROOT)}: no LevelSelection component to take the mission texts")
+    return header + json.dumps(scene, indent=1) + "\n"
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--check", action="store_true", help="only compare; exit 1 when GamePlay.json is stale")
@@ -321,16 +358,19 @@ def main():
             source = tomllib.load(f)
         scene = json.loads(SCENE.read_text())
         text = json.dumps(build(source, scene), indent=1) + "\n"
+        map_out = map_text(source)
     except (LevelError, tomllib.TOMLDecodeError) as e:
         print(f"{SOURCE.relative_to(ROOT)}: {e}", file=sys.stderr)
         return 1
+    outputs = [(SCENE, text), (MAP, map_out)]
     if args.check:
-        if SCENE.read_text() != text:
-            print(f"{SCENE.relative_to(ROOT)} is stale: run python3 scripts/levels.py", file=sys.stderr)
-            return 1
-        return 0
-    SCENE.write_text(text)
-    print(f"wrote {SCENE.relative_to(ROOT)}")
+        stale = [path for path, out in outputs if path.read_text() != out]
+        for path in stale:
+            print(f"{path.relative_to(ROOT)} is stale: run python3 scripts/levels.py", file=sys.stderr)
+        return 1 if stale else 0
+    for path, out in outputs:
+        path.write_text(out)
+        print(f"wrote {path.relative_to(ROOT)}")
     return 0
 
 

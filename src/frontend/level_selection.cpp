@@ -18,6 +18,9 @@ void LevelSelection::start() {
     if (multipleLocks && multipleLockSprite.size() != kLevels)
         Log::error(fmt::format("{}: LevelSelection.multipleLockSprite holds {} pictures, the map has {}",
                                object().path(), multipleLockSprite.size(), kLevels));
+    if (!missions.empty() && missions.size() != kLevels)
+        Log::error(fmt::format("{}: LevelSelection.missions holds {} texts, the map has {}", object().path(),
+                               missions.size(), kLevels));
     for (int k = 1; k <= kLevels; ++k)
         if (button(k) && !button(k)->object().find("lock"))
             Log::error(fmt::format("{}: level button {} has no \"lock\" child", object().path(), k));
@@ -88,6 +91,10 @@ void LevelSelection::applyLockRule() {
             for (int j = 17; j <= L; ++j) unlock(j);
     }
 
+    for (int k = 1; k <= kLevels; ++k)
+        if (Button* b = button(k))
+            if (SceneObject* badge = b->object().find("won")) badge->setActive(won(k));
+
     for (int n = 10; n <= 16; ++n)
         if (PrefStore::GetInt(fmt::format("level{}", n)) == 1)
             for (int j = 9; j <= n; ++j) unlock(j);
@@ -96,10 +103,21 @@ void LevelSelection::applyLockRule() {
             for (int j = 17; j <= n; ++j) unlock(j);
 }
 
+bool LevelSelection::won(int k) {
+    if (k < 1 || k > kLevels) return false;
+    return PrefStore::GetInt(wonLevelKey(k)) == 1 || k < Preferences::Instance()->LevelUnlock;
+}
+
 void LevelSelection::btnSelectLevel(int levelNum) {
     if (SceneObject* p = startmission.get()) p->setActive(true);
     mylevelselect = levelNum;
     Preferences::Instance()->Level = levelNum;
+    if (Text* h = missionHeading.get())
+        h->text = won(levelNum) ? fmt::format("Level {}  -  won", levelNum) : fmt::format("Level {}", levelNum);
+    if (Text* t = missionText.get()) {
+        const size_t i = static_cast<size_t>(levelNum - 1);
+        if (levelNum >= 1 && i < missions.size()) t->text = missions[i];
+    }
 }
 
 void LevelSelection::playbutton() {
@@ -149,7 +167,10 @@ void registerLevelSelectionComponents() {
         .field("multipleLockSprite", &LevelSelection::multipleLockSprite)
         .field("music", &LevelSelection::music)
         .field("startmission", &LevelSelection::startmission)
-        .field("mylevelselect", &LevelSelection::mylevelselect);
+        .field("mylevelselect", &LevelSelection::mylevelselect)
+        .field("missions", &LevelSelection::missions)
+        .field("missionHeading", &LevelSelection::missionHeading)
+        .field("missionText", &LevelSelection::missionText);
     for (int k = 1; k <= LevelSelection::kLevels; ++k)
         t.property<Ref<SceneObject>>(
             fmt::format("Select{}", k), [k](const LevelSelection& s) { return s.Select[k - 1]; },

@@ -8,6 +8,12 @@
 // stored level L, as do the lock pictures of levels 9 and 17 when set. Picking a
 // level stores it as the level to play and shows its marker.
 //
+// Won levels carry a "won" badge (a child of their button): a level counts as won
+// once its result panel was reached ("won<N>" = 1 in the store, written by the
+// game), or when it lies below the highest unlocked level, which only a completed
+// level raises (stores from before the mark). The mission-start panel names the
+// picked level and shows its own mission text (`missions`, the briefing's texts).
+//
 // Content may give fewer than 24 buttons, pictures or markers, and the store may
 // hold any level: every index is checked, a missing one is skipped (and the
 // shortfall logged once at start).
@@ -19,6 +25,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kestrel {
@@ -35,6 +42,9 @@ public:
     Ref<SceneObject> music;
     Ref<SceneObject> startmission;  // the mission-start panel; carries an Animator
     int mylevelselect = 0;          // the level picked here; 0 until one is
+    std::vector<std::string> missions;  // mission text per level, index 0 for level 1
+    Ref<Text> missionHeading;           // on the mission-start panel: "Level N", and "won"
+    Ref<Text> missionText;              // on the mission-start panel: the level's mission
     std::array<Ref<SceneObject>, kLevels> Select;  // content names them Select1 … Select24
 
     static inline Ref<LevelSelection> instance;
@@ -52,6 +62,8 @@ public:
 
     // Whether level k's button can be pressed now (false for k outside the map).
     bool unlocked(int k) const;
+    // Whether level k has been won (see above; false for k outside the map).
+    static bool won(int k);
 
 private:
     friend void registerLevelSelectionComponents();

@@ -6,6 +6,7 @@
 #include "gameplay/gameplay_platform.h"
 #include "gameplay/level_counters.h"
 #include "gameplay/level_manager.h"
+#include "gameplay/preferences.h"
 
 #include <fmt/format.h>
 
@@ -121,6 +122,8 @@ Routine GameManager::waitlevelComplete() {
     const int level = platform.level();
     const int unlock = platform.levelUnlock();
     if (level == unlock && unlock < levels) platform.setLevelUnlock(unlock + 1);
+    // The map marks the level won (the last one too, which raises no unlock).
+    if (level >= 1 && level <= levels) platform.setInt(wonLevelKey(level), 1);
 
     setActive(pnGamePlay, false);
     setActive(pnLevelComplete, true);

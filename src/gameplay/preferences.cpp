@@ -62,4 +62,6 @@ void Preferences::Reset() {
     Load();
 }
 
+std::string wonLevelKey(int level) { return "won" + std::to_string(level); }
+
 }  // namespace kestrel

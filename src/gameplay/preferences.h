@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace kestrel {
 
@@ -71,5 +72,9 @@ public:
     // table its weak handles live in may be gone before a static slot would be.
     static std::shared_ptr<Preferences>& _instance;
 };
+
+// The mark of a won level, beside the record: "won<level>" holds 1 once the level's
+// result panel was reached (the level map shows it). Never reset but by Reset().
+std::string wonLevelKey(int level);
 
 }  // namespace kestrel

@@ -32,6 +32,7 @@ protected:
             b.addComponent<Image>();
             s.levels.push_back(&b.addComponent<Button>());
             world.object("lock", &b).addComponent<Image>();
+            world.object("won", &b);  // shown at first: the rule must hide what is not won
         }
         for (int k = 1; k <= 24; ++k) s.Select[k - 1] = &world.object(fmt::format("Select{}", k), &root);
         s.lockSprite = lockSprite;
@@ -44,6 +45,8 @@ protected:
         panel.setActive(false);
         panel.addComponent<Animator>();
         s.startmission = &panel;
+        s.missionHeading = &world.object("Heading", &panel).addComponent<Text>();
+        s.missionText = &world.object("Body", &panel).addComponent<Text>();
         return s;
     }
     static std::set<int> unlockedLevels(const LevelSelection& s) {
@@ -53,6 +56,12 @@ protected:
         return out;
     }
     static SceneObject* lockOf(const LevelSelection& s, int k) { return s.levels[k - 1]->object().find("lock"); }
+    static std::set<int> wonBadges(const LevelSelection& s) {
+        std::set<int> out;
+        for (int k = 1; k <= 24; ++k)
+            if (s.levels[k - 1]->object().find("won")->activeSelf()) out.insert(k);
+        return out;
+    }
 };
 
 std::set<int> range(int a, int b) {
@@ -164,6 +173,54 @@ TEST_F(LevelSelectionTest, PickingALevelStoresItAndShowsItsMarkerInItsChapterOnl
     EXPECT_TRUE(s.Select[13]->activeSelf());  // the 9–16 chapter is not touched
     for (int k = 1; k <= 8; ++k) EXPECT_EQ(s.Select[k - 1]->activeSelf(), k == 3) << k;
     for (int k = 17; k <= 24; ++k) EXPECT_TRUE(s.Select[k - 1]->activeSelf()) << k;
+}
+
+// Won: below the highest unlocked level (only a completion raises it), or marked
+// by the result panel (the last level raises nothing). The level to play next,
+// levels a chapter mark opened, and locked ones carry no badge.
+TEST_F(LevelSelectionTest, WonLevelsCarryTheBadgeAndNoOtherDoes) {
+    Preferences::Instance()->LevelUnlock = 5;
+    PrefStore::SetInt("level12", 1);
+    PrefStore::SetInt(wonLevelKey(24), 1);
+    PrefStore::SetInt(wonLevelKey(3), 1);
+    LevelSelection& s = make();
+    world.step();
+    EXPECT_EQ(unlockedLevels(s), range(1, 5) + range(9, 12));
+    EXPECT_EQ(wonBadges(s), range(1, 4) + range(24, 24));
+    // A completion seen on a refresh.
+    PrefStore::SetInt(wonLevelKey(10), 1);
+    s.RefreshMap();
+    EXPECT_EQ(wonBadges(s), range(1, 4) + range(10, 10) + range(24, 24));
+}
+
+TEST_F(LevelSelectionTest, TheMissionPanelNamesThePickedLevelAndShowsItsOwnMission) {
+    Preferences::Instance()->LevelUnlock = 4;
+    LevelSelection& s = make();
+    for (int k = 1; k <= 24; ++k) s.missions.push_back(fmt::format("Mission of level {}", k));
+    world.step();
+    struct Pick {
+        int level;
+        const char* heading;
+        const char* body;
+    };
+    for (const Pick& p : {Pick{3, "Level 3  -  won", "Mission of level 3"}, Pick{4, "Level 4", "Mission of level 4"},
+                          Pick{24, "Level 24", "Mission of level 24"}}) {
+        s.btnSelectLevel(p.level);
+        EXPECT_EQ(s.missionHeading->text, p.heading);
+        EXPECT_EQ(s.missionText->text, p.body);
+    }
+    // A pick outside the map leaves the last mission text in place.
+    s.btnSelectLevel(25);
+    EXPECT_EQ(s.missionText->text, "Mission of level 24");
+}
+
+TEST_F(LevelSelectionTest, AMissionListOfTheWrongLengthIsReported) {
+    LevelSelection& s = make();
+    s.missions = {"only one"};
+    world.step();
+    EXPECT_TRUE(test::TestWorld::loggedError("missions holds 1 texts"));
+    s.btnSelectLevel(2);
+    EXPECT_EQ(s.missionText->text, "");
 }
 
 TEST_F(LevelSelectionTest, APickOutsideTheMapTouchesNoMarker) {

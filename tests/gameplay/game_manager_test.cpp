@@ -4,6 +4,7 @@
 #include "economy/reward_payment.h"
 #include "gameplay/enemy_left.h"
 #include "gameplay/level_manager.h"
+#include "gameplay/preferences.h"
 #include "gameplay_world.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,9 @@ TEST(GameManager, LevelCompleteUnlocksOnlyTheNextOfTheHighestLevel) {
         ManagerWorld w(c.level, c.unlock);
         w.gm->LevelComplete();
         EXPECT_EQ(w.platform.levelUnlock(), c.expectedUnlock);
+        // Marked won for the map, the last level (which unlocks nothing) too, and only it.
+        EXPECT_EQ(w.platform.getInt(wonLevelKey(c.level)), 1);
+        EXPECT_EQ(w.platform.getInt(wonLevelKey(c.level + 1)), 0);
         EXPECT_TRUE(GameplayWorld::on(w.levelComplete));
         EXPECT_FALSE(GameplayWorld::on(w.gamePlay));
         EXPECT_EQ(GameplayWorld::on(w.next), !c.lastLevel);
