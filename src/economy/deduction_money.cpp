@@ -2,7 +2,7 @@
 
 #include "economy/ads_manager.h"
 #include "economy/reward_payment.h"
-#include "platform/store/pref_store.h"
+#include "economy/economy_platform.h"
 #include "platform/ui/widgets.h"
 
 
@@ -14,8 +14,8 @@ namespace {
 // the sum only stops at the int range, where wrapping would turn a large
 // balance negative (and the coin clamp would then wipe it).
 int32_t addToStored(const char* key, int64_t amount) {
-    const int32_t sum = math::addSaturating(PrefStore::GetInt(key), amount);
-    PrefStore::SetInt(key, sum);
+    const int32_t sum = math::addSaturating(EconomyPlatform::get().getInt(key), amount);
+    EconomyPlatform::get().setInt(key, sum);
     return sum;
 }
 
@@ -53,7 +53,7 @@ void DeductionMoney::update() {
         isMissiles = !isDiamond && !isBullets && panelOpen(MissilesPanel);
     }
 
-    if (PrefStore::GetInt("score") <= 0) PrefStore::SetInt("score", 0);
+    if (EconomyPlatform::get().getInt("score") <= 0) EconomyPlatform::get().setInt("score", 0);
 }
 
 void DeductionMoney::DeductCoin(int value) {
@@ -71,11 +71,11 @@ void DeductionMoney::DeductCoin(int value) {
         {2000, 2, 1000, 2},
         {1000, 1, 500, 1},
     };
-    coin = PrefStore::GetInt("score");
+    coin = EconomyPlatform::get().getInt("score");
     for (const Offer& o : kOffers) {
         if (o.price != value || coin < o.price || !(diamonds || bullets || missiles)) continue;
         coin -= o.price;
-        PrefStore::SetInt("score", coin);
+        EconomyPlatform::get().setInt("score", coin);
         if (diamonds) {
             if (o.price == 4000) Log::info("Diamond aagye");
             GiveDiamond(o.diamonds);
@@ -95,32 +95,32 @@ void DeductionMoney::GiveBullets(int value2) { Bullets = GrantBullets(value2); }
 
 void DeductionMoney::WatchAddforDiamond() {
     Log::info("DiamondsGive");
-    PrefStore::SetInt("GiveDiamond", 1);
+    EconomyPlatform::get().setInt("GiveDiamond", 1);
     showRewardedVideo();
 }
 
 void DeductionMoney::WatchAddforCoin() {
     Log::info("CoinsGive");
-    PrefStore::SetInt("WatchaddCoin", 1);
+    EconomyPlatform::get().setInt("WatchaddCoin", 1);
     showRewardedVideo();
 }
 
 void DeductionMoney::WatchAddforMissiles() {
     Log::info("MissilesGive");
-    PrefStore::SetInt("TransferMissiles", 1);
+    EconomyPlatform::get().setInt("TransferMissiles", 1);
     showRewardedVideo();
 }
 
 void DeductionMoney::WatchAddforBullets() {
     Log::info("BulletsGive");
-    PrefStore::SetInt("GiveBullets", 1);
+    EconomyPlatform::get().setInt("GiveBullets", 1);
     showRewardedVideo();
 }
 
 void DeductionMoney::Ads() { showRewardedVideo(); }
 
 void CoinPrice::update() {
-    if (auto* b = getComponent<Button>()) b->interactable = PrefStore::GetInt("score") >= price;
+    if (auto* b = getComponent<Button>()) b->interactable = EconomyPlatform::get().getInt("score") >= price;
 }
 
 }  // namespace kestrel

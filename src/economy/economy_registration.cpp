@@ -4,16 +4,13 @@
 #include "economy/app_open.h"
 #include "economy/banner_clearance.h"
 #include "economy/deduction_money.h"
+#include "economy/economy_platform.h"
 #include "economy/show_total_quantites_left.h"
-#include "platform/store/pref_store.h"
 
 namespace kestrel {
 
 void registerEconomyComponents() {
-    // Every change of the coin balance is in the log, as it reaches the file.
-    PrefStore::logCommitsOf("score");
-    // The wallet's balances are ints: one stored as another type is told, not zeroed.
-    for (const char* key : {"score", "diamond", "Bullets", "Missiles"}) PrefStore::keepsType(key, PrefType::Int);
+    installEconomyEngineAdapter();
     ComponentRegistry::add<KeepClearOfBanner>("KeepClearOfBanner").field("margin", &KeepClearOfBanner::margin);
     ComponentRegistry::add<CoinPrice>("CoinPrice").field("price", &CoinPrice::price);
     ComponentRegistry::add<DeductionMoney>("DeductionMoney")

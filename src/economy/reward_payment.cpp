@@ -1,7 +1,7 @@
 #include "economy/reward_payment.h"
 
 #include "economy/deduction_money.h"
-#include "platform/store/pref_store.h"
+#include "economy/economy_platform.h"
 
 namespace kestrel::economy {
 
@@ -26,7 +26,7 @@ void payBullets() {
     else DeductionMoney::GrantBullets(500);
 }
 
-bool pending(const char* flag) { return PrefStore::GetInt(flag) == 1; }
+bool pending(const char* flag) { return EconomyPlatform::get().getInt(flag) == 1; }
 
 }  // namespace
 
@@ -49,7 +49,7 @@ void payPendingRewards() {
         if (!pending(f.key)) continue;
         Log::info(f.logText);
         f.pay();
-        PrefStore::SetInt(f.key, 0);
+        EconomyPlatform::get().setInt(f.key, 0);
         paid += (paid.empty() ? "" : ", ") + std::string(f.paidText);
     }
     if (!paid.empty()) {
@@ -60,13 +60,13 @@ void payPendingRewards() {
     // for more advertisements, and the skip must not be paid twice.
     if (pending("SkipLevel")) {
         Log::info("RewardedLevelSkiped");
-        PrefStore::SetInt("SkipLevel", 0);
+        EconomyPlatform::get().setInt("SkipLevel", 0);
         if (RewardLinks::completeRunningLevel) RewardLinks::completeRunningLevel();
     }
 }
 
 void noRewardedAdAvailable() {
-    for (const char* flag : {"GiveDiamond", "WatchaddCoin", "GiveBullets", "SkipLevel"}) PrefStore::SetInt(flag, 0);
+    for (const char* flag : {"GiveDiamond", "WatchaddCoin", "GiveBullets", "SkipLevel"}) EconomyPlatform::get().setInt(flag, 0);
     Engine* engine = Engine::currentOrNull();
     const bool inFlight = RewardLinks::showAdNotAvailableInFlight && RewardLinks::showAdNotAvailableInFlight();
     if (inFlight || (engine && engine->scenes().activeScene() == "GamePlay")) {

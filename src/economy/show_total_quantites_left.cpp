@@ -1,6 +1,6 @@
 #include "economy/show_total_quantites_left.h"
 
-#include "platform/store/pref_store.h"
+#include "economy/economy_platform.h"
 
 #include <fmt/format.h>
 
@@ -31,10 +31,10 @@ void ShowTotalQuantitesLeft::start() {
 
 void ShowTotalQuantitesLeft::update() {
     // Plain decimal, a minus sign when negative, no grouping.
-    const std::string coins = std::to_string(PrefStore::GetInt("score"));
-    const std::string bullets = std::to_string(PrefStore::GetInt("Bullets"));
-    const std::string missiles = std::to_string(PrefStore::GetInt("Missiles"));
-    const std::string diamonds = std::to_string(PrefStore::GetInt("diamond"));
+    const std::string coins = std::to_string(EconomyPlatform::get().getInt("score"));
+    const std::string bullets = std::to_string(EconomyPlatform::get().getInt("Bullets"));
+    const std::string missiles = std::to_string(EconomyPlatform::get().getInt("Missiles"));
+    const std::string diamonds = std::to_string(EconomyPlatform::get().getInt("diamond"));
     auto t = texts();
     for (int i = 0; i < kTextCount; ++i) {
         Text* text = t[i]->get();

@@ -7,7 +7,7 @@
 #include "platform/gui/gui.h"
 #include "platform/input/input.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/render/camera.h"
+#include "platform/render/camera_seam.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/sprite.h"
@@ -21,7 +21,7 @@ namespace kestrel {
 
 namespace {
 
-class EngineFlightPlatform final : public FlightPlatform {
+class EngineFlightPlatform final : public EngineCameras<FlightPlatform> {
 public:
     Component* weaponController(SceneObject& o) override { return o.getComponent<WeaponController>(); }
     // A handle of the wrong kind (content can name any component) does nothing.
@@ -50,12 +50,6 @@ public:
 
     Component* camera(SceneObject& o) override { return o.getComponent<Camera>(); }
     Component* audioListener(SceneObject& o) override { return o.getComponent<AudioListener>(); }
-    Component* mainCamera() override { return Camera::main(); }
-    Component* renderingCamera() override { return Camera::current(); }
-    Vec3 worldToScreenPoint(Component& c, const Vec3& p) override {
-        auto* cam = detail::componentCast<Camera>(&c);
-        return cam ? cam->WorldToScreenPoint(p) : Vec3(0);
-    }
     Vec3 worldToViewportPoint(Component& c, const Vec3& p) override {
         auto* cam = detail::componentCast<Camera>(&c);
         return cam ? cam->WorldToViewportPoint(p) : Vec3(0);

@@ -2,24 +2,6 @@
 
 namespace kestrel {
 
-namespace {
-FlightPlatform& builtIn() {
-    static FlightPlatform p;
-    return p;
-}
-FlightPlatform*& installed() {
-    static FlightPlatform* p = nullptr;
-    return p;
-}
-}  // namespace
-
-FlightPlatform& FlightPlatform::get() {
-    FlightPlatform* p = installed();
-    return p ? *p : builtIn();
-}
-
-void FlightPlatform::install(FlightPlatform* platform) { installed() = platform; }
-
 float FlightPlatform::getFloat(const std::string& key) {
     auto it = memoryFloats_.find(key);
     return it == memoryFloats_.end() ? 0.0f : it->second;

@@ -4,17 +4,15 @@
 // touch-input layer, the player's store, the sensitivity slider, image widgets,
 // the immediate-mode GUI and the game manager's tilt setting.
 //
-// Design note: player control, cameras, pilots and overlays are rules over a
-// few dozen engine calls, and the modules behind those calls were built
-// alongside them. One narrow seam lets the rules be tested against a small fake
-// (tests/flight/fake_flight_platform.h) and run on the real modules through one
-// adapter (flight_engine_adapter.cpp), installed by
-// registerFlightComponents(). Handles are the engine's own components
+// The folder's seam (platform/core/seam.h): tests install a small fake
+// (tests/flight/fake_flight_platform.h); flight_engine_adapter.cpp binds it to
+// the engine and registerFlightComponents() installs that. Handles are the engine's own components
 // (a Camera, a WeaponController ...) passed as Component&, so no module's
 // header leaks into the flight headers. Every call is safe on an object that
 // lacks the component: it does nothing and returns the neutral value.
 
 #include "platform/core/core.h"
+#include "platform/core/seam.h"
 #include "platform/gui/gui.h"  // GuiRect: pixels, origin top-left, y down
 
 #include <string>
@@ -40,15 +38,8 @@ struct FieldCodec<SpriteName> {
     static Json write(const SpriteName& s) { return s.name.empty() ? Json(nullptr) : Json(s.name); }
 };
 
-class FlightPlatform {
+class FlightPlatform : public Seam<FlightPlatform>, public CameraSeam {
 public:
-    virtual ~FlightPlatform() = default;
-
-    // The installed services; a built-in one (no cameras, no input, store keys
-    // kept in memory) until the engine adapter or a test installs another.
-    static FlightPlatform& get();
-    // Not owned; null restores the built-in one.
-    static void install(FlightPlatform* platform);
 
     // Weapons: the aircraft's weapon controller and its launchers.
     virtual Component* weaponController(SceneObject&) { return nullptr; }
@@ -64,16 +55,11 @@ public:
     // Refills launcher `index`'s clip from its reserve (the RELOAD button's operation).
     virtual void reloadWeapon(Component& /*weaponController*/, int /*index*/) {}
 
-    // Cameras. Enabling one is the core's Component::setEnabled.
+    // Cameras (and mainCamera, renderingCamera, worldToScreenPoint: CameraSeam).
+    // Enabling one is the core's Component::setEnabled.
     virtual Component* camera(SceneObject&) { return nullptr; }
     virtual Component* audioListener(SceneObject&) { return nullptr; }
-    virtual Component* mainCamera() { return nullptr; }
-    // The camera rendering now, or the last one drawn; null before any.
-    virtual Component* renderingCamera() { return nullptr; }
-    // Pixels with the origin at the bottom-left; z the depth along the view
-    // axis, negative behind.
-    virtual Vec3 worldToScreenPoint(Component& /*camera*/, const Vec3&) { return {0, 0, 0}; }
-    // x, y in [0, 1] across the screen; z as above.
+    // x, y in [0, 1] across the screen; z the depth, as worldToScreenPoint's.
     virtual Vec3 worldToViewportPoint(Component& /*camera*/, const Vec3&) { return {0, 0, 0}; }
 
     // Bodies and renderers.
@@ -132,5 +118,8 @@ public:
 private:
     std::unordered_map<std::string, float> memoryFloats_;
 };
+
+// Binds the seam to the engine's modules; registerFlightComponents() calls it.
+void installFlightEngineAdapter();
 
 }  // namespace kestrel

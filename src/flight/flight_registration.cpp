@@ -2,6 +2,7 @@
 
 #include "flight/ai_controller.h"
 #include "flight/enemy_spawner.h"
+#include "flight/flight_platform.h"
 #include "flight/flight_system.h"
 #include "flight/flight_view.h"
 #include "flight/indicator.h"

@@ -6,7 +6,5 @@ namespace kestrel {
 
 // Also binds the flight components' engine seam to the engine's modules.
 void registerFlightComponents();
-// Binds the seam again (after a test has installed and removed its own).
-void installFlightEngineAdapter();
 
 }  // namespace kestrel

@@ -3,70 +3,71 @@
 // progress record, text and image widgets, the main camera's projection, the
 // global audio pause, the keyboard, window focus and the application services.
 //
-// Design note: the flow is a few hundred lines of rules (outcome, unlocks,
-// panels, timers) over these calls, and the engine modules behind them were
-// built alongside it. One narrow seam lets the rules run against a small fake in
-// tests; the built-in implementation calls the real modules. Widgets are
+// The folder's seam (platform/core/seam.h): tests install a small fake
+// (tests/gameplay/gameplay_world.h); gameplay_engine_adapter.cpp binds it to
+// the engine and registerGameplayComponents() installs that. Widgets are
 // addressed by the scene object that carries them, so content names them by
 // path. Every call is safe on an object without the widget: it does nothing and
 // returns the neutral value.
 
 #include "platform/core/core.h"
+#include "platform/core/seam.h"
 #include "platform/input/input.h"
 
 #include <string>
+#include <unordered_map>
 
 namespace kestrel {
 
-class GameplayPlatform {
+class GameplayPlatform : public Seam<GameplayPlatform>, public CameraSeam {
 public:
-    virtual ~GameplayPlatform() = default;
-
-    // The installed services: the built-in one (the engine's modules) unless a
-    // test installs another.
-    static GameplayPlatform& get();
-    // Not owned; null restores the built-in one.
-    static void install(GameplayPlatform* platform);
-
     // The level-progress record (Preferences): "level" and "levelUnlock", both 1
     // when unset. A write saves all eight keys of the record and flushes the store.
-    virtual int level();
-    virtual void setLevel(int level);
-    virtual int levelUnlock();
-    virtual void setLevelUnlock(int levelUnlock);
+    virtual int level() { return memoryInt("level", 1); }
+    virtual void setLevel(int level) { memoryInts_["level"] = level; }
+    virtual int levelUnlock() { return memoryInt("levelUnlock", 1); }
+    virtual void setLevelUnlock(int levelUnlock) { memoryInts_["levelUnlock"] = levelUnlock; }
 
     // Any other integer key of the player's store; unset reads as 0.
-    virtual int getInt(const std::string& key);
-    virtual void setInt(const std::string& key, int value);
+    virtual int getInt(const std::string& key) { return memoryInt(key, 0); }
+    virtual void setInt(const std::string& key, int value) { memoryInts_[key] = value; }
 
     // Widgets found on the object given.
-    virtual void setText(SceneObject&, const std::string&);
-    virtual void setImageColor(SceneObject&, const Color&);
+    virtual void setText(SceneObject&, const std::string&) {}
+    virtual void setImageColor(SceneObject&, const Color&) {}
     // Width and height of the widget's on-screen rectangle in whole pixels.
-    virtual Vec2 pixelSize(SceneObject&);
+    virtual Vec2 pixelSize(SceneObject&) { return {0, 0}; }
     // Places the widget at a screen point: pixels, origin bottom-left.
-    virtual void setScreenPosition(SceneObject&, const Vec3&);
+    virtual void setScreenPosition(SceneObject&, const Vec3&) {}
     // The widget's on-screen rectangle (x0, y0, x1, y1: pixels, origin bottom-left); false
     // when the object is no widget or is not shown.
-    virtual bool screenBox(SceneObject&, Vec4& /*out*/);
+    virtual bool screenBox(SceneObject&, Vec4& /*out*/) { return false; }
 
-    // The main camera's projection of a world point: pixels from the bottom-left,
-    // z the depth. False when there is no main camera.
-    virtual bool worldToScreenPoint(const Vec3&, Vec3&);
+    // Cameras: mainCamera, renderingCamera, worldToScreenPoint (CameraSeam).
 
     // The engine's global audio pause (the game's, not the window's).
-    virtual void setAudioPaused(bool);
+    virtual void setAudioPaused(bool) {}
 
     // True in the frame the key went down.
-    virtual bool keyDown(KeyCode);
+    virtual bool keyDown(KeyCode) { return false; }
     // True in the frame the virtual button ("Cancel": Escape or a controller's Start) went down.
-    virtual bool buttonDown(const std::string& name);
+    virtual bool buttonDown(const std::string& /*name*/) { return false; }
     // False while the window (or the app on a phone) is in the background.
-    virtual bool hasFocus();
+    virtual bool hasFocus() { return true; }
 
-    virtual bool networkReachable();
-    virtual void quit();
+    virtual bool networkReachable() { return true; }
+    virtual void quit() {}
+
+private:
+    int memoryInt(const std::string& key, int unset) const {
+        auto it = memoryInts_.find(key);
+        return it == memoryInts_.end() ? unset : it->second;
+    }
+    std::unordered_map<std::string, int> memoryInts_;
 };
+
+// Binds the seam to the engine's modules; registerGameplayComponents() calls it.
+void installGameplayEngineAdapter();
 
 // Enables the first component of the named registered type on the object
 // ("Animator", "AudioSource"); false when there is none.

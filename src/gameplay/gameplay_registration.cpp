@@ -4,6 +4,7 @@
 #include "flight/flight_view.h"
 #include "gameplay/enemy_left.h"
 #include "gameplay/game_manager.h"
+#include "gameplay/gameplay_platform.h"
 #include "gameplay/kill_popups.h"
 #include "gameplay/level_counters.h"
 #include "gameplay/level_manager.h"
@@ -68,6 +69,7 @@ void listenToCombat() {
 }  // namespace
 
 void registerGameplayComponents() {
+    installGameplayEngineAdapter();
     registerLevelManager();
     registerGameManager();
     registerWinConditions();

@@ -41,11 +41,14 @@ void KillPopups::onGui() {
     const double now = Time::time();
     const float h = static_cast<float>(Screen::height());
     const float u = std::max(1.0f, h / 720.0f);
+    GameplayPlatform& platform = GameplayPlatform::get();
+    Component* camera = platform.mainCamera();
+    if (!camera) return;
     for (const Popup& q : popups()) {
         const float age = static_cast<float>(now - q.since);
         if (age < 0 || age > Duration) continue;
-        Vec3 s;
-        if (!GameplayPlatform::get().worldToScreenPoint(q.at, s) || s.z <= 0) continue;
+        const Vec3 s = platform.worldToScreenPoint(*camera, q.at);
+        if (s.z <= 0) continue;
         GuiStyle style;
         style.alignment = TextAnchor::MiddleCenter;
         style.fontSize = 30 * u;

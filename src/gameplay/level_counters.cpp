@@ -1,6 +1,6 @@
 #include "gameplay/level_counters.h"
 
-#include "weapons/weapons_platform.h"
+#include "gameplay/gameplay_platform.h"
 
 #include <cstdint>
 
@@ -9,7 +9,7 @@ namespace kestrel {
 namespace {
 using math::addSaturating;
 void show3(const Ref<SceneObject>& a, const Ref<SceneObject>& b, const Ref<SceneObject>& c, const std::string& text) {
-    WeaponsPlatform& p = WeaponsPlatform::get();
+    GameplayPlatform& p = GameplayPlatform::get();
     for (const Ref<SceneObject>* r : {&a, &b, &c})
         if (SceneObject* o = r->get()) p.setText(*o, text);
 }
@@ -23,14 +23,14 @@ void Statistics::start() {
 }
 
 void Statistics::CoinScore() {
-    myscore = WeaponsPlatform::get().getInt("score");
+    myscore = GameplayPlatform::get().getInt("score");
     show3(scores, scores1, scores2, numberText(myscore));
 }
 
 void Statistics::Diamondsadd() {
     // The stored total is the player's: bought and rewarded diamonds stay. (The start once
     // replaced it with a random 500 .. 1499, which lost every purchase.)
-    WeaponsPlatform& p = WeaponsPlatform::get();
+    GameplayPlatform& p = GameplayPlatform::get();
     dimaonds = p.getInt("diamond");
     Dimaoondscore = dimaonds;
     Diamonndcurrentscore = 0;
@@ -72,8 +72,8 @@ void ScoreScript::start() {
 }
 
 void ScoreScript::update() {
-    score = WeaponsPlatform::get().getInt("score");
-    if (SceneObject* t = textScore.get()) WeaponsPlatform::get().setText(*t, numberText(score));
+    score = GameplayPlatform::get().getInt("score");
+    if (SceneObject* t = textScore.get()) GameplayPlatform::get().setText(*t, numberText(score));
 }
 
 void ScoreScript::NewRandomObject() {
@@ -93,8 +93,8 @@ void ScoreScript::Coinsadd() {
     int drawn = Random::range(100, 200);
     score = addSaturating(score, drawn);
     currentscore = drawn;
-    if (SceneObject* t = textScore.get()) WeaponsPlatform::get().setText(*t, numberText(score));
-    WeaponsPlatform::get().setInt("score", score);
+    if (SceneObject* t = textScore.get()) GameplayPlatform::get().setText(*t, numberText(score));
+    GameplayPlatform::get().setInt("score", score);
     currentscore = 0;
 }
 

@@ -153,8 +153,8 @@ void MissionWayPoint::update() {
     if (SceneObject* marker = img.get(); marker && target) {
         const Vec2 size = platform.pixelSize(*marker);
         const Vec3 targetPos = target->transform().position();
-        Vec3 projected{0, 0, 0};
-        if (platform.worldToScreenPoint(targetPos, projected)) {
+        if (Component* camera = platform.mainCamera()) {
+            Vec3 projected = platform.worldToScreenPoint(*camera, targetPos);
             // Behind the camera the projection comes out mirrored: flip it back to the side it is on.
             const bool ahead = projected.z >= 0;
             if (!ahead) projected.x = static_cast<float>(Screen::width()) - projected.x;

@@ -1,11 +1,11 @@
 #include "weapons/combat_links.h"
 
-#include "platform/minimap/minimap.h"
+#include "weapons/weapons_platform.h"
 
 namespace kestrel {
 
 void reportEnemyDown(SceneObject& enemy) {
-    Minimap::RemoveMarker(enemy);
+    WeaponsPlatform::get().removeMapMarker(enemy);
     if (CombatLinks::rewardEarned) CombatLinks::rewardEarned();
     if (CombatLinks::enemyDown) CombatLinks::enemyDown(enemy);
 }

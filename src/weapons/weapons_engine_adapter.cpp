@@ -8,7 +8,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/render/camera.h"
+#include "platform/render/camera_seam.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/texture.h"
@@ -33,7 +33,7 @@ const Texture& whitePixel() {
     return t;
 }
 
-class EnginePlatform : public WeaponsPlatform {
+class EnginePlatform final : public EngineCameras<WeaponsPlatform> {
 public:
     Component* rigidbody(SceneObject& o) override { return o.getComponent<Rigidbody>(); }
     Vec3 velocity(Component& b) override {
@@ -86,12 +86,7 @@ public:
     void setLightIntensity(Component& l, float v) override {
         if (auto* li = detail::componentCast<Light>(&l)) li->intensity = v;
     }
-    Component* mainCamera() override { return Camera::main(); }
-    Component* renderingCamera() override { return Camera::current(); }
-    Vec3 worldToScreenPoint(Component& cam, const Vec3& p) override {
-        auto* c = detail::componentCast<Camera>(&cam);
-        return c ? c->WorldToScreenPoint(p) : Vec3(0);
-    }
+    void removeMapMarker(SceneObject& o) override { Minimap::RemoveMarker(o); }
     bool soundExists(const std::string& name) override { return Assets::find<AudioClip>(name) != nullptr; }
     Component* audioSource(SceneObject& o, bool addIfMissing) override {
         if (auto* s = o.getComponent<AudioSource>()) return s;

@@ -2,24 +2,6 @@
 
 namespace kestrel {
 
-namespace {
-WeaponsPlatform& builtIn() {
-    static WeaponsPlatform p;
-    return p;
-}
-WeaponsPlatform*& installed() {
-    static WeaponsPlatform* p = nullptr;
-    return p;
-}
-}  // namespace
-
-WeaponsPlatform& WeaponsPlatform::get() {
-    WeaponsPlatform* p = installed();
-    return p ? *p : builtIn();
-}
-
-void WeaponsPlatform::install(WeaponsPlatform* platform) { installed() = platform; }
-
 int WeaponsPlatform::getInt(const std::string& key) {
     auto it = memoryInts_.find(key);
     return it == memoryInts_.end() ? 0 : it->second;

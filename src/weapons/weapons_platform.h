@@ -3,17 +3,15 @@
 // bodies and physics queries, sounds, particle systems, lights, text and image
 // widgets, cameras, the immediate-mode GUI and the player's store.
 //
-// Design note: the game logic here is a few hundred rules over these calls, and
-// the engine modules behind them (physics, audio, UI, render, store) were built
-// alongside it. One narrow seam lets the rules be tested against a small fake
-// (tests/weapons/fake_platform.h) and run on the real modules through one
-// adapter (weapons_engine_adapter.cpp), installed by registerWeaponsComponents().
-// Handles are the engine's own components (a Rigidbody, a collider, an
+// The folder's seam (platform/core/seam.h): tests install a small fake
+// (tests/weapons/fake_platform.h); weapons_engine_adapter.cpp binds it to the
+// engine and registerWeaponsComponents() installs that. Handles are the engine's own components (a Rigidbody, a collider, an
 // AudioSource ...) passed as Component&, so nothing engine-specific leaks into
 // the game headers. Every call is safe on a handle of the wrong kind: it does
 // nothing and returns the neutral value.
 
 #include "platform/core/core.h"
+#include "platform/core/seam.h"
 #include "platform/gui/gui.h"  // GuiRect: pixels, origin top-left, y down
 
 #include <optional>
@@ -52,15 +50,8 @@ struct OverlapHit {
     Ref<SceneObject> object;  // the collider's object
 };
 
-class WeaponsPlatform {
+class WeaponsPlatform : public Seam<WeaponsPlatform>, public CameraSeam {
 public:
-    virtual ~WeaponsPlatform() = default;
-
-    // The installed services; a built-in one that does nothing (and keeps store
-    // keys in memory) until the engine adapter or a test installs another.
-    static WeaponsPlatform& get();
-    // Not owned; null restores the built-in one.
-    static void install(WeaponsPlatform* platform);
 
     // Rigid bodies and colliders.
     virtual Component* rigidbody(SceneObject&) { return nullptr; }
@@ -107,10 +98,10 @@ public:
     virtual void setFillAmount(SceneObject&, float) {}
     virtual void setImageColor(SceneObject&, const Color&) {}
 
-    // Cameras: projection to pixels with the origin at the bottom-left, z the depth.
-    virtual Component* mainCamera() { return nullptr; }
-    virtual Component* renderingCamera() { return nullptr; }
-    virtual Vec3 worldToScreenPoint(Component& /*camera*/, const Vec3&) { return {0, 0, 0}; }
+    // Cameras: mainCamera, renderingCamera, worldToScreenPoint (CameraSeam).
+
+    // Takes the object's marker off the minimap (a downed enemy).
+    virtual void removeMapMarker(SceneObject&) {}
 
     // Immediate-mode GUI, only inside the GUI pass.
     virtual void drawTexture(const GuiRect&, const Texture&) {}

@@ -11,10 +11,9 @@
 #include "weapons/weapon_controller.h"
 #include "weapons/weapon_launcher.h"
 #include "weapons/weapons_hud.h"
+#include "weapons/weapons_platform.h"
 
 namespace kestrel {
-
-void installWeaponsEngineAdapter();
 
 namespace {
 template <class T>

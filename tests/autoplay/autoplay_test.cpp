@@ -2,11 +2,11 @@
 // nearest enemy and fires only when the round would hit, and near the ground it
 // pulls up instead of shooting.
 
+#include "autoplay/autoplay.h"
 #include "content/registration.h"
-#include "flight/flight_registration.h"
+#include "flight/flight_platform.h"
 #include "flight/flight_system.h"
 #include "flight/player_controller.h"
-#include "autoplay/autoplay.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"

@@ -1,4 +1,4 @@
-// The built-in gameplay seam over the engine's own modules.
+// The gameplay seam bound to the engine's own modules.
 
 #include "gameplay/gameplay_platform.h"
 
@@ -19,8 +19,8 @@ namespace {
 
 struct SeamWorld : TestWorld {
     PrefStore store;
-    GameplayPlatform& platform = GameplayPlatform::get();
-    SeamWorld() { registerAllComponents(); }
+    // Registration installs the engine's binding of the seam.
+    GameplayPlatform& platform = (registerAllComponents(), GameplayPlatform::get());
 };
 
 TEST(GameplayPlatform, WritesTextsAndImageColoursOfTheWidgetsOnTheObject) {
@@ -54,13 +54,14 @@ TEST(GameplayPlatform, ProgressGoesThroughTheRecordAndFlagsStraightToTheStore) {
 TEST(GameplayPlatform, ProjectsThroughTheMainCameraWhenThereIsOne) {
     SeamWorld w;
     Screen::setSize(1280, 720);
-    Vec3 out;
-    EXPECT_FALSE(w.platform.worldToScreenPoint({0, 0, 10}, out));
+    EXPECT_EQ(w.platform.mainCamera(), nullptr);
     auto& cam = w.object("Main Camera");
     cam.setTag("MainCamera");
     cam.addComponent<Camera>();
     w.step();
-    ASSERT_TRUE(w.platform.worldToScreenPoint({0, 0, 10}, out));
+    Component* main = w.platform.mainCamera();
+    ASSERT_NE(main, nullptr);
+    const Vec3 out = w.platform.worldToScreenPoint(*main, {0, 0, 10});
     EXPECT_NEAR(out.x, 640, 0.5f);
     EXPECT_NEAR(out.y, 360, 0.5f);
     EXPECT_GT(out.z, 0);

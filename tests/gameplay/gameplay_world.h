@@ -6,6 +6,7 @@
 #include "gameplay/game_manager.h"
 #include "gameplay/gameplay_platform.h"
 #include "gameplay/mission_presentation.h"
+#include "gameplay/preferences.h"
 #include "platform/store/pref_store.h"
 #include "support/test_world.h"
 
@@ -30,14 +31,20 @@ public:
     bool hasCamera = true;
     Vec3 projection{0, 0, 0};  // what the main camera gives for any point
 
+    // The store and its progress record are the engine's (the world's memory-only store).
+    int level() override { return Preferences::Instance()->Level; }
+    void setLevel(int level) override { Preferences::Instance()->Level = level; }
+    int levelUnlock() override { return Preferences::Instance()->LevelUnlock; }
+    void setLevelUnlock(int levelUnlock) override { Preferences::Instance()->LevelUnlock = levelUnlock; }
+    int getInt(const std::string& key) override { return PrefStore::GetInt(key); }
+    void setInt(const std::string& key, int value) override { PrefStore::SetInt(key, value); }
+
     void setText(SceneObject& o, const std::string& t) override { texts[&o] = t; }
     void setImageColor(SceneObject& o, const Color& c) override { colors[&o] = c; }
     Vec2 pixelSize(SceneObject& o) override { return sizes.count(&o) ? sizes[&o] : Vec2{0, 0}; }
     void setScreenPosition(SceneObject& o, const Vec3& p) override { positions[&o] = p; }
-    bool worldToScreenPoint(const Vec3&, Vec3& out) override {
-        out = projection;
-        return hasCamera;
-    }
+    Component* mainCamera() override { return hasCamera ? &camera_ : nullptr; }
+    Vec3 worldToScreenPoint(Component&, const Vec3&) override { return projection; }
     void setAudioPaused(bool on) override { audioPaused = on; }
     bool keyDown(KeyCode key) override { return keysDown.count(key) > 0; }
     bool buttonDown(const std::string& name) override { return buttonsDown.count(name) > 0; }
@@ -49,6 +56,10 @@ public:
         auto it = texts.find(o.get());
         return it == texts.end() ? std::string() : it->second;
     }
+
+private:
+    struct StandInCamera : Component {};
+    StandInCamera camera_;  // the handle mainCamera gives; projection says what it shows
 };
 
 class GameplayWorld : public TestWorld {

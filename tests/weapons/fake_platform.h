@@ -5,6 +5,7 @@
 // a pinhole camera and a recorded GUI. Installed for the life of the object.
 
 #include "content/registration.h"
+#include "gameplay/gameplay_platform.h"
 #include "platform/core/screen.h"
 #include "platform/render/texture.h"
 #include "support/test_world.h"
@@ -55,6 +56,21 @@ struct FakeCamera : Component {
     float focal = 500;  // pixels per unit at depth 1
 };
 
+// The level counters (gameplay's seam) write their texts on the same fake widgets
+// and their keys into the same store as the weapons.
+class FakeCounterPlatform : public GameplayPlatform {
+public:
+    explicit FakeCounterPlatform(WeaponsPlatform& store) : store_(store) {}
+    void setText(SceneObject& o, const std::string& t) override {
+        if (auto* f = o.getComponent<FakeText>()) f->text = t;
+    }
+    int getInt(const std::string& key) override { return store_.getInt(key); }
+    void setInt(const std::string& key, int value) override { store_.setInt(key, value); }
+
+private:
+    WeaponsPlatform& store_;
+};
+
 class FakePlatform : public WeaponsPlatform {
 public:
     struct Draw {
@@ -70,8 +86,12 @@ public:
     FakePlatform() {
         registerAllComponents();
         install(this);
+        GameplayPlatform::install(&counters_);
     }
-    ~FakePlatform() override { install(nullptr); }
+    ~FakePlatform() override {
+        install(nullptr);
+        GameplayPlatform::install(nullptr);
+    }
 
     std::vector<PointSound> pointSounds;
     std::vector<std::pair<float, int>> rumbles;  // strength, ms
@@ -193,6 +213,9 @@ public:
     static T* as(Component& c) {
         return dynamic_cast<T*>(&c);
     }
+
+private:
+    FakeCounterPlatform counters_{*this};
 };
 
 inline std::shared_ptr<Texture> testTexture(int w, int h) {

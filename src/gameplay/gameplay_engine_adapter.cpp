@@ -1,0 +1,76 @@
+// The gameplay seam bound to the engine's modules: the player's store and its
+// progress record, text and image widgets, cameras, the global audio pause, the
+// keyboard and virtual buttons, window focus and the application services.
+#include "gameplay/gameplay_platform.h"
+#include "gameplay/preferences.h"
+#include "platform/app/services.h"
+#include "platform/audio/audio.h"
+#include "platform/render/camera_seam.h"
+#include "platform/render/window.h"
+#include "platform/store/pref_store.h"
+#include "platform/ui/widgets.h"
+
+#include <cmath>
+
+namespace kestrel {
+
+namespace {
+
+class EngineGameplayPlatform final : public EngineCameras<GameplayPlatform> {
+public:
+    int level() override { return Preferences::Instance()->Level; }
+    void setLevel(int level) override { Preferences::Instance()->Level = level; }
+    int levelUnlock() override { return Preferences::Instance()->LevelUnlock; }
+    void setLevelUnlock(int levelUnlock) override { Preferences::Instance()->LevelUnlock = levelUnlock; }
+
+    int getInt(const std::string& key) override { return PrefStore::GetInt(key); }
+    void setInt(const std::string& key, int value) override { PrefStore::SetInt(key, value); }
+
+    void setText(SceneObject& o, const std::string& text) override {
+        if (Text* t = o.getComponent<Text>()) t->text = text;
+    }
+    void setImageColor(SceneObject& o, const Color& c) override {
+        if (Image* i = o.getComponent<Image>()) i->color = c;
+    }
+    Vec2 pixelSize(SceneObject& o) override {
+        RectTransform* rt = o.getComponent<RectTransform>();
+        if (!rt) return {0, 0};
+        const Vec2 size = rt->screenSize();
+        return {std::round(size.x), std::round(size.y)};
+    }
+    void setScreenPosition(SceneObject& o, const Vec3& p) override {
+        // A widget's transform position is its place on screen in pixels; its layout
+        // reads the move back into its anchored position.
+        o.transform().setPosition(p);
+    }
+    bool screenBox(SceneObject& o, Vec4& out) override {
+        RectTransform* rt = o.getComponent<RectTransform>();
+        if (!rt || !o.activeInHierarchy()) return false;
+        const UiRect r = rt->screenRect();
+        out = {r.x, r.y, r.x + r.width, r.y + r.height};
+        return true;
+    }
+
+    void setAudioPaused(bool on) override { Audio::setPaused(on); }
+
+    bool keyDown(KeyCode key) override { return Input::getKeyDown(key); }
+    bool buttonDown(const std::string& name) override { return Input::getButtonDown(name); }
+    bool hasFocus() override {
+        Window* w = Window::current();
+        return !w || w->focused();
+    }
+
+    bool networkReachable() override {
+        return AppServices::internetReachability() != NetworkReachability::NotReachable;
+    }
+    void quit() override { AppServices::Quit(); }
+};
+
+}  // namespace
+
+void installGameplayEngineAdapter() {
+    static EngineGameplayPlatform platform;
+    GameplayPlatform::install(&platform);
+}
+
+}  // namespace kestrel

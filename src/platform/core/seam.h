@@ -1,0 +1,56 @@
+#pragma once
+// How game code reaches the engine's modules: each game folder declares one seam,
+// `class XPlatform : public Seam<XPlatform>`, in `<folder>/<folder>_platform.h`.
+//
+//  - Its virtual calls are the engine services the folder's rules use (the
+//    player's store, widgets, cameras, bodies, sounds, input, the application).
+//    The base class's calls do nothing and return the neutral value, with store
+//    keys kept in memory: that is the built-in seam, in use until one is installed.
+//  - `<folder>_engine_adapter.cpp` overrides them on the engine's modules, and the
+//    folder's `registerXComponents()` installs it.
+//  - A test installs a fake of its own (and null puts the built-in back).
+//
+// The calls several seams share are declared once, below, and bound to the
+// engine once (platform/render/camera_seam.h).
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+
+namespace kestrel {
+
+template <class P>
+class Seam {
+public:
+    // The installed services, or the built-in ones.
+    static P& get() {
+        P* p = installed();
+        return p ? *p : builtIn();
+    }
+    // Not owned; null restores the built-in one.
+    static void install(P* platform) { installed() = platform; }
+
+private:
+    static P& builtIn() {
+        static P p;
+        return p;
+    }
+    static P*& installed() {
+        static P* p = nullptr;
+        return p;
+    }
+};
+
+// Cameras and their projection, as every seam that draws over the world sees them.
+class CameraSeam {
+public:
+    virtual ~CameraSeam() = default;
+    // The main camera (tagged "MainCamera", else the first enabled one); null when none.
+    virtual Component* mainCamera() { return nullptr; }
+    // The camera rendering now, or the last one drawn; null before any.
+    virtual Component* renderingCamera() { return nullptr; }
+    // Pixels with the origin at the bottom-left; z the depth along the view axis,
+    // negative behind. A handle that is no camera gives (0, 0, 0).
+    virtual Vec3 worldToScreenPoint(Component& /*camera*/, const Vec3&) { return {0, 0, 0}; }
+};
+
+}  // namespace kestrel
