@@ -70,10 +70,64 @@ void AIController::targetScan() {
     FlightSystem* f = flight.get();
     Scene& scene = Scene::current();
     const SceneObject* self = &object();
+    const Vec3 pos = transform().position();
+    const bool lockDelayPassed = now() > timetolockcount + TimeToLock;
+    // Every live object of the target tags gets, in creation order, a lock draw (while the
+    // pilot has no target, within DistanceLock) and a firing test (shootTarget). The test
+    // of one beyond DistanceAttack only speeds the plane up, draws nothing and touches
+    // nothing else the scan reads, so only the objects within reach are visited, from
+    // the scene's grid; the far ones' speed-ups are counted and applied after the scan.
+    int farOnes = 0;
+    const SceneObject* lastSeen = nullptr;  // the last one tested: its cosine stays in `dot`
+    for (const std::string& tag : TargetTag) {
+        float reach = DistanceAttack;
+        if (lockDelayPassed && !Target) reach = std::max(reach, DistanceLock);
+        scene.nearTag(tag, pos, reach, nearScratch_);
+        size_t live = scene.countLiveWithTag(tag);
+        if (self->activeInHierarchy() && self->compareTag(tag) && !self->destroying()) live--;
+        size_t visited = 0;
+        for (SceneObject* o : nearScratch_) {
+            // A pilot whose own tag is among its targets must not lock or shoot at itself.
+            if (o == self || o->destroying()) continue;
+            ++visited;
+            const Vec3 p = o->transform().position();
+            if (lockDelayPassed && math::distance(pos, p) < DistanceLock && !Target) {
+                int r = Random::range(0, 100);
+                if (r >= 81) {
+                    Target = o;
+                    f->FollowTarget = true;
+                    AIstate = AIState::Attacking;
+                    timestatetemp = now();
+                    WeaponSelected = Random::range(0, launcherCount());
+                }
+            }
+            if (math::distance(pos, p) > DistanceAttack) ++farOnes;
+            else shootTarget(p);
+        }
+        farOnes += static_cast<int>(live - std::min(live, visited));
+        const auto& all = scene.objectsWithTag(tag);
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (*it != self && !(*it)->destroying()) {
+                lastSeen = *it;
+                break;
+            }
+    }
+    if (lastSeen) dot = math::dot(math::normalize(lastSeen->transform().position() - pos), transform().forward());
+    // Speeding up again and again closes on SpeedMax; once a step changes nothing, no later one will.
+    for (int i = 0; i < farOnes; ++i) {
+        const float before = f->moveSpeed();
+        f->SpeedUp();
+        if (f->moveSpeed() == before) break;
+    }
+}
+
+void AIController::scanEveryObject() {
+    FlightSystem* f = flight.get();
+    Scene& scene = Scene::current();
+    const SceneObject* self = &object();
     for (const std::string& tag : TargetTag) {
         std::vector<SceneObject*> found = scene.findObjectsWithTag(tag);
         for (SceneObject* o : found) {
-            // A pilot whose own tag is among its targets must not lock or shoot at itself.
             if (o == self || o->destroying()) continue;
             const Vec3 p = o->transform().position();
             if (now() > timetolockcount + TimeToLock && math::distance(transform().position(), p) < DistanceLock &&

@@ -7,9 +7,9 @@
 // scene's BattleCenter keeps every pilot in the battle area.
 //
 // Cost: a patrolling pilot tests every object of its target tags every frame
-// (a lock draw and a firing test each), so a battle of n pilots hunting each
-// other is O(n^2) per frame by design; the per-object work is a few vector
-// operations and one random draw, no allocation beyond the tag lookup.
+// (a lock draw and a firing test each), but only those within reach cost
+// anything: it asks the scene's grid for them (Scene::nearTag), and the rest
+// only speed the plane up. A battle of n pilots at a given density costs O(n).
 
 #include "platform/core/core.h"
 #include "platform/core/enum_names.h"
@@ -50,6 +50,11 @@ public:
     void update() override;
 
     // Steps of the pilot, public so tests and tools can drive them.
+    // The patrol's scan: a lock draw and a firing test for each object of the target tags.
+    void targetScan();
+    // The same scan as a walk of every object of the tags: slower, the same draws, the
+    // same outcome. Kept as the reference the grid's scan is tested against.
+    void scanEveryObject();
     void TargetBehaviorCal();
     bool shootTarget(const Vec3& targetPos);
     void turnPosition();
@@ -63,7 +68,6 @@ public:
     double stateTime() const { return timestatetemp; }
 
 private:
-    void targetScan();
     void fire(int index);
     int launcherCount() const;
 
@@ -76,6 +80,7 @@ private:
     TargetBehavior targetHavior = TargetBehavior::Static;
     Vec3 targetpositionTemp{0, 0, 0};
     float dot = 0;
+    std::vector<SceneObject*> nearScratch_;  // the scan's candidates, kept to save allocations
 };
 
 // Turret or gun post: turns towards the nearest tagged object and fires while

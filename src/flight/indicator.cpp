@@ -65,7 +65,8 @@ void Indicator::DrawNavEnemy() {
     const Vec3 pos = jet.position(), fwd = jet.forward();
     Scene& scene = Scene::current();
     for (size_t i = 0; i < TargetTag.size(); ++i) {
-        for (SceneObject* o : scene.findObjectsWithTag(TargetTag[i])) {
+        scene.nearTag(TargetTag[i], pos, DistanceSee, nearScratch_);
+        for (SceneObject* o : nearScratch_) {
             if (o->destroying()) continue;
             const Vec3 op = o->transform().position();
             const Vec3 u = math::normalize(op - pos);

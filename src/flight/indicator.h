@@ -47,6 +47,9 @@ public:
 
 protected:
     void drawCrosshair(const Texture* tex, const Vec2& offset);
+
+private:
+    std::vector<SceneObject*> nearScratch_;  // the markers in range, from the scene's grid
 };
 
 class ModernIndicator : public Indicator {

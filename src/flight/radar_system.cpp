@@ -103,7 +103,12 @@ void RadarSystem::onGui() {
             warnedMissing = true;
             continue;
         }
-        DrawNav(scene.findObjectsWithTag(EnemyTag[i]), tex);
+        // Only what is within the radar's range can show.
+        if (const SceneObject* p = Player.get())
+            scene.nearTag(EnemyTag[i], p->transform().position(), Distance * Scale, nearScratch_);
+        else
+            nearScratch_.clear();
+        DrawNav(nearScratch_, tex);
     }
     // Cancels the map rotation, so the compass stays fixed with MapRotation and
     // turns with the heading without it.

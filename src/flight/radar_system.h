@@ -63,6 +63,7 @@ private:
     Vec2 inposition{0, 0};
     bool warnedMissing = false;
     float fit_ = 1;  // ReferenceResolution's scale, as of the last anchor step
+    std::vector<SceneObject*> nearScratch_;  // the blips in range, from the scene's grid
 };
 
 void registerRadarComponents();

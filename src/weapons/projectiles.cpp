@@ -76,7 +76,8 @@ void MoverMissile::search() {
     float best = 2147483648.0f;
     Scene& scene = Scene::current();
     for (const std::string& tag : TargetTag) {
-        for (SceneObject* o : scene.findObjectsWithTag(tag)) {
+        scene.nearTag(tag, pos, static_cast<float>(DistanceLock), nearScratch_);
+        for (SceneObject* o : nearScratch_) {
             Vec3 op = o->transform().position();
             float d = math::distance(op, pos);
             if (math::dot(math::normalize(op - pos), fwd) >= TargetLockDirection && d < static_cast<float>(DistanceLock)) {

@@ -56,6 +56,7 @@ private:
     bool locked = false;
     int32_t timetorock = 0;
     float timeCount = 0;
+    std::vector<SceneObject*> nearScratch_;  // lock candidates from the scene's grid
 };
 
 }  // namespace kestrel

@@ -333,16 +333,18 @@ void WeaponLauncher::lockAcquire() {
     const Vec3 fwd = transform().forward();
     Scene& scene = Scene::current();
     for (const std::string& tag : TargetTag) {
-        std::vector<SceneObject*> found = scene.findObjectsWithTag(tag);
-        if (found.empty()) continue;
+        if (scene.countWithTag(tag) == 0) continue;
         SceneObject* aim = AimObject.get();
         if (aim && aim->compareTag(tag)) {
             float d = math::distance(aim->transform().position(), pos);
             if (d < DistanceLock && delayPassed) target = aim;
             continue;
         }
+        if (!delayPassed) continue;  // nothing below could take a lock
+        // The nearest in the cone within DistanceLock; the first in creation order of equals.
         float best = 2147483648.0f;
-        for (SceneObject* o : found) {
+        scene.nearTag(tag, pos, DistanceLock, nearScratch_);
+        for (SceneObject* o : nearScratch_) {
             Vec3 op = o->transform().position();
             if (math::dot(dirTo(pos, op), fwd) < AimDirection) continue;
             float d = math::distance(op, pos);
@@ -371,8 +373,11 @@ void WeaponLauncher::onGui() {
         const Vec3 pos = transform().position();
         const Vec3 fwd = transform().forward();
         Scene& scene = Scene::current();
+        // A frame for each one the rack could lock on to; none where no frame can show.
         for (const std::string& tag : TargetTag) {
-            for (SceneObject* o : scene.findObjectsWithTag(tag)) {
+            if (!ShowHUD || !CurrentCamera.get()) break;
+            scene.nearTag(tag, pos, DistanceLock, nearScratch_);
+            for (SceneObject* o : nearScratch_) {
                 Vec3 op = o->transform().position();
                 if (math::dot(dirTo(pos, op), fwd) >= AimDirection && math::distance(op, pos) < DistanceLock)
                     DrawTargetLockon(o->transform(), false);
@@ -414,8 +419,9 @@ void WeaponLauncher::DrawCrosshair() {
         const Vec3 fwd = transform().forward();
         SceneObject* best = nullptr;
         float bestD = LeadRange;
-        for (const std::string& tag : TargetTag)
-            for (SceneObject* o : Scene::current().findObjectsWithTag(tag)) {
+        for (const std::string& tag : TargetTag) {
+            Scene::current().nearTag(tag, pos, LeadRange, nearScratch_);
+            for (SceneObject* o : nearScratch_) {
                 const Vec3 op = o->transform().position();
                 const float d = math::distance(op, pos);
                 if (d < bestD && math::dot(dirTo(pos, op), fwd) >= AimDirection) {
@@ -423,6 +429,7 @@ void WeaponLauncher::DrawCrosshair() {
                     bestD = d;
                 }
             }
+        }
         if (best) {
             Vec3 vt{0, 0, 0}, vo{0, 0, 0};
             if (Component* b = p.rigidbody(*best)) vt = p.velocity(*b);

@@ -118,6 +118,7 @@ private:
     bool hadLock_ = false;
     bool leading_ = false;
     Vec2 leadPoint_{0, 0};
+    std::vector<SceneObject*> nearScratch_;  // candidates from the scene's grid, kept to save allocations
 };
 
 }  // namespace kestrel

@@ -3,7 +3,12 @@
 #include "flight/fake_flight_platform.h"
 #include "flight/flight_system.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
 
 using namespace kestrel;
 using namespace kestrel::flighttest;
@@ -288,6 +293,107 @@ TEST(AILook, TurnsTowardsATargetOffTheNoseAndHoldsFireUntilAimed) {
     w.stepSeconds(1.5);
     EXPECT_GT(math::dot(post.transform().forward(), Vec3(1, 0, 0)), 0.9f);
     EXPECT_FALSE(gun.launches.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A crowd of pilots hunting each other and a player, placed from a seed: each pilot's
+// patrol scan (the scene's grid) must leave everything as the walk of every object
+// does: the same lock draws in the same order (the random stream ends in the same
+// place), the same target, state, weapon, shots, speed and last cosine.
+struct CrowdWorld : TestWorld {
+    FakeFlightPlatform fp;
+    std::vector<AIController*> pilots;
+    std::vector<SceneObject*> all;
+
+    CrowdWorld(uint64_t seed, int n, float spread, float distanceLock) : TestWorld(seed) {
+        registerAllComponents();
+        object("Centre").addComponent<BattleCenter>();
+        SceneObject& player = object("Player");
+        player.setTag("Player");
+        player.transform().setPosition({Random::range(-spread, spread), 300, Random::range(-spread, spread)});
+        all.push_back(&player);
+        for (int i = 0; i < n; ++i) {
+            SceneObject& o = object(fmt::format("Pilot {}", i));
+            o.setTag("Enemy");
+            o.addComponent<FlightSystem>();
+            o.addComponent<FakeWeapon>().launchers = 1 + i % 3;
+            auto& ai = o.addComponent<AIController>();
+            ai.TargetTag = {"Enemy", "Player"};
+            ai.TimeToLock = i % 4 == 0 ? 100.0f : 0.0f;  // some still waiting to lock
+            ai.DistanceLock = i % 2 ? distanceLock : std::numeric_limits<float>::max();
+            ai.DistanceAttack = 350 + 10 * static_cast<float>(i % 5);
+            o.transform().setPositionAndRotation(
+                {Random::range(-spread, spread), Random::range(200.0f, 400.0f), Random::range(-spread, spread)},
+                math::euler(0, Random::range(0.0f, 360.0f), 0));
+            pilots.push_back(&ai);
+            all.push_back(&o);
+        }
+        engine().scene().runPendingStarts();
+        step(1);
+    }
+
+    // Rounds of: some pilots lose their targets, a few die, everyone moves, every
+    // pilot scans. Returns each pilot's state after each scan, as text.
+    std::vector<std::string> run(bool grid) {
+        std::vector<std::string> out;
+        for (int round = 0; round < 6; ++round) {
+            for (AIController* ai : pilots)
+                if (Random::range(0, 3) == 0) ai->Target.reset();
+            if (round == 2)
+                for (size_t i = 3; i < all.size(); i += 9) scene().destroy(all[i]);
+            for (AIController* ai : pilots) {
+                if (ai->object().destroying()) continue;
+                grid ? ai->targetScan() : ai->scanEveryObject();
+                auto& w = *ai->object().getComponent<FakeWeapon>();
+                out.push_back(fmt::format("{} target {} state {} weapon {} shots {} speed {:a} dot {:a} since {} turn {} {} {} "
+                                          "next draw {}",
+                                          ai->object().name(), ai->Target ? ai->Target->name() : "none", static_cast<int>(ai->AIstate),
+                                          ai->WeaponSelected, w.launches.size(), ai->flightSystem()->moveSpeed(),
+                                          ai->lastDot(), ai->stateTime(), ai->turnDirection().x, ai->turnDirection().y,
+                                          ai->turnDirection().z, Random::range(0, 1000000)));
+            }
+            // The destroyed go at the frame's end.
+            std::erase_if(pilots, [](AIController* ai) { return ai->object().destroying(); });
+            std::erase_if(all, [](SceneObject* o) { return o->destroying(); });
+            for (SceneObject* o : all)
+                o->transform().setPosition(o->transform().position() +
+                                           Vec3(Random::range(-150.0f, 150.0f), 0, Random::range(-150.0f, 150.0f)));
+            step(1);
+        }
+        return out;
+    }
+};
+
+TEST(AIController, PatrolScanThroughTheGridMatchesTheWalkOfEveryObject) {
+    struct Case {
+        const char* name;
+        uint64_t seed;
+        int pilots;
+        float spread;
+        float distanceLock;
+    };
+    const Case cases[] = {
+        {"a dense battle", 21, 120, 900.0f, 500.0f},
+        {"a wide battle", 22, 200, 5000.0f, 1000.0f},
+        {"within reach of each other", 23, 30, 200.0f, 300.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<std::string> walk, grid;
+        {
+            CrowdWorld w(k.seed, k.pilots, k.spread, k.distanceLock);
+            walk = w.run(false);
+        }
+        {
+            CrowdWorld w(k.seed, k.pilots, k.spread, k.distanceLock);
+            grid = w.run(true);
+        }
+        ASSERT_EQ(grid.size(), walk.size());
+        for (size_t i = 0; i < walk.size(); ++i) ASSERT_EQ(grid[i], walk[i]) << "scan " << i;
+    }
 }
 
 }  // namespace

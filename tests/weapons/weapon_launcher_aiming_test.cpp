@@ -1,5 +1,6 @@
 #include "weapons_fixture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 using namespace kestrel;
@@ -92,6 +93,89 @@ TEST(WeaponLauncherLock, NearestCandidateWinsAndALaterTagOverridesAnEarlierOne) 
     SceneObject& boss = w.enemy("Boss", {0, 20, 190}, 0.5f, "Boss");
     w.frame();
     EXPECT_EQ(w.rack.lockedTarget(), &boss);
+}
+
+// The lock as a walk of every object of the target tags, the way the rack chose before
+// it asked the scene's grid: the aimed object of a tag when in range, else the nearest
+// in the cone within DistanceLock (the first in creation order of equals), a later tag
+// replacing an earlier one; then the release of one out of range or cone.
+SceneObject* lockByWalk(const WeaponLauncher& rack, Scene& scene, SceneObject* previous) {
+    SceneObject* target = previous;
+    const Vec3 pos = rack.transform().position(), fwd = rack.transform().forward();
+    auto cosine = [&](const Vec3& op) { return math::dot(math::normalize(op - pos), fwd); };
+    for (const std::string& tag : rack.TargetTag) {
+        const std::vector<SceneObject*> found = scene.findObjectsWithTag(tag);
+        if (found.empty()) continue;
+        SceneObject* aim = rack.AimObject.get();
+        if (aim && aim->compareTag(tag)) {
+            if (math::distance(aim->transform().position(), pos) < rack.DistanceLock) target = aim;
+            continue;
+        }
+        float best = 2147483648.0f;
+        for (SceneObject* o : found) {
+            const Vec3 op = o->transform().position();
+            if (cosine(op) < rack.AimDirection) continue;
+            const float d = math::distance(op, pos);
+            if (d < best && d < rack.DistanceLock) target = o, best = d;
+        }
+    }
+    if (target) {
+        const Vec3 op = target->transform().position();
+        if (math::distance(op, pos) > rack.DistanceLock || cosine(op) <= rack.AimDirection) target = nullptr;
+    }
+    return target;
+}
+
+TEST(WeaponLauncherLock, TheGridsChoiceIsTheWalksOnSeededCrowds) {
+    struct Case {
+        const char* name;
+        uint64_t seed;
+        int enemies;
+        float spread;
+        float distanceLock;
+    };
+    const Case cases[] = {
+        {"a crowd around the rack", 31, 150, 600.0f, 400.0f},
+        {"a wide field, long lock", 32, 300, 4000.0f, 1500.0f},
+        {"packed close", 33, 60, 60.0f, 45.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        LockWorld w;
+        Random::seed(k.seed);
+        w.rack.TargetTag = {"Enemy", "Boss"};
+        w.controller.TargetTag = w.rack.TargetTag;
+        w.rack.TimeToLock = 0;
+        w.rack.AimDirection = 0.5f;
+        w.rack.DistanceLock = k.distanceLock;
+        std::vector<SceneObject*> crowd;
+        for (int i = 0; i < k.enemies; ++i) {
+            const Vec3 at{Random::range(-k.spread, k.spread), Random::range(-k.spread, k.spread) * 0.2f,
+                          Random::range(-k.spread, k.spread)};
+            const std::string tag = i % 5 == 0 ? "Boss" : "Enemy";
+            crowd.push_back(&w.enemy(fmt::format("e{}", i), at, 0.5f, tag));
+            // Its mirror image across the rack's axis: as near, at the same cosine.
+            if (i % 4 == 0) crowd.push_back(&w.enemy(fmt::format("m{}", i), {-at.x, -at.y, at.z}, 0.5f, tag));
+        }
+        int locks = 0;
+        for (int round = 0; round < 40; ++round) {
+            for (SceneObject* o : crowd)
+                if (Random::range(0, 4) == 0)
+                    o->transform().setPosition(o->transform().position() +
+                                               Vec3(Random::range(-50.0f, 50.0f), 0, Random::range(-50.0f, 50.0f)) *
+                                                   (k.spread / 300.0f));
+            w.plane.transform().setRotation(math::euler(Random::range(-20.0f, 20.0f), Random::range(0.0f, 360.0f), 0));
+            if (round % 7 == 0) w.rack.Unlock();
+            SceneObject* previous = w.rack.lockedTarget();
+            w.frame();
+            SceneObject* expected = round % 7 == 0 ? previous : lockByWalk(w.rack, w.scene(), previous);
+            if (round % 7 != 0) {
+                ASSERT_EQ(w.rack.lockedTarget(), expected) << "round " << round;
+            }
+            locks += w.rack.lockedTarget() != nullptr;
+        }
+        EXPECT_GT(locks, 5);  // the crowd does give locks to compare
+    }
 }
 
 TEST(WeaponLauncherLock, ConeBoundaryLocksAndReleasesInOneFrameAndRangeIsStrict) {

@@ -294,29 +294,58 @@ void Scene::dispatch(DispatchHook hook) {
 }
 
 void Scene::tagAdd(SceneObject* o) {
-    if (o->tag_.empty() || o->tag_ == "Untagged") return;
+    if (!tagged(o)) return;
     TagBucket& b = tags_[o->tag_];
     if (!b.items.empty() && b.items.back()->creationOrder_ > o->creationOrder_) b.unsorted = true;
     b.items.push_back(o);
+    if (o->destroyQueued_) b.destroying++;
+    if (b.grid) b.grid->insert(*o);
 }
 
 void Scene::tagRemove(SceneObject* o) {
-    if (o->tag_.empty() || o->tag_ == "Untagged") return;
+    if (!tagged(o)) return;
     auto it = tags_.find(o->tag_);
     if (it == tags_.end()) return;
-    auto& v = it->second.items;
+    TagBucket& b = it->second;
+    auto& v = b.items;
     // From the back: short-lived objects (projectiles) are the usual removals.
     for (size_t i = v.size(); i-- > 0;) {
         if (v[i] == o) {
             v.erase(v.begin() + static_cast<long>(i));
+            if (o->destroyQueued_ && b.destroying > 0) b.destroying--;
+            if (b.grid) b.grid->remove(*o);
             break;
         }
     }
 }
 
-std::vector<SceneObject*> Scene::findObjectsWithTag(std::string_view tag) {
+size_t Scene::countLiveWithTag(std::string_view tag) {
     auto it = tags_.find(std::string(tag));
-    if (it == tags_.end()) return {};
+    return it == tags_.end() ? 0 : it->second.items.size() - it->second.destroying;
+}
+
+void Scene::nearTag(std::string_view tag, const Vec3& centre, float radius, std::vector<SceneObject*>& out) {
+    out.clear();
+    auto it = tags_.find(std::string(tag));
+    if (it == tags_.end() || it->second.items.empty()) return;
+    TagBucket& b = it->second;
+    if (!(radius < 1.0e12f)) {  // everything: the list itself, in order
+        out = objectsWithTag(tag);
+        return;
+    }
+    if (!b.grid) {
+        b.grid = std::make_unique<SpatialGrid>();
+        for (SceneObject* o : b.items) b.grid->insert(*o);
+    }
+    b.grid->query(centre, radius, out);
+}
+
+std::vector<SceneObject*> Scene::findObjectsWithTag(std::string_view tag) { return objectsWithTag(tag); }
+
+const std::vector<SceneObject*>& Scene::objectsWithTag(std::string_view tag) {
+    static const std::vector<SceneObject*> none;
+    auto it = tags_.find(std::string(tag));
+    if (it == tags_.end()) return none;
     TagBucket& b = it->second;
     if (b.unsorted) {
         std::sort(b.items.begin(), b.items.end(),
@@ -458,6 +487,8 @@ void Scene::destroy(SceneObject* o, float delaySeconds) {
     }
     if (o->destroyQueued_) return;
     o->destroyQueued_ = true;
+    if (o->activeInHierarchy_ && tagged(o))
+        if (auto it = tags_.find(o->tag_); it != tags_.end()) it->second.destroying++;
     destroyQueue_.emplace_back(o);
 }
 

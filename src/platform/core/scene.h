@@ -9,6 +9,7 @@
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/spatial_grid.h"
 
 #include <functional>
 #include <memory>
@@ -56,8 +57,18 @@ public:
 
     // Live objects with this tag, in creation order; cost is the size of the result.
     std::vector<SceneObject*> findObjectsWithTag(std::string_view tag);
+    // The same list without the copy: good until an object of the tag comes or goes.
+    const std::vector<SceneObject*>& objectsWithTag(std::string_view tag);
     SceneObject* findWithTag(std::string_view tag);
     size_t countWithTag(std::string_view tag);
+    // Those of them not marked for destruction.
+    size_t countLiveWithTag(std::string_view tag);
+    // Live objects with this tag within `radius` of `centre`, in creation order, into
+    // `out` (cleared first): every one within the radius, perhaps a few just beyond it,
+    // so a caller keeps its own exact test and sees them in the order a walk of
+    // findObjectsWithTag would. The first question about a tag builds its grid (see
+    // spatial_grid.h); after that the cost goes with the objects near the centre.
+    void nearTag(std::string_view tag, const Vec3& centre, float radius, std::vector<SceneObject*>& out);
     // A live object by name, or by path from a root ("Canvas/Pause/Resume").
     SceneObject* find(std::string_view nameOrPath) const;
     // Any object in the scene (live or not) by path from a root.
@@ -113,7 +124,10 @@ private:
     struct TagBucket {
         std::vector<SceneObject*> items;
         bool unsorted = false;
+        size_t destroying = 0;               // items marked for destruction
+        std::unique_ptr<SpatialGrid> grid;   // made by the first nearTag
     };
+    static bool tagged(const SceneObject* o) { return !o->tag_.empty() && o->tag_ != "Untagged"; }
     struct DelayedDestroy {
         int64_t dueMicros;
         Ref<SceneObject> object;

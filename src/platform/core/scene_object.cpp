@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
+#include "platform/core/spatial_grid.h"
 
 #include <fmt/format.h>
 
@@ -15,7 +16,10 @@ SceneObject::~SceneObject() {
     // its object, never at children that are gone.
     children_.clear();
     components_.clear();
+    if (spatial_.grid) spatial_.grid->remove(*this);
 }
+
+void SceneObject::noteMovedToGrid() { spatial_.grid->moved(*this); }
 
 void SceneObject::setTag(std::string tag) {
     if (tag == tag_) return;

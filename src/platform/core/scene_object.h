@@ -18,6 +18,8 @@
 
 namespace kestrel {
 
+class SpatialGrid;
+
 class Scene;
 class ComponentType;
 
@@ -84,6 +86,12 @@ public:
     // receives it; returns how many did. No receiver is fine.
     int sendMessage(std::string_view message, const std::any& argument = {});
 
+    // Its world position may have changed (the transform calls this on a write to it
+    // or to an ancestor): the tag's spatial grid, when there is one, hears of it.
+    void noteMoved() {
+        if (spatial_.grid) noteMovedToGrid();
+    }
+
     // Physics delivers these after each step.
     void dispatchContact(const Contact& contact);
     void dispatchTriggerEnter(const Contact& contact);
@@ -91,6 +99,19 @@ public:
 private:
     friend class Scene;
     friend class Component;
+    friend class SpatialGrid;
+
+    // Its place in its tag's spatial grid (see spatial_grid.h).
+    struct SpatialSlot {
+        SpatialGrid* grid = nullptr;
+        uint64_t key = 0;
+        uint32_t index = 0;    // in its column's list
+        uint32_t movedAt = 0;  // in the grid's list of moved objects, while `moved`
+        bool placed = false;
+        bool moved = false;
+    };
+    void noteMovedToGrid();
+    SpatialSlot spatial_;
 
     std::string name_;
     std::string tag_ = "Untagged";

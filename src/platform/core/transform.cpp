@@ -21,6 +21,7 @@ Transform* Transform::parent() const {
 void Transform::invalidate() {
     if (stale_) return;  // its subtree is stale already
     stale_ = true;
+    owner_->noteMoved();
     for (const auto& ch : owner_->children()) ch->transform().invalidate();
 }
 
