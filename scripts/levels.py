@@ -129,9 +129,32 @@ def environment(name, w):
     }
 
 
+STAGE_PANELS = 10
+TIP_CONDITIONS = ("missile_jet", "gun_jet", "targets", "gun_posts", "repair", "reinforcements")
+
+
+def level_tips(n, lv, stages):
+    """The ten tips level n shows: the first nine of the list that fit it, then the last."""
+    _, jet = world_of(n)
+    has = {"missile_jet": jet == "MissilePlayer", "gun_jet": jet == "BulletPlayer",
+           "targets": bool(lv.get("targets")), "gun_posts": bool(lv.get("gun_posts")),
+           "repair": "repair" in lv, "reinforcements": "spawner" in lv}
+    picked = []
+    for i, tip in enumerate(need(stages, "tips", "stages")):
+        where = f"stages.tips[{i}]"
+        when = tip.get("when")
+        if when is not None and when not in TIP_CONDITIONS:
+            raise LevelError(f"{where}: when = \"{when}\" is none of {', '.join(TIP_CONDITIONS)}")
+        if when is None or has[when]:
+            picked.append(need(tip, "text", where))
+    if len(picked) < STAGE_PANELS - 1:
+        raise LevelError(f"level {n}: only {len(picked)} tips fit it, {STAGE_PANELS - 1} wanted before the last")
+    return picked[:STAGE_PANELS - 1] + [need(stages, "last", "stages")]
+
+
 def stage_panels(texts):
-    if len(texts) != 10:
-        raise LevelError(f"stages.texts: the staged panels are ten, found {len(texts)}")
+    if len(texts) != STAGE_PANELS:
+        raise LevelError(f"stages: the staged panels are ten, found {len(texts)}")
     panels = []
     for i, text in enumerate(texts):
         panels.append({
@@ -159,7 +182,7 @@ def stage_panels(texts):
             "children": panels}
 
 
-def level_object(n, lv, defaults, worlds):
+def level_object(n, lv, defaults, worlds, stages):
     where = f"level {n}"
     world_name, jet = world_of(n)
     w = worlds[world_name]
@@ -260,7 +283,8 @@ def level_object(n, lv, defaults, worlds):
                 "Sound3": HUD + "/Cue3", "waitForSound3": voice[2]}},
             {"type": "PlayAnimatins", "fields": {
                 "UI": [f"{STAGES}/Stage{i}" for i in range(1, 11)],
-                "TimeToAnimate": float(lv.get("stage_interval", defaults["stage_interval"]))}},
+                "TimeToAnimate": float(lv.get("stage_interval", defaults["stage_interval"])),
+                "tips": level_tips(n, lv, stages)}},
         ],
         "children": children,
     }
@@ -280,6 +304,7 @@ def build(source, scene):
     if len(levels) != LEVELS:
         raise LevelError(f"levels.toml: {LEVELS} levels wanted, found {len(levels)}")
     defaults = need(source, "defaults", "levels.toml")
+    stages = need(source, "stages", "levels.toml")
     missions = [need(lv, "mission", f"level {n}") for n, lv in enumerate(levels, 1)]
 
     out = []
@@ -291,7 +316,7 @@ def build(source, scene):
             continue
         if name == "Levels":
             obj = {"name": "Levels",
-                   "children": [level_object(n, lv, defaults, worlds) for n, lv in enumerate(levels, 1)]}
+                   "children": [level_object(n, lv, defaults, worlds, stages) for n, lv in enumerate(levels, 1)]}
         elif name == "Spawns":
             obj = {"name": "Spawns", "children": [spawn_marker(n, lv, worlds) for n, lv in enumerate(levels, 1)]}
         elif name == "LevelManager":
@@ -304,7 +329,8 @@ def build(source, scene):
                     c["fields"]["missions"] = missions
             hud = next(ch for ch in obj["children"] if ch["name"] == "pnGamePlay")
             hud["children"] = [ch for ch in hud["children"] if ch["name"] != "Stages"]
-            hud["children"].append(stage_panels(need(need(source, "stages", "levels.toml"), "texts", "stages")))
+            # The panels' own texts are level 1's; every level writes its own at its start.
+            hud["children"].append(stage_panels(level_tips(1, levels[0], stages)))
         out.append(obj)
         if name == "AdsManager":
             out.extend(environment(w, worlds[w]) for w in ("Desert", "Snow", "Ocean"))

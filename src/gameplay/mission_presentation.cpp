@@ -57,6 +57,11 @@ void PlayAnimatins::start() {
     if (UI.size() < static_cast<size_t>(kPanels))
         Log::error(fmt::format("PlayAnimatins on \"{}\": UI holds {} panels, {} are started", object().path(),
                                UI.size(), kPanels));
+    if (!tips.empty() && tips.size() != UI.size())
+        Log::error(fmt::format("PlayAnimatins on \"{}\": {} tips for {} panels", object().path(), tips.size(),
+                               UI.size()));
+    for (size_t n = 0; n < tips.size() && n < UI.size(); ++n)
+        if (SceneObject* panel = UI[n].get()) GameplayPlatform::get().setText(*panel, tips[n]);
     startRoutine("startAnim", startAnim());
 }
 
@@ -224,6 +229,7 @@ void registerMissionPresentation() {
     ComponentRegistry::add<PlayAnimatins>("PlayAnimatins")
         .field("UI", &PlayAnimatins::UI)
         .field("TimeToAnimate", &PlayAnimatins::TimeToAnimate)
+        .field("tips", &PlayAnimatins::tips)
         .routine("startAnim", &PlayAnimatins::startAnim);
     ComponentRegistry::add<textscript>("textscript")
         .field("txtimage", &textscript::txtimage)

@@ -50,6 +50,10 @@ public:
 
     std::vector<Ref<SceneObject>> UI;  // each with an Animator and an AudioSource, kept disabled
     float TimeToAnimate = 2;           // seconds between two starts
+    // The level's own text for each panel, in order (the panels are shared by every
+    // level): written into panel n's text when the level starts. Empty: the panels
+    // keep the texts they have.
+    std::vector<std::string> tips;
 
     void start() override;
     Routine startAnim();

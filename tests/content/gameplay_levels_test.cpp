@@ -12,6 +12,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/store/pref_store.h"
+#include "platform/ui/widgets.h"
 #include "support/test_world.h"
 #include "weapons/damage_manager.h"
 #include "weapons/target.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <string>
 
 using namespace kestrel;
 using kestrel::test::TestWorld;
@@ -130,6 +133,47 @@ TEST(GameplayLevels, EveryLevelCountsWhatItCanDestroyAndSitsOnItsWorld) {
                 const Vec3 p = o->transform().position();
                 EXPECT_GT(p.y - terrainHeight(ground->world, p.x, p.z), 60.0f) << o->path();
             }
+    }
+}
+
+// The ten staged tips a level shows fit what is in it: the missile tip only with
+// the missile jet, RELOAD only where the jet has one, ground targets, gun posts,
+// a repair point and reinforcements only where the level has them.
+TEST(GameplayLevels, EveryLevelsTipsFitIt) {
+    for (int n = 1; n <= 24; ++n) {
+        SCOPED_TRACE("level " + std::to_string(n));
+        LevelWorld w(n);
+        SceneObject* lv = w.levelObject();
+        ASSERT_NE(lv, nullptr);
+        bool targets = false, gunPosts = false, repair = false;
+        for (const auto& c : lv->children()) {
+            const std::string& name = c->name();
+            targets |= name.rfind("Target", 0) == 0;
+            gunPosts |= name.rfind("GunPost", 0) == 0;
+            repair |= name == "RepairPoint";
+        }
+        const bool reinforcements = !lv->getComponentsInChildren<EnemySpawner>().empty();
+        SceneObject* reload = w.at("GameplayScreens/pnGamePlay/Reload");
+        ASSERT_NE(reload, nullptr);
+        const bool missileJet = w.jet() && w.jet()->name() == "MissilePlayer";
+
+        std::set<std::string> tips;
+        for (int k = 1; k <= 10; ++k) {
+            SceneObject* panel = w.at("GameplayScreens/pnGamePlay/Stages/Stage" + std::to_string(k));
+            ASSERT_NE(panel, nullptr);
+            const Text* t = panel->getComponent<Text>();
+            ASSERT_NE(t, nullptr);
+            ASSERT_FALSE(t->text.empty());
+            tips.insert(t->text);
+            auto says = [&](const char* word) { return t->text.find(word) != std::string::npos; };
+            EXPECT_TRUE(!says("MISSILE") || missileJet) << t->text;
+            EXPECT_TRUE(!says("RELOAD") || reload->activeSelf()) << t->text;
+            EXPECT_TRUE(!says("Ground targets") || targets) << t->text;
+            EXPECT_TRUE(!says("Gun posts") || gunPosts) << t->text;
+            EXPECT_TRUE(!says("repair") || repair) << t->text;
+            EXPECT_TRUE(!says("on their way") || reinforcements) << t->text;
+        }
+        EXPECT_EQ(tips.size(), 10u);
     }
 }
 

@@ -114,6 +114,27 @@ TEST(PlayAnimatins, TenPanelsStartEveryTwoSecondsInOrder) {
     EXPECT_FALSE(starter.isRoutineRunning("startAnim"));
 }
 
+// The panels are shared by the 24 levels; each level's starter writes its own tips.
+TEST(PlayAnimatins, TheLevelsTipsAreWrittenIntoTheSharedPanels) {
+    GameplayWorld w;
+    auto& starter = w.add<PlayAnimatins>(w.object("Panels"));
+    for (int i = 0; i < 10; ++i) starter.UI.push_back(Ref<SceneObject>(&w.object("Panel" + std::to_string(i))));
+    for (int i = 0; i < 10; ++i) starter.tips.push_back("tip " + std::to_string(i));
+    w.step();
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(w.platform.text(starter.UI[i]), "tip " + std::to_string(i));
+    EXPECT_FALSE(GameplayWorld::loggedError("tips for"));
+}
+
+TEST(PlayAnimatins, TipsThatDoNotMatchThePanelsAreReportedAndNeverIndexedPast) {
+    GameplayWorld w;
+    auto& starter = w.add<PlayAnimatins>(w.object("Panels"));
+    for (int i = 0; i < 3; ++i) starter.UI.push_back(Ref<SceneObject>(&w.object("Panel" + std::to_string(i))));
+    starter.tips = {"a", "b", "c", "d", "e"};
+    w.step();
+    EXPECT_TRUE(GameplayWorld::loggedError("5 tips for 3 panels"));
+    EXPECT_EQ(w.platform.text(starter.UI[2]), "c");
+}
+
 TEST(PlayAnimatins, TooFewPanelsIsAnErrorNotACrash) {
     GameplayWorld w;
     auto& starter = w.add<PlayAnimatins>(w.object("Panels"));
