@@ -62,6 +62,8 @@ void LevelManager::applyLevelRow(int level) {
     if (!missileRow && !bulletRow) return;  // a level in no row switches nothing
 
     setActive(Reload, bulletRow);
+    setActive(LayoutReload, bulletRow);
+    setActive(LayoutMissile, missileRow);
     if (level <= 8) {
         setActive(Environment1, false);
         setActive(Environment2, false);
@@ -111,6 +113,8 @@ void registerLevelManager() {
         .field("Environment2", &LevelManager::Environment2)
         .field("Environment3", &LevelManager::Environment3)
         .field("Reload", &LevelManager::Reload)
+        .field("LayoutReload", &LevelManager::LayoutReload)
+        .field("LayoutMissile", &LevelManager::LayoutMissile)
         .op("ChangeVieew", &LevelManager::ChangeVieew);
 }
 

@@ -27,6 +27,10 @@ public:
     Ref<SceneObject> Environment2;
     Ref<SceneObject> Environment3;
     Ref<SceneObject> Reload;  // shown only in the levels flown with the bullet jet
+    // The control-layout screen offers what the jet flown has: RELOAD on the bullet
+    // jet, MISSILE on the missile jet.
+    Ref<SceneObject> LayoutReload;
+    Ref<SceneObject> LayoutMissile;
 
     void start() override;
 

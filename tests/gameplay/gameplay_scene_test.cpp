@@ -420,6 +420,29 @@ TEST(GameplayScene, TheControlLayoutOffersThisGamesControlsAndFlightPlacesThem) 
     EXPECT_EQ(labels, (std::set<std::string>{"FIRE", "MISSILE", "RELOAD", "CAM", "II"}));
 }
 
+// In flight the layout screen offers what the jet flown has: MISSILE on the missile
+// jet (level 1), RELOAD on the gun jet (level 9), as the flight screen shows them.
+TEST(GameplayScene, TheFlightsLayoutScreenOffersOnlyTheJetsOwnControls) {
+    for (int level : {1, 9}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        SceneWorld w(level, level);
+        ASSERT_TRUE(w.engine().scenes().loadNow(w.scene(), "GamePlay"));
+        w.step();
+        struct Pair {
+            const char* layout;
+            const char* flight;
+        };
+        for (const Pair& p : {Pair{"Reload", "Reload"}, Pair{"GunChange", "Missile"}}) {
+            SceneObject* placed = w.at(std::string("ControlLayout/Controls/") + p.layout);
+            SceneObject* flown = w.screen(std::string("pnGamePlay/") + p.flight);
+            ASSERT_NE(placed, nullptr);
+            ASSERT_NE(flown, nullptr);
+            EXPECT_EQ(placed->activeSelf(), flown->activeSelf()) << p.layout;
+            EXPECT_EQ(flown->activeSelf(), std::string(p.layout) == (level == 1 ? "GunChange" : "Reload")) << p.flight;
+        }
+    }
+}
+
 // Every screen and panel at the four screen shapes players have (16:9, 4:3, 16:10, a
 // phone's 19.5:9): the named elements of each panel lie on the screen and none covers
 // another. (Full-screen backdrops are not elements.)

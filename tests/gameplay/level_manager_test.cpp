@@ -22,7 +22,7 @@ namespace {
 struct LevelWorld : GameplayWorld {
     LevelManager* lm = nullptr;
     std::vector<Ref<SceneObject>> levels, spawns;
-    Ref<SceneObject> bullet, bulletThing, missile, missileThing, env1, env2, env3, reload, scenePlayer;
+    Ref<SceneObject> bullet, bulletThing, missile, missileThing, env1, env2, env3, reload, layoutReload, layoutMissile, scenePlayer;
 
     LevelWorld() {
         auto& root = object("LevelManager");
@@ -41,6 +41,8 @@ struct LevelWorld : GameplayWorld {
         env2 = panel("Env2", true);
         env3 = panel("Env3", true);
         reload = panel("Reload", true);
+        layoutReload = panel("LayoutReload", true);
+        layoutMissile = panel("LayoutMissile", true);
         scenePlayer = panel("ScenePlayer", true);
         lm = &add<LevelManager>(root);
         lm->Levels = levels;
@@ -55,6 +57,8 @@ struct LevelWorld : GameplayWorld {
         lm->Environment2 = env2;
         lm->Environment3 = env3;
         lm->Reload = reload;
+        lm->LayoutReload = layoutReload;
+        lm->LayoutMissile = layoutMissile;
     }
     int activeLevels() const {
         int n = 0;
@@ -84,6 +88,9 @@ TEST(LevelManager, LevelTablePicksJetEnvironmentAndReload) {
         EXPECT_EQ(GameplayWorld::on(w.bullet), !r.missileJet);
         EXPECT_EQ(GameplayWorld::on(w.bulletThing), !r.missileJet);
         EXPECT_EQ(GameplayWorld::on(w.reload), !r.missileJet);
+        // The layout screen offers to place only what is flown.
+        EXPECT_EQ(GameplayWorld::on(w.layoutReload), !r.missileJet);
+        EXPECT_EQ(GameplayWorld::on(w.layoutMissile), r.missileJet);
         EXPECT_EQ(GameplayWorld::on(w.env1), r.environment == 1);
         EXPECT_EQ(GameplayWorld::on(w.env2), r.environment == 2);
         EXPECT_EQ(GameplayWorld::on(w.env3), r.environment == 3);
