@@ -74,6 +74,8 @@ public:
     float getFloat(const std::string& key) override { return PrefStore::GetFloat(key); }
     void setFloat(const std::string& key, float value) override { PrefStore::SetFloat(key, value); }
     bool hasFloat(const std::string& key) override { return PrefStore::HasKey(key); }
+    int getInt(const std::string& key) override { return PrefStore::GetInt(key); }
+    void setInt(const std::string& key, int value) override { PrefStore::SetInt(key, value); }
 
     void setSliderValue(SceneObject& o, float v) override {
         if (auto* s = o.getComponent<Slider>()) s->setValue(v);

@@ -11,6 +11,13 @@ void FlightPlatform::setFloat(const std::string& key, float value) { memoryFloat
 
 bool FlightPlatform::hasFloat(const std::string& key) { return memoryFloats_.count(key) > 0; }
 
+int FlightPlatform::getInt(const std::string& key) {
+    auto it = memoryInts_.find(key);
+    return it == memoryInts_.end() ? 0 : it->second;
+}
+
+void FlightPlatform::setInt(const std::string& key, int value) { memoryInts_[key] = value; }
+
 void FieldCodec<SpriteName>::read(const Json& j, SpriteName& out, FieldContext&) {
     if (j.is_null()) {
         out = {};

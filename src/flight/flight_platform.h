@@ -81,6 +81,9 @@ public:
     virtual void setFloat(const std::string& key, float value);
     // The key was ever written (a key never written reads as 0.0 all the same).
     virtual bool hasFloat(const std::string& key);
+    // An integer key of the player's store; a key never written reads as 0.
+    virtual int getInt(const std::string& key);
+    virtual void setInt(const std::string& key, int value);
 
     // Sets the slider on the object the way a player would: clamped into its
     // range, and reported to its value-changed wiring when the value changes.
@@ -117,6 +120,7 @@ public:
 
 private:
     std::unordered_map<std::string, float> memoryFloats_;
+    std::unordered_map<std::string, int> memoryInts_;
 };
 
 // Binds the seam to the engine's modules; registerFlightComponents() calls it.

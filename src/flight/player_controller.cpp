@@ -57,24 +57,32 @@ void PlayerController::update() {
     }
 }
 
+bool PlayerController::invertPitch() { return FlightPlatform::get().getInt(kInvertPitchKey) == 1; }
+
+void PlayerController::setInvertPitch(bool on) {
+    Log::info(on ? "Invert pitch on" : "Invert pitch off");
+    FlightPlatform::get().setInt(kInvertPitchKey, on ? 1 : 0);
+}
+
 void PlayerController::mobileScheme() {
     FlightPlatform& fp = FlightPlatform::get();
     FlightSystem& f = *flight;
     const float AS = AccelerationSensitivity;
+    const float pitch = invertPitch() ? -1.0f : 1.0f;
     f.SimpleControl = SimpleControl;
     if (Acceleration) {
         Vec3 a = fp.acceleration();
         f.FixedX = false;
         f.FixedY = false;
         f.FixedZ = true;
-        f.AxisControl(Vec2(a.x * AS, AS * (a.y + 0.3f) * 0.5f));
+        f.AxisControl(Vec2(a.x * AS, pitch * AS * (a.y + 0.3f) * 0.5f));
         f.TurnControl(a.x * AS);
     } else {
         f.FixedX = true;
         f.FixedY = false;
         f.FixedZ = true;
         if (glm::length(dir) > 1.0f) dir = glm::normalize(dir);
-        f.AxisControl(Vec2(dir.x * AS * 0.7f, dir.y * AS * -0.7f));
+        f.AxisControl(Vec2(dir.x * AS * 0.7f, pitch * dir.y * AS * -0.7f));
         f.TurnControl(AS * dir.x * 0.3f);
     }
     triggers();

@@ -13,6 +13,8 @@
 // float "slider", scales the stick and gyroscope; the slider is rewritten from
 // the store every frame, its change report (wired to AdjustSens in content)
 // stores a clamped value, and Sensitivity follows the slider's value.
+// With the store's integer "invertPitch" at 1 (the settings' Invert pitch switch),
+// every input path pitches the other way: stick, tilt, keys, mouse and controller.
 //
 // PlayerManager marks the player's jet and registers its cockpit cameras with
 // the scene's FlightView.
@@ -29,6 +31,11 @@ class Indicator;
 
 class PlayerController : public Component {
 public:
+    // The store's integer key of the Invert pitch setting: 1 inverts, 0 (or never written) not.
+    static constexpr const char* kInvertPitchKey = "invertPitch";
+    static bool invertPitch();
+    static void setInvertPitch(bool on);
+
     bool Active = true;
     bool SimpleControl = false;   // levelling aid, copied into the flight model every frame
     bool Acceleration = false;    // steer with the accelerometer

@@ -1,5 +1,6 @@
 #include "frontend/main_menu.h"
 
+#include "flight/player_controller.h"
 #include "frontend/frontend_links.h"
 #include "gameplay/preferences.h"
 #include "platform/app/services.h"
@@ -48,6 +49,7 @@ void MainMenuUI::start() {
     // true when it opens: music as the run left it, tilt steering off.
     showMusic(Audio::volume() > 0);
     showTilt(false);
+    showInvertPitch(PlayerController::invertPitch());
 }
 
 void MainMenuUI::showMusic(bool on) {
@@ -58,6 +60,11 @@ void MainMenuUI::showMusic(bool on) {
 void MainMenuUI::showTilt(bool on) {
     tint(on ? gyroBtnOff : gyroBtnOn, kGrey);
     tint(on ? gyroBtnOn : gyroBtnOff, kWhite);
+}
+
+void MainMenuUI::showInvertPitch(bool on) {
+    tint(on ? invertBtnOff : invertBtnOn, kGrey);
+    tint(on ? invertBtnOn : invertBtnOff, kWhite);
 }
 
 void MainMenuUI::PlaySound() {
@@ -199,6 +206,16 @@ void MainMenuUI::OnGyro() {
     showTilt(true);
 }
 
+void MainMenuUI::InvertPitchOn() {
+    PlayerController::setInvertPitch(true);
+    showInvertPitch(true);
+}
+
+void MainMenuUI::InvertPitchOff() {
+    PlayerController::setInvertPitch(false);
+    showInvertPitch(false);
+}
+
 void MainMenuUI::OffGyro() {
     frontend::setTiltSteering(false);
     showTilt(false);
@@ -228,6 +245,8 @@ void registerMainMenuComponents() {
     auto t = ComponentRegistry::add<MainMenuUI>("MainMenuUI");
     t.field("gyroBtnOn", &MainMenuUI::gyroBtnOn)
         .field("gyroBtnOff", &MainMenuUI::gyroBtnOff)
+        .field("invertBtnOn", &MainMenuUI::invertBtnOn)
+        .field("invertBtnOff", &MainMenuUI::invertBtnOff)
         .field("musicBtnOn", &MainMenuUI::musicBtnOn)
         .field("musicBtnOff", &MainMenuUI::musicBtnOff)
         .field("BtnClickClip", &MainMenuUI::BtnClickClip)
@@ -282,6 +301,8 @@ void registerMainMenuComponents() {
         .op("StopMusic", &MainMenuUI::StopMusic)
         .op("OnGyro", &MainMenuUI::OnGyro)
         .op("OffGyro", &MainMenuUI::OffGyro)
+        .op("InvertPitchOn", &MainMenuUI::InvertPitchOn)
+        .op("InvertPitchOff", &MainMenuUI::InvertPitchOff)
         .op("PlaySound", &MainMenuUI::PlaySound)
         .routine("GotoPlay", &MainMenuUI::GotoPlay);
 

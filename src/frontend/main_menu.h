@@ -21,6 +21,8 @@ public:
     Ref<Image> gyroBtnOff;
     Ref<Image> musicBtnOn;
     Ref<Image> musicBtnOff;
+    Ref<Image> invertBtnOn;  // the Invert pitch switch (stored: PlayerController::kInvertPitchKey)
+    Ref<Image> invertBtnOff;
     std::shared_ptr<AudioClip> BtnClickClip;
 
     Ref<SceneObject> MainMenuPanel, BulletsPanel, DiamondPanel, CoinPanel, MissilesPanel, JetSelection;
@@ -69,6 +71,8 @@ public:
     void StopMusic();
     void OnGyro();
     void OffGyro();
+    void InvertPitchOn();
+    void InvertPitchOff();
     void PlaySound();
 
     AudioSource* clickSource() const { return srcBtnClick.get(); }
@@ -79,6 +83,7 @@ private:
     // Tints the pair of switch buttons: the one that is in force white, the other grey.
     void showMusic(bool on);
     void showTilt(bool on);
+    void showInvertPitch(bool on);
     void showJet(int k);
     void openShop(const Ref<SceneObject>& panel);
 

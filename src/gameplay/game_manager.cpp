@@ -2,6 +2,7 @@
 
 #include "economy/ads_manager.h"
 #include "economy/reward_payment.h"
+#include "flight/player_controller.h"
 #include "gameplay/enemy_left.h"
 #include "gameplay/gameplay_platform.h"
 #include "gameplay/level_counters.h"
@@ -52,6 +53,12 @@ void GameManager::start() {
     }
     setColor(gyroSettings ? gyroBtnOff : gyroBtnOn, kDimmed);
     setColor(gyroSettings ? gyroBtnOn : gyroBtnOff, Color::white());
+    showInvertPitch(PlayerController::invertPitch());
+}
+
+void GameManager::showInvertPitch(bool on) {
+    setColor(on ? invertBtnOff : invertBtnOn, kDimmed);
+    setColor(on ? invertBtnOn : invertBtnOff, Color::white());
 }
 
 void GameManager::update() {
@@ -219,6 +226,16 @@ void GameManager::GyroOff() {
     setColor(gyroBtnOff, Color::white());
 }
 
+void GameManager::InvertPitchOn() {
+    PlayerController::setInvertPitch(true);
+    showInvertPitch(true);
+}
+
+void GameManager::InvertPitchOff() {
+    PlayerController::setInvertPitch(false);
+    showInvertPitch(false);
+}
+
 void GameManager::ExitPanelOn() {
     Time::setTimeScale(0);
     setActive(ExitPanel, true);
@@ -306,6 +323,8 @@ void registerGameManager() {
     ComponentRegistry::add<GameManager>("GameManager")
         .field("gyroBtnOn", &GameManager::gyroBtnOn)
         .field("gyroBtnOff", &GameManager::gyroBtnOff)
+        .field("invertBtnOn", &GameManager::invertBtnOn)
+        .field("invertBtnOff", &GameManager::invertBtnOff)
         .field("musicBtnOn", &GameManager::musicBtnOn)
         .field("musicBtnOff", &GameManager::musicBtnOff)
         .field("pnLevelComplete", &GameManager::pnLevelComplete)
@@ -341,6 +360,8 @@ void registerGameManager() {
         .op("SoundOff", &GameManager::SoundOff)
         .op("GyroOn", &GameManager::GyroOn)
         .op("GyroOff", &GameManager::GyroOff)
+        .op("InvertPitchOn", &GameManager::InvertPitchOn)
+        .op("InvertPitchOff", &GameManager::InvertPitchOff)
         .op("ExitPanelOn", &GameManager::ExitPanelOn)
         .op("ExitYes", &GameManager::ExitYes)
         .op("ExitNo", &GameManager::ExitNo)

@@ -28,6 +28,8 @@ public:
     Ref<SceneObject> gyroBtnOff;
     Ref<SceneObject> musicBtnOn;
     Ref<SceneObject> musicBtnOff;
+    Ref<SceneObject> invertBtnOn;  // the Invert pitch switch (stored: PlayerController::kInvertPitchKey)
+    Ref<SceneObject> invertBtnOff;
     Ref<SceneObject> pnLevelComplete;
     Ref<SceneObject> pnGamePlay;  // the in-flight screen: controls and counters
     Ref<SceneObject> pnGameOver;
@@ -78,6 +80,8 @@ public:
     void SoundOff();
     void GyroOn();
     void GyroOff();
+    void InvertPitchOn();
+    void InvertPitchOff();
     void ExitPanelOn();
     void ExitYes();
     void ExitNo();
@@ -104,6 +108,7 @@ private:
     bool pausePanelShown() const;
     // Back from a dialog: the game runs again unless the pause panel is still open.
     void resumeUnlessPaused();
+    void showInvertPitch(bool on);
     // Settings, the exit dialog and the pause panel close; the game runs.
     void closeStoppingPanels();
 

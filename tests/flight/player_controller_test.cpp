@@ -111,6 +111,48 @@ TEST(PlayerController, InputPathsAndSensitivity) {
     }
 }
 
+// The stored Invert pitch setting turns the pitch the other way on every input path (stick,
+// keys, mouse and controller all arrive as "Mouse Y"; tilt by gyroscope or accelerometer) and
+// leaves roll and turn alone; only 1 inverts.
+TEST(PlayerController, InvertPitchTurnsThePitchOfEveryInputPath) {
+    struct Case {
+        const char* name;
+        bool gyro, accelerometer;
+    };
+    const Case cases[] = {{"stick", false, false}, {"gyroscope", true, false}, {"accelerometer", false, true}};
+    for (const Case& c : cases) {
+        float pitch[3] = {}, roll[3] = {}, yaw[3] = {};
+        for (int stored : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + ", stored " + std::to_string(stored));
+            JetWorld w;
+            w.fp.setFloat("slider", 1.0f);
+            w.fp.setInt(PlayerController::kInvertPitchKey, stored);
+            w.fp.gyroscope = w.fp.gyro = c.gyro;
+            w.pc.Acceleration = c.accelerometer;
+            w.fp.axes["Mouse X"] = 0.3f;
+            w.fp.axes["Mouse Y"] = 0.25f;  // stick a little back
+            w.fp.gravity = Vec3(0.3f, -0.25f, 0);
+            w.fp.accel = Vec3(0.3f, 0.1f, 0);
+            w.step(2);
+            pitch[stored] = w.flight.pitch;
+            roll[stored] = w.flight.roll;
+            yaw[stored] = w.flight.yaw;
+        }
+        SCOPED_TRACE(c.name);
+        EXPECT_GT(std::abs(pitch[0]), 1e-4f);
+        EXPECT_FLOAT_EQ(pitch[1], -pitch[0]);
+        EXPECT_FLOAT_EQ(pitch[2], pitch[0]);  // not a switch position: as off
+        EXPECT_FLOAT_EQ(roll[1], roll[0]);
+        EXPECT_FLOAT_EQ(yaw[1], yaw[0]);
+    }
+    FakeFlightPlatform fp;
+    PlayerController::setInvertPitch(true);
+    EXPECT_EQ(fp.getInt(PlayerController::kInvertPitchKey), 1);
+    EXPECT_TRUE(PlayerController::invertPitch());
+    PlayerController::setInvertPitch(false);
+    EXPECT_EQ(fp.getInt(PlayerController::kInvertPitchKey), 0);
+}
+
 TEST(PlayerController, SwitchingToTheGyroscopeShowsOneFrameLater) {
     JetWorld w;
     w.fp.gyroscope = true;

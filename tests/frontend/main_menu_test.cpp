@@ -1,5 +1,6 @@
 #include "frontend/frontend_fixture.h"
 #include "frontend/frontend_links.h"
+#include "flight/player_controller.h"
 #include "frontend/main_menu.h"
 #include "economy/reward_payment.h"
 #include "gameplay/game_manager.h"
@@ -33,6 +34,8 @@ protected:
         m.gyroBtnOff = img("GyroOff");
         m.musicBtnOn = img("MusicOn");
         m.musicBtnOff = img("MusicOff");
+        m.invertBtnOn = img("InvertOn");
+        m.invertBtnOff = img("InvertOff");
         m.MainMenuPanel = obj("MainMenuPanel");
         m.BulletsPanel = obj("BulletsPanel", false);
         m.DiamondPanel = obj("DiamondPanel", false);
@@ -190,6 +193,24 @@ TEST_F(MainMenuTest, StartTintsTheSwitchesToTheStateInForce) {
         EXPECT_EQ(m->gyroBtnOff->color, MainMenuUI::kWhite);
     }
     Audio::setVolume(1);
+}
+
+// The Invert pitch switch shows the stored setting when the menu opens, and stores each press.
+TEST_F(MainMenuTest, InvertPitchSwitchShowsAndStoresTheSetting) {
+    for (bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored on" : "stored off");
+        PlayerController::setInvertPitch(stored);
+        MainMenuUI* m = build();
+        EXPECT_EQ(m->invertBtnOn->color, stored ? MainMenuUI::kWhite : MainMenuUI::kGrey);
+        EXPECT_EQ(m->invertBtnOff->color, stored ? MainMenuUI::kGrey : MainMenuUI::kWhite);
+        m->InvertPitchOn();
+        EXPECT_TRUE(PlayerController::invertPitch());
+        EXPECT_EQ(m->invertBtnOn->color, MainMenuUI::kWhite);
+        m->InvertPitchOff();
+        EXPECT_FALSE(PlayerController::invertPitch());
+        EXPECT_EQ(m->invertBtnOn->color, MainMenuUI::kGrey);
+        EXPECT_EQ(m->invertBtnOff->color, MainMenuUI::kWhite);
+    }
 }
 
 TEST_F(MainMenuTest, PlayWaitsTwoSecondsThenOpensTheLevelMap) {

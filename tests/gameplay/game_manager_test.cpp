@@ -1,3 +1,5 @@
+#include "flight/flight_platform.h"
+#include "flight/player_controller.h"
 #include "gameplay/game_manager.h"
 
 #include "economy/ads_manager.h"
@@ -21,7 +23,7 @@ struct ManagerWorld : GameplayWorld {
     LevelManager* lm = nullptr;
     AdsManager* ads = nullptr;
     Ref<SceneObject> gamePlay, gameOver, levelComplete, pause, next, pleaseWait, levelComp, gameComp, settings,
-        music, exitPanel, adsNotAvailable, noInternet, gyroOn, gyroOff, musicOn, musicOff;
+        music, exitPanel, adsNotAvailable, noInternet, gyroOn, gyroOff, musicOn, musicOff, invertOn, invertOff;
 
     explicit ManagerWorld(int level = 5, int unlock = 5, bool tilt = true) {
         GameManager::gyroSettings = tilt;
@@ -46,6 +48,8 @@ struct ManagerWorld : GameplayWorld {
         gyroOff = panel("GyroOff", true, settings.get());
         musicOn = panel("MusicOn", true, settings.get());
         musicOff = panel("MusicOff", true, settings.get());
+        invertOn = panel("InvertOn", true, settings.get());
+        invertOff = panel("InvertOff", true, settings.get());
         music = panel("Music", true);
         exitPanel = panel("Exit");
         adsNotAvailable = panel("AdsNotAvailable");
@@ -69,6 +73,8 @@ struct ManagerWorld : GameplayWorld {
         gm->gyroBtnOff = gyroOff;
         gm->musicBtnOn = musicOn;
         gm->musicBtnOff = musicOff;
+        gm->invertBtnOn = invertOn;
+        gm->invertBtnOff = invertOff;
         step();
     }
 };
@@ -319,6 +325,29 @@ TEST(GameManager, TogglesDimTheInactiveSide) {
     EXPECT_TRUE(GameManager::gyroSettings);
     EXPECT_EQ(w.platform.colors[w.gyroOff.get()], dim);
     EXPECT_EQ(w.platform.colors[w.gyroOn.get()], Color::white());
+}
+
+// The Invert pitch switch shows the stored setting when the scene starts, and each side stores
+// its own value (read by the player's control).
+TEST(GameManager, InvertPitchSwitchShowsAndStoresTheSetting) {
+    const Color dim = GameManager::kDimmed;
+    for (bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored on" : "stored off");
+        ManagerWorld w;
+        FlightPlatform::get().setInt(PlayerController::kInvertPitchKey, stored ? 1 : 0);
+        w.gm->start();  // the scene starting again, over the store as it is now
+        EXPECT_EQ(w.platform.colors[w.invertOn.get()], stored ? Color::white() : dim);
+        EXPECT_EQ(w.platform.colors[w.invertOff.get()], stored ? dim : Color::white());
+        w.gm->InvertPitchOn();
+        EXPECT_TRUE(PlayerController::invertPitch());
+        EXPECT_EQ(w.platform.colors[w.invertOn.get()], Color::white());
+        EXPECT_EQ(w.platform.colors[w.invertOff.get()], dim);
+        w.gm->InvertPitchOff();
+        EXPECT_FALSE(PlayerController::invertPitch());
+        EXPECT_EQ(FlightPlatform::get().getInt(PlayerController::kInvertPitchKey), 0);
+        EXPECT_EQ(w.platform.colors[w.invertOn.get()], dim);
+        EXPECT_EQ(w.platform.colors[w.invertOff.get()], Color::white());
+    }
 }
 
 TEST(GameManager, TogglesShowTheStateTheSceneStartsIn) {
