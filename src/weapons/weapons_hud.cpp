@@ -2,6 +2,7 @@
 
 #include "platform/core/screen.h"
 #include "platform/gui/gui.h"
+#include "weapons/combat_feedback.h"
 #include "weapons/damage_manager.h"
 #include "weapons/weapon_controller.h"
 #include "weapons/weapon_launcher.h"
@@ -34,6 +35,13 @@ std::string WeaponsHud::buttonText(int missiles, bool locked) {
     return std::string(locked ? "LOCK" : "MISSILE") + "\n" + numberText(std::max(missiles, 0));
 }
 
+Color WeaponsHud::healthBarColor(float fraction, bool low, double now) const {
+    if (!low) return fraction <= 0.25f ? LowHealthColor : HealthColor;
+    Color c = LowHealthColor;
+    if (BlinkPeriod > 0 && std::fmod(now, static_cast<double>(BlinkPeriod)) >= BlinkPeriod * 0.5) c.a *= 0.25f;
+    return c;
+}
+
 void WeaponsHud::find() {
     SceneObject* jet = jet_.get();
     if (jet && jet->activeInHierarchy()) return;
@@ -42,10 +50,12 @@ void WeaponsHud::find() {
     gun_.reset();
     rack_.reset();
     damage_.reset();
+    feedback_.reset();
     for (SceneObject* o : Scene::current().findObjectsWithTag(PlayerTag)) {
         if (!o->activeInHierarchy()) continue;
         jet_ = o;
         damage_ = o->getComponent<DamageManager>();
+        feedback_ = o->getComponent<CombatFeedback>();
         if (auto* wc = o->getComponentInChildren<WeaponController>()) {
             if (int i = wc->launcherIndex(false); i >= 0) gun_ = wc->WeaponLists[static_cast<size_t>(i)].get();
             if (int i = wc->launcherIndex(true); i >= 0) rack_ = wc->WeaponLists[static_cast<size_t>(i)].get();
@@ -86,7 +96,8 @@ void WeaponsHud::onGui() {
             const int maxHp = std::max(d->maxHP(), 1);
             const float f = math::clamp01(static_cast<float>(d->HP) / static_cast<float>(maxHp));
             p.fillRect({at.x, y, width, line}, BarBackground);
-            p.fillRect({at.x, y, width * f, line}, f <= 0.25f ? LowHealthColor : HealthColor);
+            const CombatFeedback* fb = feedback_.get();
+            p.fillRect({at.x, y, width * f, line}, healthBarColor(f, fb && fb->lowHealth(), Time::time()));
             p.styledLabel({at.x + 8 * k, y + 3 * k, width - 16 * k, line}, healthText(d->HP, d->maxHP()), font,
                           TextColor);
         }
@@ -127,6 +138,7 @@ void registerWeaponsHud() {
         .field("TextColor", &WeaponsHud::TextColor)
         .field("HealthColor", &WeaponsHud::HealthColor)
         .field("LowHealthColor", &WeaponsHud::LowHealthColor)
+        .field("BlinkPeriod", &WeaponsHud::BlinkPeriod)
         .field("BarBackground", &WeaponsHud::BarBackground)
         .field("WarningColor", &WeaponsHud::WarningColor)
         .field("ButtonColor", &WeaponsHud::ButtonColor)

@@ -1,7 +1,8 @@
 #pragma once
 // What the pilot must read at a glance, drawn in the immediate-mode GUI pass (so a
 // panel that hides the game's GUI hides it too):
-//   - health as a bar and a number ("HP 850 / 1000"), under the counters;
+//   - health as a bar and a number ("HP 850 / 1000"), under the counters; the bar
+//     blinks while the jet's CombatFeedback says its health is low;
 //   - the gun's clip and reserve ("GUN 60 / 600"), "RELOADING 40%" while it reloads;
 //   - the rack's missiles ("MISSILES 4 + 20"), "LOCK" while it holds one;
 //   - with the gun dry and nothing in reserve, a warning in the middle that says how
@@ -16,6 +17,7 @@
 
 namespace kestrel {
 
+class CombatFeedback;
 class DamageManager;
 class WeaponLauncher;
 
@@ -30,6 +32,7 @@ public:
     Color TextColor{1, 1, 1, 1};
     Color HealthColor{0.3f, 0.9f, 0.4f, 0.95f};
     Color LowHealthColor{1, 0.3f, 0.2f, 0.95f};  // at a quarter or below
+    float BlinkPeriod = 0.5f;  // seconds: one bright and one dim half while health is low
     Color BarBackground{0, 0, 0, 0.5f};
     Color WarningColor{1, 0.35f, 0.25f, 1};
     Color ButtonColor{0.25f, 0.45f, 0.75f, 0.88f};
@@ -51,6 +54,8 @@ public:
     static std::string missileText(int clip, int reserve, bool locked);
     static std::string reloadingText(float remaining);  // remaining: 1 down to 0
     static std::string buttonText(int missiles, bool locked);
+    // The health bar's colour: normal, low, or (low, in the dim half of a blink) faded.
+    Color healthBarColor(float fraction, bool low, double now) const;
 
     // What the last frame found: the jet's launchers and hit points.
     WeaponLauncher* gun() const { return gun_.get(); }
@@ -63,6 +68,7 @@ private:
     Ref<SceneObject> jet_;
     Ref<WeaponLauncher> gun_, rack_;
     Ref<DamageManager> damage_;
+    Ref<CombatFeedback> feedback_;
     bool warned_ = false;
 };
 

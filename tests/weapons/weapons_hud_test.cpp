@@ -1,3 +1,4 @@
+#include "weapons/combat_feedback.h"
 #include "weapons/damage_manager.h"
 #include "weapons/weapons_hud.h"
 #include "weapons_fixture.h"
@@ -105,4 +106,31 @@ TEST(WeaponsHud, Texts) {
     EXPECT_EQ(WeaponsHud::reloadingText(0.6f), "RELOADING 40%");
     EXPECT_EQ(WeaponsHud::buttonText(5, true), "LOCK\n5");
     EXPECT_EQ(WeaponsHud::healthText(-5, 1000), "HP 0 / 1000");
+}
+
+// Below a quarter of its health the jet's bar blinks (bright, then faded, every BlinkPeriod)
+// while its CombatFeedback says health is low; above it, or with no feedback, it holds still.
+TEST(WeaponsHud, TheHealthBarBlinksWhileHealthIsLow) {
+    struct Case {
+        int hp;
+        bool feedback;
+        bool blinks;
+    };
+    for (const Case& c : {Case{200, true, true}, Case{600, true, false}, Case{200, false, false}}) {
+        SCOPED_TRACE("HP " + std::to_string(c.hp) + (c.feedback ? " with feedback" : " without"));
+        HudWorld w;
+        if (c.feedback) w.plane.addComponent<CombatFeedback>();
+        w.frame();  // starts with 1000 of 1000
+        w.damage.HP = c.hp;
+        std::vector<float> alphas;  // the bar's (the second fill's) alpha, every 0.1 s
+        for (int i = 0; i < 10; ++i) {
+            w.frame();
+            ASSERT_GE(w.platform.fills.size(), 2u);
+            alphas.push_back(w.platform.fills[1].color.a);
+            w.stepSeconds(0.08);
+        }
+        const auto [lo, hi] = std::minmax_element(alphas.begin(), alphas.end());
+        EXPECT_EQ(*hi - *lo > 0.5f, c.blinks) << *lo << ".." << *hi;
+        EXPECT_GT(*hi, 0.9f);  // always shown bright for part of the time
+    }
 }
