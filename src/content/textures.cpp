@@ -207,6 +207,15 @@ std::shared_ptr<Texture> dot(Color c, int size, bool square) {
     return p.texture();
 }
 
+// An incoming missile on the radar: a white ring round a red diamond, apart from the round
+// enemy blips at a glance.
+std::shared_ptr<Texture> missileBlip() {
+    Painter p(20, 20);
+    p.layer(kWhite, [](float x, float y) { return ring(x, y, 10, 10, 8.5f, 1.2f); });
+    p.layer(kRed, [](float x, float y) { return std::fabs(x - 10) + std::fabs(y - 10) - 5.5f; });
+    return p.texture();
+}
+
 std::shared_ptr<Texture> hline() {
     Painter p(512, 16);
     p.layer(kWhite, [](float x, float y) {
@@ -318,6 +327,7 @@ std::vector<Maker> makers() {
         {"blip_enemy", [] { return dot(kRed, 12, false); }},
         {"blip_target", [] { return dot(Color{1, 0.6f, 0.1f, 1}, 12, true); }},
         {"blip_player", [] { return dot(kGreen, 12, false); }},
+        {"blip_missile", missileBlip},
         {"hline", hline},
         {"hline_step", hlineStep},
         {"button", button},

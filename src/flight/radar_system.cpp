@@ -4,6 +4,7 @@
 #include "platform/core/screen.h"
 #include "platform/gui/gui.h"
 #include "platform/render/texture.h"
+#include "weapons/missile_warning.h"
 
 #include <fmt/format.h>
 
@@ -57,7 +58,7 @@ bool carriedBy(const SceneObject* o, const SceneObject* root) {
 }
 }  // namespace
 
-void RadarSystem::DrawNav(const std::vector<SceneObject*>& enemylists, const Texture* navtexture) {
+void RadarSystem::DrawNav(const std::vector<SceneObject*>& enemylists, const Texture* navtexture, float sizeScale) {
     const SceneObject* p = Player.get();
     if (!p || !navtexture) return;
     const SceneObject* own = p;
@@ -67,9 +68,9 @@ void RadarSystem::DrawNav(const std::vector<SceneObject*>& enemylists, const Tex
     const Vec2 c{inposition.x + S / 2, inposition.y + S / 2};
     const int tw = navtexture->width(), th = navtexture->height();
     const float s = std::max(Scale, 1.0f);
-    const float w = BlipSize > 0 ? blip : static_cast<float>(tw) / s;
-    const float h = BlipSize > 0 ? blip : static_cast<float>(th) / s;
-    const float halfBlip = BlipSize > 0 ? std::floor(blip / 2) : static_cast<float>(tw / 2);
+    const float w = (BlipSize > 0 ? blip : static_cast<float>(tw) / s) * sizeScale;
+    const float h = (BlipSize > 0 ? blip : static_cast<float>(th) / s) * sizeScale;
+    const float halfBlip = (BlipSize > 0 ? std::floor(blip / 2) : static_cast<float>(tw / 2)) * sizeScale;
     for (const SceneObject* o : enemylists) {
         if (!o || o->destroying() || carriedBy(o, own)) continue;
         const Vec3 op = o->transform().position();
@@ -110,6 +111,9 @@ void RadarSystem::onGui() {
             nearScratch_.clear();
         DrawNav(nearScratch_, tex);
     }
+    if (const SceneObject* p = Player.get(); p && MissileTexture)
+        if (const auto* warning = p->getComponent<MissileWarning>())
+            DrawNav(warning->threats(), MissileTexture.get(), MissileBlipScale);
     // Cancels the map rotation, so the compass stays fixed with MapRotation and
     // turns with the heading without it.
     FlightPlatform::get().rotateAroundPivot(heading, c);
@@ -141,6 +145,8 @@ void registerRadarComponents() {
         .field("ColorMult", &RadarSystem::ColorMult)
         .field("BlipSize", &RadarSystem::BlipSize)
         .field("ShowRange", &RadarSystem::ShowRange)
+        .field("MissileTexture", &RadarSystem::MissileTexture)
+        .field("MissileBlipScale", &RadarSystem::MissileBlipScale)
         .field("ReferenceResolution", &RadarSystem::ReferenceResolution);
 }
 

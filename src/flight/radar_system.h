@@ -4,7 +4,9 @@
 // rose and the range at the ring, drawn with the immediate-mode GUI (pixels,
 // origin top-left, y down). World +z is up on the radar and +x right; height is
 // ignored. Objects are found by tag every GUI pass, so enemies spawned during play
-// show at once; the player's own jet and what it carries never show.
+// show at once; the player's own jet and what it carries never show. Missiles homing
+// on the player (its MissileWarning's threats) show over everything as their own,
+// larger blip.
 
 #include "platform/core/core.h"
 #include "platform/core/enum_names.h"
@@ -39,6 +41,8 @@ public:
     // (a 12-pixel picture at Scale 3 was a 4-pixel speck).
     float BlipSize = 0;
     bool ShowRange = false;  // write the range (Distance x Scale, in metres) at the ring
+    std::shared_ptr<Texture> MissileTexture;  // blip of a missile homing on the player; none: not shown
+    float MissileBlipScale = 2.0f;            // its size over an enemy's blip
     // With a size, Size, PositionOffset and BlipSize are in pixels of this screen size and
     // scale with the screen as the retained UI does (so the radar keeps clear of the scaled
     // buttons beside it); (0, 0): plain pixels.
@@ -52,7 +56,7 @@ public:
 
     // The GUI point of a world position.
     Vec2 ConvertToNavPosition(const Vec3& pos) const;
-    void DrawNav(const std::vector<SceneObject*>& enemylists, const Texture* navtexture);
+    void DrawNav(const std::vector<SceneObject*>& enemylists, const Texture* navtexture, float sizeScale = 1);
 
     // Top-left corner of the radar on screen, as of the last anchor step.
     Vec2 topLeft() const { return inposition; }

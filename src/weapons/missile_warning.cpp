@@ -37,6 +37,13 @@ EdgeArrow edgeArrow(const Vec3& s, float w, float h, float inset) {
 }
 }  // namespace
 
+std::vector<SceneObject*> MissileWarning::threats() const {
+    std::vector<SceneObject*> out;
+    for (const Tracked& t : tracked_)
+        if (SceneObject* m = t.missile.get(); m && t.seen) out.push_back(m);
+    return out;
+}
+
 void MissileWarning::update() {
     for (Tracked& t : tracked_) t.seen = false;
     const Vec3 me = transform().position();

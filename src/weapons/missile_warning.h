@@ -28,6 +28,8 @@ public:
     bool warned() const { return nearest_.get() != nullptr; }
     // The nearest homing missile, or null.
     SceneObject* nearestThreat() const { return nearest_.get(); }
+    // Every missile homing on the jet as of the last frame.
+    std::vector<SceneObject*> threats() const;
 
 private:
     struct Tracked {

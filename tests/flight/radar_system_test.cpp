@@ -1,6 +1,8 @@
 #include "content/registration.h"
 #include "flight/fake_flight_platform.h"
 #include "flight/radar_system.h"
+#include "weapons/missile_warning.h"
+#include "weapons/projectiles.h"
 
 #include <gtest/gtest.h>
 
@@ -201,3 +203,38 @@ TEST(RadarSystem, MissingBlipTextureSkipsTheTagWithOneError) {
 }
 
 }  // namespace
+
+// A missile homing on the player shows as its own, larger blip (enemy blips unchanged); one
+// homing on someone else, or out of range, does not.
+TEST(RadarSystem, AMissileHomingOnThePlayerShowsAsItsOwnBlip) {
+    RadarWorld w;
+    auto missileBlip = makeTexture(20, 20);
+    w.radar.MissileTexture = missileBlip;
+    w.radar.MissileBlipScale = 2;
+    w.radar.BlipSize = 9;
+    w.jet.addComponent<MissileWarning>();
+    SceneObject& other = w.object("Other");
+    auto missile = [&](Vec3 at, SceneObject* target) {
+        SceneObject& m = w.object("Missile");
+        m.setTag("EnemyRound");
+        m.transform().setPosition(at);
+        auto& mover = m.addComponent<MoverMissile>();
+        mover.LifeTime = 100;
+        mover.Speed = 0;
+        mover.Target = target;
+    };
+    missile({0, 0, -40}, &w.jet);    // 40 behind: shown
+    missile({30, 0, 0}, &other);     // after another object
+    missile({0, 0, -500}, &w.jet);   // out of range
+    w.enemy({50, 0, 0});
+    w.step(1);
+    auto enemies = w.frame();
+    ASSERT_EQ(enemies.size(), 1u);
+    EXPECT_FLOAT_EQ(enemies[0].rect.width, 9);
+    auto shown = w.fp.drawsOf(missileBlip.get());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FLOAT_EQ(shown[0].rect.width, 18);
+    const Vec2 q = RadarWorld::centre(shown[0]);
+    EXPECT_NEAR(q.x, 200, 1e-3f);
+    EXPECT_NEAR(q.y, 240, 1e-3f);  // behind is down
+}
