@@ -293,10 +293,31 @@ void Scene::dispatch(DispatchHook hook) {
     if (list.iterating == 0 && list.holes > 0) compact(list, h);
 }
 
+// A bucket keeps its objects in creation order. A removal leaves a hole (the object
+// knows its place), closed up when the list is next read or when holes are half of it:
+// a battle's objects come and go by the hundred, and a search and an erase each in a
+// list of thousands made that quadratic.
+void Scene::tidy(TagBucket& b) {
+    if (b.holes) {
+        std::erase(b.items, nullptr);
+        b.holes = 0;
+    } else if (!b.unsorted) {
+        return;
+    }
+    if (b.unsorted) {
+        std::sort(b.items.begin(), b.items.end(),
+                  [](const SceneObject* a, const SceneObject* c) { return a->creationOrder_ < c->creationOrder_; });
+        b.unsorted = false;
+    }
+    for (size_t i = 0; i < b.items.size(); ++i) b.items[i]->tagSlot_ = i;
+}
+
 void Scene::tagAdd(SceneObject* o) {
     if (!tagged(o)) return;
     TagBucket& b = tags_[o->tag_];
-    if (!b.items.empty() && b.items.back()->creationOrder_ > o->creationOrder_) b.unsorted = true;
+    if (b.lastOrder > o->creationOrder_) b.unsorted = true;
+    b.lastOrder = std::max(b.lastOrder, o->creationOrder_);
+    o->tagSlot_ = b.items.size();
     b.items.push_back(o);
     if (o->destroyQueued_) b.destroying++;
     if (b.grid) b.grid->insert(*o);
@@ -308,34 +329,33 @@ void Scene::tagRemove(SceneObject* o) {
     if (it == tags_.end()) return;
     TagBucket& b = it->second;
     auto& v = b.items;
-    // From the back: short-lived objects (projectiles) are the usual removals.
-    for (size_t i = v.size(); i-- > 0;) {
-        if (v[i] == o) {
-            v.erase(v.begin() + static_cast<long>(i));
-            if (o->destroyQueued_ && b.destroying > 0) b.destroying--;
-            if (b.grid) b.grid->remove(*o);
-            break;
-        }
-    }
+    if (o->tagSlot_ >= v.size() || v[o->tagSlot_] != o) return;  // not in the list
+    v[o->tagSlot_] = nullptr;
+    if (++b.holes > v.size() / 2) tidy(b);
+    if (o->destroyQueued_ && b.destroying > 0) b.destroying--;
+    if (b.grid) b.grid->remove(*o);
 }
 
 size_t Scene::countLiveWithTag(std::string_view tag) {
-    auto it = tags_.find(std::string(tag));
-    return it == tags_.end() ? 0 : it->second.items.size() - it->second.destroying;
+    auto it = tags_.find(tag);
+    return it == tags_.end() ? 0 : it->second.items.size() - it->second.holes - it->second.destroying;
 }
 
 void Scene::nearTag(std::string_view tag, const Vec3& centre, float radius, std::vector<SceneObject*>& out) {
     out.clear();
-    auto it = tags_.find(std::string(tag));
-    if (it == tags_.end() || it->second.items.empty()) return;
+    auto it = tags_.find(tag);
+    if (it == tags_.end()) return;
     TagBucket& b = it->second;
+    if (b.items.size() == b.holes) return;
     if (!(radius < 1.0e12f)) {  // everything: the list itself, in order
-        out = objectsWithTag(tag);
+        tidy(b);
+        out = b.items;
         return;
     }
     if (!b.grid) {
         b.grid = std::make_unique<SpatialGrid>();
-        for (SceneObject* o : b.items) b.grid->insert(*o);
+        for (SceneObject* o : b.items)
+            if (o) b.grid->insert(*o);
     }
     b.grid->query(centre, radius, out);
 }
@@ -344,27 +364,20 @@ std::vector<SceneObject*> Scene::findObjectsWithTag(std::string_view tag) { retu
 
 const std::vector<SceneObject*>& Scene::objectsWithTag(std::string_view tag) {
     static const std::vector<SceneObject*> none;
-    auto it = tags_.find(std::string(tag));
+    auto it = tags_.find(tag);
     if (it == tags_.end()) return none;
-    TagBucket& b = it->second;
-    if (b.unsorted) {
-        std::sort(b.items.begin(), b.items.end(),
-                  [](const SceneObject* a, const SceneObject* c) { return a->creationOrder_ < c->creationOrder_; });
-        b.unsorted = false;
-    }
-    return b.items;
+    tidy(it->second);
+    return it->second.items;
 }
 
 SceneObject* Scene::findWithTag(std::string_view tag) {
-    auto it = tags_.find(std::string(tag));
-    if (it == tags_.end() || it->second.items.empty()) return nullptr;
-    if (it->second.unsorted) return findObjectsWithTag(tag).front();
-    return it->second.items.front();
+    const auto& items = objectsWithTag(tag);
+    return items.empty() ? nullptr : items.front();
 }
 
 size_t Scene::countWithTag(std::string_view tag) {
-    auto it = tags_.find(std::string(tag));
-    return it == tags_.end() ? 0 : it->second.items.size();
+    auto it = tags_.find(tag);
+    return it == tags_.end() ? 0 : it->second.items.size() - it->second.holes;
 }
 
 SceneObject* Scene::find(std::string_view nameOrPath) const {

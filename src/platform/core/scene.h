@@ -122,7 +122,9 @@ private:
         int iterating = 0;
     };
     struct TagBucket {
-        std::vector<SceneObject*> items;
+        std::vector<SceneObject*> items;     // null where one has left (see tidy)
+        size_t holes = 0;
+        uint64_t lastOrder = 0;              // highest creation order added
         bool unsorted = false;
         size_t destroying = 0;               // items marked for destruction
         std::unique_ptr<SpatialGrid> grid;   // made by the first nearTag
@@ -148,6 +150,7 @@ private:
     void addToDispatch(Component* c);
     void removeFromDispatch(Component* c);
     void compact(DispatchList& list, int hook);
+    void tidy(TagBucket& b);
     void tagAdd(SceneObject* o);
     void tagRemove(SceneObject* o);
     void freeObject(SceneObject* o);
@@ -159,7 +162,12 @@ private:
     std::vector<std::unique_ptr<SceneObject>> templates_;
     DispatchList dispatch_[kDispatchHookCount];
     std::vector<Ref<Component>> pendingStart_;
-    std::unordered_map<std::string, TagBucket> tags_;
+    // Looked up by string_view without making a string (the scans ask thousands of times a frame).
+    struct TagHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, TagBucket, TagHash, std::equal_to<>> tags_;
     std::vector<Ref<SceneObject>> destroyQueue_;
     bool freedRoots_ = false;  // roots_ holds freed objects, released together by releaseFreedRoots
     std::vector<Ref<Component>> componentDestroyQueue_;

@@ -112,6 +112,7 @@ private:
     };
     void noteMovedToGrid();
     SpatialSlot spatial_;
+    size_t tagSlot_ = 0;  // place in the scene's list of its tag, while in it
 
     std::string name_;
     std::string tag_ = "Untagged";
