@@ -20,6 +20,7 @@
 #include "platform/app/input_script.h"
 #include "platform/app/install_paths.h"
 #include "platform/app/options.h"
+#include "platform/app/read_file.h"
 #include "platform/app/recording.h"
 #include "platform/app/script_input.h"
 #include "platform/app/services.h"
@@ -39,6 +40,7 @@
 #include <cstdio>
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <unistd.h>
 #endif
 #include <filesystem>
 #include <iostream>
@@ -151,6 +153,38 @@ int validate(const AppOptions& o) {
     return 1;
 }
 
+// Every scene file checked against the templates (see play). The check of content
+// this program has already passed is skipped: the last passing run's key (the
+// program's version, size and time, and the content's digest) is kept in
+// $XDG_CACHE_HOME/kestrel/checked-content, and only the same key skips it.
+std::vector<std::string> checkScenes(ContentLoader& loader, Scene& scene) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    std::string key;
+    if (!ec) {
+        const auto size = fs::file_size(exe, ec);
+        const auto when = fs::last_write_time(exe, ec).time_since_epoch().count();
+        if (!ec) key = fmt::format("{} {} {} {} {}", versionText(), exe.string(), size, when, loader.contentDigest());
+    }
+    const std::string cache = key.empty() ? std::string() : userFile("XDG_CACHE_HOME", ".cache", "checked-content");
+    std::string kept, error;
+    if (!cache.empty() && readWholeFile(cache, kept, error) && kept == key) return {};
+    auto errors = loader.validateScenes(scene);
+    if (errors.empty() && !cache.empty()) {
+        // Written whole or not at all: a run reading it meanwhile sees the old key or the new.
+        const std::string part = fmt::format("{}.{}", cache, ::getpid());
+        fs::create_directories(fs::path(cache).parent_path(), ec);
+        if (std::FILE* f = std::fopen(part.c_str(), "wb")) {
+            bool written = std::fwrite(key.data(), 1, key.size(), f) == key.size();
+            written = std::fclose(f) == 0 && written;
+            if (written) fs::rename(part, cache, ec);
+            if (!written || ec) fs::remove(part, ec);
+        }
+    }
+    return errors;
+}
+
 ads::SimulatedAdConfig adConfig(const Settings& settings, const AppOptions& o) {
     ads::SimulatedAdConfig c;
     c.fill_rate = settings.simulated.fill_rate;
@@ -220,7 +254,7 @@ int play(const AppOptions& o, const std::vector<ScriptEvent>* replay) {
     // bad unlock, a first frame's grants) never reaches the player's file.
     store->holdCommits(true);
     app.afterFirstFrame([&loader, &engine, &store] {
-        const auto errors = loader.validateScenes(engine.scene());
+        const auto errors = checkScenes(loader, engine.scene());
         for (const auto& e : errors) Log::error(e);
         if (!errors.empty()) {
             store->discardPending();
@@ -341,6 +375,10 @@ int main(int argc, char** argv) {
     if (o.seed) Random::seed(*o.seed);
     // The models, pictures and sounds are made on worker threads while the window
     // and its GL context open (the two longest steps before the first frame).
+    // A headless run draws and plays nothing: its pictures and long sound loops are
+    // made only if something reads them.
+    paintTexturesOnUse(o.headless);
+    makeLoopsOnUse(o.headless);
     startMeshGeneration();
     startTextureGeneration();
     startSoundGeneration();

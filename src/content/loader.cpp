@@ -1,6 +1,7 @@
 #include "content/loader.h"
 
 #include "platform/app/json_source.h"
+#include "platform/app/read_file.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 
@@ -396,6 +397,7 @@ void ContentLoader::buildSceneText(const std::string& text, const std::string& f
 void ContentLoader::buildScene(const std::string& name, Scene& scene) {
     JsonSource src = readSource(dir_ + "/scenes/" + name + ".json");
     buildSceneSource(src, scene);
+    checked_.insert(name);
 }
 
 void ContentLoader::registerScenes(SceneManager& scenes) {
@@ -415,16 +417,40 @@ void ContentLoader::registerScenes(SceneManager& scenes) {
 std::vector<std::string> ContentLoader::validateScenes(Scene& scene) {
     std::vector<std::string> errors;
     for (const std::string& name : sceneNames()) {
+        if (checked_.count(name)) continue;
         try {
             JsonSource src = readSource(dir_ + "/scenes/" + name + ".json");
             Scene scratch;
             Build check(*this, src, scratch, true, scene);
             check.runScene();
+            checked_.insert(name);
         } catch (const ContentError& e) {
             errors.push_back(e.what());
         }
     }
     return errors;
+}
+
+std::string ContentLoader::contentDigest() const {
+    // FNV-1a, 64 bits, over each file's folder, name, size and bytes.
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::string_view bytes) {
+        for (unsigned char c : bytes) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+    };
+    for (const char* folder : {"scenes", "templates"}) {
+        for (const std::string& name : jsonStems(dir_ + "/" + folder)) {
+            std::string text, error;
+            if (!readWholeFile(dir_ + "/" + folder + "/" + name + ".json", text, error)) text = "\x01unreadable";
+            mix(folder);
+            mix(name);
+            mix(std::to_string(text.size()));
+            mix(text);
+        }
+    }
+    return fmt::format("{:016x}", h);
 }
 
 }  // namespace kestrel

@@ -12,6 +12,7 @@
 #include "platform/core/scene_manager.h"
 
 #include <map>
+#include <set>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -45,7 +46,11 @@ public:
     // Throws ContentError; on a throw nothing was added to `scene`.
     void buildScene(const std::string& name, Scene& scene);
     // Checks every scene file against the templates loaded; one message per bad file.
+    // A scene this loader already built passed the same check as it loaded: not again.
     std::vector<std::string> validateScenes(Scene& scene);
+    // A digest of every scene and template file (names and bytes): two runs with the
+    // same digest, and the same program, check the same content.
+    std::string contentDigest() const;
 
     // The same from text, for tools and tests: `file` names it in messages.
     void buildSceneText(const std::string& text, const std::string& file, Scene& scene);
@@ -63,6 +68,7 @@ private:
     std::string dir_;
     std::map<std::string, Ref<SceneObject>, std::less<>> templates_;  // loaded, by name
     std::vector<std::string> loading_;                           // templates being loaded (cycle check)
+    std::set<std::string, std::less<>> checked_;                 // scene files checked and built whole
 };
 
 }  // namespace kestrel

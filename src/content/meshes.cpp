@@ -455,21 +455,12 @@ NamedMeshes makeAllMeshes() {
     put("JetMissile", makeJetMissile());
     put("JetGun", makeJetGun());
     put("EnemyJet", makeEnemyJet());
-    // A level shows one world: the terrains keep their bounds and parts but not their
-    // 2.4 MB of triangles, which are remade (3 ms) when the world is first drawn. All
-    // three are made before any is dropped: each is then a block of its own from the
-    // system (past malloc's mmap threshold) and goes straight back; dropped one by one,
-    // the next would reuse the first's space at the top of this worker's arena, which
-    // malloc_trim does not hand back.
-    const std::pair<const char*, World> worlds[] = {
-        {"TerrainOcean", World::Ocean}, {"TerrainSnow", World::Snow}, {"TerrainDesert", World::Desert}};
-    std::shared_ptr<Mesh> terrains[3];
-    for (int i = 0; i < 3; ++i) terrains[i] = makeTerrain(worlds[i].second);
-    for (int i = 0; i < 3; ++i) {
-        terrains[i]->setSource([w = worlds[i].second] { return makeTerrain(w); });
-        terrains[i]->releaseVertices();
-        put(worlds[i].first, std::move(terrains[i]));
-    }
+    // A level shows one world: each terrain is made (its 2.4 MB of triangles, its parts
+    // and bounds, and the world's height field) the first time anything asks about it,
+    // so a run makes only the one it shows or flies over.
+    put("TerrainOcean", Mesh::deferred([] { return makeTerrain(World::Ocean); }));
+    put("TerrainSnow", Mesh::deferred([] { return makeTerrain(World::Snow); }));
+    put("TerrainDesert", Mesh::deferred([] { return makeTerrain(World::Desert); }));
     put("Airport", makeAirport());
     {
         MeshBuilder b;

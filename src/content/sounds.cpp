@@ -171,6 +171,15 @@ std::shared_ptr<AudioClip> voiceCue(std::vector<float> tones) {
 
 using Maker = GeneratedAssets<AudioClip>::Maker;
 
+bool g_madeOnUse = false;
+
+// The two long loops, made on first use where no sound device plays them: the run then
+// needs only their lengths (sounds_test checks these are the lengths they are made at).
+std::function<std::shared_ptr<AudioClip>()> loopMadeOnUse(float seconds, std::shared_ptr<AudioClip> (*make)()) {
+    if (!g_madeOnUse) return make;
+    return [seconds, make] { return AudioClip::deferred(kRate, 1, static_cast<int64_t>(buffer(seconds).size()), make); };
+}
+
 // Made once, into the batch that keeps them (see generated()).
 std::vector<Maker> makers() {
     return {
@@ -181,8 +190,8 @@ std::vector<Maker> makers() {
         {"reload_start", [] { return clicks(0.3f, {{0.0f, 900}, {0.14f, 700}}, 51); }},
         {"reload_end", [] { return clicks(0.25f, {{0.0f, 600}, {0.08f, 1200}}, 53); }},
         {"button_click", [] { return clicks(0.06f, {{0.0f, 2000}}, 57); }},
-        {"engine_hum", engineHum},
-        {"music_loop", musicLoop},
+        {"engine_hum", loopMadeOnUse(2.0f, engineHum)},
+        {"music_loop", loopMadeOnUse(8.0f, musicLoop)},
         {"voice_cue_1", [] { return voiceCue({660, 880}); }},
         {"voice_cue_2", [] { return voiceCue({880, 660}); }},
         {"voice_cue_3", [] { return voiceCue({523, 659, 784}); }},
@@ -204,6 +213,8 @@ GeneratedAssets<AudioClip>& generated() {
 }  // namespace
 
 void startSoundGeneration() { generated().start(); }
+
+void makeLoopsOnUse(bool onUse) { g_madeOnUse = onUse; }
 
 std::vector<std::string> registerGeneratedSounds() {
     return generated().registerAll([](const std::string& name, std::shared_ptr<AudioClip> a) { Assets::put<AudioClip>(name, std::move(a)); });

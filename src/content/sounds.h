@@ -14,5 +14,9 @@ std::vector<std::string> registerGeneratedSounds();
 // Starts synthesising the sounds on a worker thread; registerGeneratedSounds() then
 // waits for them instead of making them.
 void startSoundGeneration();
+// Before the first of the two: the engine hum and the music loop are then made the first
+// time their samples are read. Only for a run with no sound device (headless), whose
+// voices advance for a clip's length without reading it; never with a mixer thread.
+void makeLoopsOnUse(bool onUse);
 
 }  // namespace kestrel

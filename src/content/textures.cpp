@@ -309,57 +309,83 @@ std::shared_ptr<Texture> white() { return std::make_shared<Texture>(4, 4, std::v
 
 using Maker = GeneratedAssets<Texture>::Maker;
 
-// Made once, into the batch that keeps them (see generated()).
-std::vector<Maker> makers() {
+// Each picture with its size (a run that draws nothing makes the picture of that size
+// without painting it; textures_test checks each paints at the size given here).
+struct Picture {
+    const char* name;
+    int width, height;  // 0: painted at once whatever the run (it is tiny)
+    std::function<std::shared_ptr<Texture>()> paint;
+};
+
+std::vector<Picture> pictures() {
     return {
-        {"crosshair", crosshair},
-        {"crosshair_in", crosshairIn},
-        {"lead_pipper", leadPipper},
-        {"lock_frame", [] { return brackets(kGreen, false); }},
-        {"lock_frame_locked", [] { return brackets(kRed, true); }},
-        {"nav_marker", navMarker},
-        {"target_icon", targetIcon},
-        {"arrow", [] { return arrow(Color{1, 0.8f, 0.2f, 1}, 64); }},
+        {"crosshair", 64, 64, crosshair},
+        {"crosshair_in", 128, 128, crosshairIn},
+        {"lead_pipper", 40, 40, leadPipper},
+        {"lock_frame", 64, 64, [] { return brackets(kGreen, false); }},
+        {"lock_frame_locked", 64, 64, [] { return brackets(kRed, true); }},
+        {"nav_marker", 32, 32, navMarker},
+        {"target_icon", 48, 48, targetIcon},
+        {"arrow", 64, 64, [] { return arrow(Color{1, 0.8f, 0.2f, 1}, 64); }},
         // An enemy off the screen: red, smaller than the mission's arrow.
-        {"arrow_enemy", [] { return arrow(Color{1, 0.25f, 0.2f, 1}, 40); }},
-        {"radar_bg", radarBg},
-        {"compass", compass},
-        {"blip_enemy", [] { return dot(kRed, 12, false); }},
-        {"blip_target", [] { return dot(Color{1, 0.6f, 0.1f, 1}, 12, true); }},
-        {"blip_player", [] { return dot(kGreen, 12, false); }},
-        {"blip_missile", missileBlip},
-        {"hline", hline},
-        {"hline_step", hlineStep},
-        {"button", button},
-        {"panel_frame", panelFrame},
-        {"lock_icon", lockIcon},
-        {"stick_base", stickBase},
-        {"stick_knob", stickKnob},
-        {"fire_button", fireButton},
-        {"white", white},
+        {"arrow_enemy", 40, 40, [] { return arrow(Color{1, 0.25f, 0.2f, 1}, 40); }},
+        {"radar_bg", 256, 256, radarBg},
+        {"compass", 256, 256, compass},
+        {"blip_enemy", 12, 12, [] { return dot(kRed, 12, false); }},
+        {"blip_target", 12, 12, [] { return dot(Color{1, 0.6f, 0.1f, 1}, 12, true); }},
+        {"blip_player", 12, 12, [] { return dot(kGreen, 12, false); }},
+        {"blip_missile", 20, 20, missileBlip},
+        {"hline", 512, 16, hline},
+        {"hline_step", 64, 80, hlineStep},
+        {"button", 256, 96, button},
+        {"panel_frame", 256, 256, panelFrame},
+        {"lock_icon", 64, 64, lockIcon},
+        {"stick_base", 128, 128, stickBase},
+        {"stick_knob", 64, 64, stickKnob},
+        {"fire_button", 128, 128, fireButton},
+        {"white", 0, 0, white},
     };
 }
 
+bool g_madeOnUse = false;
+
 // Each picture can paint itself again, so its pixels need not stay in memory once
-// they are on the GPU (about 1.2 MB for the set).
-std::vector<Maker> remakable(std::vector<Maker> list) {
-    for (auto& [name, paint] : list)
-        paint = [paint = paint] {
-            std::shared_ptr<Texture> t = paint();
-            t->setSource(paint);
-            return t;
-        };
+// they are on the GPU (about 1.2 MB for the set). Made on use, it is painted only
+// when its pixels are first wanted.
+std::vector<Maker> makers() {
+    std::vector<Maker> list;
+    for (Picture& p : pictures()) {
+        if (g_madeOnUse && p.width > 0)
+            list.emplace_back(p.name, [w = p.width, h = p.height, paint = p.paint] {
+                return Texture::deferred(w, h, true, paint);
+            });
+        else
+            list.emplace_back(p.name, [paint = p.paint] {
+                std::shared_ptr<Texture> t = paint();
+                t->setSource(paint);
+                return t;
+            });
+    }
     return list;
 }
 
 GeneratedAssets<Texture>& generated() {
-    static GeneratedAssets<Texture> g(remakable(makers()));
+    static GeneratedAssets<Texture> g(makers());
     return g;
 }
 
 }  // namespace
 
 void startTextureGeneration() { generated().start(); }
+
+void paintTexturesOnUse(bool onUse) { g_madeOnUse = onUse; }
+
+std::vector<std::pair<std::string, std::pair<int, int>>> textureSizes() {
+    std::vector<std::pair<std::string, std::pair<int, int>>> out;
+    for (const Picture& p : pictures())
+        if (p.width > 0) out.push_back({p.name, {p.width, p.height}});
+    return out;
+}
 
 std::vector<uint8_t> paintAppIcon(int size) { return appIcon(size); }
 

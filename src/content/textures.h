@@ -15,6 +15,7 @@
 //   white                          for bars and flat panels
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrel {
@@ -24,6 +25,11 @@ std::vector<std::string> registerGeneratedTextures();
 // Starts painting the pictures on a worker thread; registerGeneratedTextures() then
 // waits for them instead of painting them.
 void startTextureGeneration();
+// Before the first of the two above: pictures are then made at their size and painted
+// only when their pixels are first wanted (a headless run paints none).
+void paintTexturesOnUse(bool onUse);
+// The size each picture is declared at, by name (for the test that paints them).
+std::vector<std::pair<std::string, std::pair<int, int>>> textureSizes();
 // The application's icon, `size` x `size` RGBA (the install's hicolor icons are made from it).
 std::vector<uint8_t> paintAppIcon(int size);
 

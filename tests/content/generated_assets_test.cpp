@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 using namespace kestrel;
 
@@ -91,4 +92,27 @@ TEST(GeneratedAssets, SoundsAreAudibleBoundedAndLoopsJoin) {
     auto hum = Assets::find<AudioClip>("engine_hum");
     float jump = std::fabs(hum->sample(hum->frames() - 1, 0) - hum->sample(0, 0));
     EXPECT_LT(jump, 0.05f);
+}
+
+// A headless run makes its pictures at the sizes declared beside their painters and its two
+// long loops at declared lengths, without painting or making them: what they are made at
+// must be what was declared (a mismatch would read as transparent or silent when drawn).
+TEST(GeneratedAssets, DeclaredSizesAndLengthsAreTheOnesMade) {
+    registerGeneratedTextures();
+    const auto sizes = textureSizes();
+    EXPECT_GE(sizes.size(), 20u);
+    for (const auto& [name, wh] : sizes) {
+        SCOPED_TRACE(name);
+        auto t = Assets::find<Texture>(name);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->width(), wh.first);
+        EXPECT_EQ(t->height(), wh.second);
+    }
+    registerGeneratedSounds();
+    for (auto [name, seconds] : {std::pair{"engine_hum", 2.0f}, {"music_loop", 8.0f}}) {
+        SCOPED_TRACE(name);
+        auto c = Assets::find<AudioClip>(name);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->frames(), static_cast<int64_t>(static_cast<size_t>(seconds * static_cast<float>(c->sampleRate()))));
+    }
 }

@@ -24,8 +24,29 @@ int16_t toPcm(float v) {
 
 AudioClip::AudioClip(int sampleRate, int channels, std::vector<int16_t> pcm)
     : rate_(sampleRate > 0 ? sampleRate : 44100), channels_(channels > 0 ? channels : 1), pcm_(std::move(pcm)) {
-    pcm_.resize(static_cast<size_t>(frames()) * channels_);  // drop a partial last frame
+    frames_ = static_cast<int64_t>(pcm_.size()) / channels_;
+    pcm_.resize(static_cast<size_t>(frames_) * channels_);  // drop a partial last frame
     pcm_.shrink_to_fit();
+}
+
+std::shared_ptr<AudioClip> AudioClip::deferred(int sampleRate, int channels, int64_t frames, Maker make) {
+    auto c = std::make_shared<AudioClip>(sampleRate, channels, std::vector<int16_t>{});
+    c->frames_ = std::max<int64_t>(frames, 0);
+    c->make_ = std::move(make);
+    return c;
+}
+
+void AudioClip::makeNow() const {
+    Maker make = std::move(make_);
+    make_ = nullptr;
+    std::shared_ptr<AudioClip> made = make ? make() : nullptr;
+    if (made && made->rate_ == rate_ && made->channels_ == channels_ && made->frames() == frames_) {
+        pcm_ = std::move(made->pcm_);
+        return;
+    }
+    Log::error(fmt::format("A sound of {} frames was made with {}: it plays as silence", frames_,
+                           made ? made->frames() : 0));
+    pcm_.assign(static_cast<size_t>(frames_) * channels_, 0);
 }
 
 AudioClip::AudioClip(int sampleRate, int channels, const std::vector<float>& samples)
@@ -41,6 +62,7 @@ std::shared_ptr<AudioClip> AudioClip::fromS16(int sampleRate, int channels, cons
 
 float AudioClip::sample(int64_t frame, int channel) const {
     if (frame < 0 || frame >= frames()) return 0;
+    if (make_) makeNow();
     int c = std::min(channel, channels_ - 1);
     return pcm_[static_cast<size_t>(frame * channels_ + c)] * (1.0f / 32768.0f);
 }

@@ -17,6 +17,7 @@
 #include "platform/core/ref.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,20 +36,33 @@ public:
     AudioClip(int sampleRate, int channels, const std::vector<float>& samples);
     AudioClip(int sampleRate, int channels, std::vector<int16_t> pcm);
     static std::shared_ptr<AudioClip> fromS16(int sampleRate, int channels, const std::vector<int16_t>& samples);
+    // A clip of known shape whose samples `make` gives the first time they are read. For
+    // runs with no sound device (headless: voices only advance for a clip's length), and
+    // never shared with a mixer thread. A made clip of another shape reads as silence.
+    using Maker = std::function<std::shared_ptr<AudioClip>()>;
+    static std::shared_ptr<AudioClip> deferred(int sampleRate, int channels, int64_t frames, Maker make);
 
     int sampleRate() const { return rate_; }
     int channels() const { return channels_; }
-    int64_t frames() const { return channels_ > 0 ? static_cast<int64_t>(pcm_.size()) / channels_ : 0; }
+    int64_t frames() const { return frames_; }
     float length() const { return rate_ > 0 ? float(frames()) / float(rate_) : 0.0f; }
     // Interleaved; full scale is 32768.
-    const std::vector<int16_t>& pcm() const { return pcm_; }
+    const std::vector<int16_t>& pcm() const {
+        if (make_) makeNow();
+        return pcm_;
+    }
     // One channel of one frame in -1..1; channel past the clip's count reads the last one.
     float sample(int64_t frame, int channel) const;
+    bool samplesMade() const { return !make_; }
 
 private:
+    void makeNow() const;
+
     int rate_;
     int channels_;
-    std::vector<int16_t> pcm_;
+    mutable std::vector<int16_t> pcm_;
+    int64_t frames_ = 0;
+    mutable Maker make_;
 };
 
 struct PlayRecord {

@@ -60,7 +60,9 @@ ImFont* fontFor(float pixelSize) {
     ImGuiContext* ctx = ImGui::GetCurrentContext();
     if (!ctx) return nullptr;
     ImFontAtlas* a = ImGui::GetIO().Fonts;
-    if (!a->IsBuilt() || a->Fonts.empty()) return nullptr;
+    if (a->Fonts.empty()) return nullptr;
+    if (!a->IsBuilt()) a->Build();  // a run without GL builds it at the first text measured
+    if (!a->IsBuilt()) return nullptr;
     for (ImFont* f : a->Fonts)
         if (f->FontSize >= pixelSize * 0.85f) return f;
     return a->Fonts.back();

@@ -87,7 +87,28 @@ Mesh::~Mesh() {
     }
 }
 
+std::shared_ptr<Mesh> Mesh::deferred(Source source) {
+    auto m = std::make_shared<Mesh>();
+    m->source_ = std::move(source);
+    m->deferred_ = true;
+    return m;
+}
+
+void Mesh::makeDeferred() const {
+    deferred_ = false;
+    std::shared_ptr<Mesh> first = source_ ? source_() : nullptr;
+    if (!first) return;
+    first->made();
+    vertices_ = std::move(first->vertices_);
+    vertexCount_ = first->vertexCount_;
+    min_ = first->min_;
+    max_ = first->max_;
+    radius_ = first->radius_;
+    parts_ = std::move(first->parts_);
+}
+
 const std::vector<MeshVertex>& Mesh::vertices() const {
+    made();
     if (!verticesResident()) remake();
     return vertices_;
 }
@@ -112,6 +133,7 @@ bool Mesh::remake() const {
 }
 
 unsigned Mesh::gpuVertexArray() const {
+    made();
     if (!gl::available() || vertexCount_ == 0) return 0;
     if (vao_ && generation_ == gl::contextGeneration()) return vao_;
     if (!verticesResident() && !remake()) return 0;

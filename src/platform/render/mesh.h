@@ -53,19 +53,28 @@ public:
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
 
+    using Source = std::function<std::shared_ptr<Mesh>()>;
+    // A mesh its source makes the first time anything about it is asked (a terrain of
+    // a world the run never shows is never made: 2.4 MB and several milliseconds each).
+    // It can then be released and remade like any other mesh with a source.
+    static std::shared_ptr<Mesh> deferred(Source source);
+
     // The CPU copy of the triangles; remade from the vertex source when it was released.
     const std::vector<MeshVertex>& vertices() const;
     // Known without the CPU copy: what the renderer draws and culls with.
-    size_t vertexCount() const { return vertexCount_; }
-    size_t triangleCount() const { return vertexCount_ / 3; }
+    size_t vertexCount() const { return made().vertexCount_; }
+    size_t triangleCount() const { return made().vertexCount_ / 3; }
     // Axis-aligned bounds in model space; both zero for an empty mesh.
-    const Vec3& boundsMin() const { return min_; }
-    const Vec3& boundsMax() const { return max_; }
-    Vec3 boundsCenter() const { return (min_ + max_) * 0.5f; }
+    const Vec3& boundsMin() const { return made().min_; }
+    const Vec3& boundsMax() const { return made().max_; }
+    Vec3 boundsCenter() const {
+        made();
+        return (min_ + max_) * 0.5f;
+    }
     // Radius of the sphere around boundsCenter() that holds every vertex (culling).
-    float boundingRadius() const { return radius_; }
+    float boundingRadius() const { return made().radius_; }
     // Empty for a mesh drawn whole.
-    const std::vector<MeshPart>& parts() const { return parts_; }
+    const std::vector<MeshPart>& parts() const { return made().parts_; }
 
     // Renderer side: the vertex array of this mesh in the current GL context,
     // made on first use; 0 without GL.
@@ -76,23 +85,30 @@ public:
     // the GPU (a terrain's is 2.4 MB; the GL driver keeps its own copy), and remade, at a
     // few milliseconds, only when it is needed again: a new GL context, or vertices().
     // A remade mesh with a different vertex count is refused (logged; nothing is drawn).
-    using Source = std::function<std::shared_ptr<Mesh>()>;
     void setSource(Source source) { source_ = std::move(source); }
     bool hasSource() const { return static_cast<bool>(source_); }
     // Drops the CPU copy now (a mesh not drawn yet, such as the terrain of another
     // world); does nothing without a source.
     void releaseVertices() const;
-    bool verticesResident() const { return vertexCount_ == 0 || !vertices_.empty(); }
+    bool verticesResident() const { return !deferred_ && (vertexCount_ == 0 || !vertices_.empty()); }
+    // False for a deferred mesh nothing has asked about yet.
+    bool isMade() const { return !deferred_; }
 
 private:
     bool remake() const;
+    const Mesh& made() const {
+        if (deferred_) makeDeferred();
+        return *this;
+    }
+    void makeDeferred() const;
 
     mutable std::vector<MeshVertex> vertices_;
     mutable size_t vertexCount_ = 0;  // 0 after a failed remake: the mesh is then empty
     Source source_;
-    Vec3 min_{0, 0, 0}, max_{0, 0, 0};
-    float radius_ = 0;
-    std::vector<MeshPart> parts_;
+    mutable bool deferred_ = false;
+    mutable Vec3 min_{0, 0, 0}, max_{0, 0, 0};
+    mutable float radius_ = 0;
+    mutable std::vector<MeshPart> parts_;
     mutable unsigned vao_ = 0, vbo_ = 0;
     mutable uint64_t generation_ = 0;
 };

@@ -470,12 +470,13 @@ Renderer::Renderer(Window* window) : window_(window), previous_(g_renderer) {
         }
     }
     {
-        // Built here, not on the first frame, so text can be measured before it and
-        // headless runs (which never upload it) have it too.
+        // With GL, built here, not on the first frame, so text can be measured before it.
+        // A run without GL builds it only when some text is first measured (draw::textSize):
+        // rasterising the face at its sizes was a fifth of a headless start.
         ImGuiIO& io = ImGui::GetIO();
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
-        if (!io.Fonts->IsBuilt()) io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        if (!io.Fonts->IsBuilt() && hasGl()) io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         io.DisplaySize = ImVec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
     }
     if (hasGl()) {

@@ -19,6 +19,14 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba, bool smooth)
     rgba_.resize(static_cast<size_t>(width_) * height_ * 4, 0);
 }
 
+std::shared_ptr<Texture> Texture::deferred(int width, int height, bool smooth, Source source) {
+    auto t = std::make_shared<Texture>(0, 0, std::vector<uint8_t>{}, smooth);
+    t->width_ = width;
+    t->height_ = height;
+    t->source_ = std::move(source);
+    return t;
+}
+
 Texture::~Texture() {
     if (handle_ && g_glAvailable && contextGeneration_ == g_contextGeneration) {
         GLuint h = handle_;

@@ -42,6 +42,9 @@ public:
     // refused (logged; it then reads as transparent).
     using Source = std::function<std::shared_ptr<Texture>()>;
     void setSource(Source source) { source_ = std::move(source); }
+    // A picture of known size that its source paints the first time its pixels are
+    // wanted (a run that draws nothing never paints it).
+    static std::shared_ptr<Texture> deferred(int width, int height, bool smooth, Source source);
     // Drops the CPU copy now; does nothing without a source.
     void releasePixels() const;
     bool pixelsResident() const { return !rgba_.empty() || width_ * height_ == 0; }

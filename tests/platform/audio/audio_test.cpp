@@ -187,6 +187,37 @@ TEST_F(AudioTest, HeadlessSystemOpensNoDevice) {
 
 // Clips keep 16-bit samples: the float a maker writes comes back within half a step,
 // out-of-range values clip instead of wrapping round, and NaN is silence.
+// A headless run's long loops: a deferred clip has its length at once, plays on the null
+// device for that length without its samples being made, and makes them when read.
+TEST_F(AudioTest, ADeferredClipPlaysForItsLengthUnmadeAndIsMadeWhenRead) {
+    int makes = 0;
+    auto loop = AudioClip::deferred(1000, 1, 500, [&] {
+        ++makes;
+        return std::make_shared<AudioClip>(1000, 1, std::vector<float>(500, 0.25f));
+    });
+    EXPECT_EQ(loop->frames(), 500);
+    EXPECT_FLOAT_EQ(loop->length(), 0.5f);
+    auto& src = world.object("Src").addComponent<AudioSource>();
+    src.playOnAwake = false;
+    src.clip = loop;
+    src.Play();
+    world.step(10);  // 0.2 s
+    EXPECT_TRUE(src.isPlaying());
+    world.step(20);  // past its 0.5 s
+    EXPECT_FALSE(src.isPlaying());
+    EXPECT_FALSE(loop->samplesMade());
+    EXPECT_EQ(makes, 0);
+    EXPECT_NEAR(loop->sample(100, 0), 0.25f, 1e-3f);
+    EXPECT_EQ(loop->pcm().size(), 500u);
+    EXPECT_EQ(makes, 1);
+
+    // Made at another length than declared: silence of the declared length, and the log says so.
+    auto wrong = AudioClip::deferred(1000, 1, 300, [] { return std::make_shared<AudioClip>(1000, 1, std::vector<float>(10, 1.0f)); });
+    EXPECT_EQ(wrong->pcm().size(), 300u);
+    EXPECT_EQ(wrong->sample(5, 0), 0.0f);
+    EXPECT_TRUE(TestWorld::loggedError("A sound of 300 frames was made with 10"));
+}
+
 TEST(AudioClipPcm, FloatsAreKeptAs16BitWithClippingAndNoWrap) {
     struct Case {
         float in;

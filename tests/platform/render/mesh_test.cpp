@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 using namespace kestrel;
 
 namespace {
@@ -134,4 +137,58 @@ TEST(MeshSource, ASourceThatMakesAnotherMeshLeavesAnEmptyMeshAndAnError) {
         EXPECT_EQ(m->vertexCount(), 0u);  // the renderer leaves it out, never reads past the end
         EXPECT_TRUE(test::TestWorld::loggedError("remade with"));
     }
+}
+
+// A terrain of a world the run never shows is never made: a deferred mesh calls its
+// source at the first question about it (any of them), once, and answers as the mesh
+// the source makes; it can then be released and remade like any mesh with a source.
+TEST(MeshSource, ADeferredMeshIsMadeAtTheFirstQuestionOnceAndAnswersAsItsSourcesMesh) {
+    auto make = [] {
+        MeshBuilder b;
+        b.startPart();
+        tri(b, {0, 0, 0});
+        b.startPart();
+        tri(b, {5, 2, 5});
+        return b.build();
+    };
+    const auto direct = make();
+    using Ask = std::function<void(const Mesh&)>;
+    const std::pair<const char*, Ask> questions[] = {
+        {"vertex count", [](const Mesh& m) { (void)m.vertexCount(); }},
+        {"bounds", [](const Mesh& m) { (void)m.boundsMax(); }},
+        {"centre", [](const Mesh& m) { (void)m.boundsCenter(); }},
+        {"radius", [](const Mesh& m) { (void)m.boundingRadius(); }},
+        {"parts", [](const Mesh& m) { (void)m.parts(); }},
+        {"vertices", [](const Mesh& m) { (void)m.vertices(); }},
+    };
+    for (const auto& [what, ask] : questions) {
+        SCOPED_TRACE(what);
+        int calls = 0;
+        auto m = Mesh::deferred([&] {
+            ++calls;
+            return make();
+        });
+        EXPECT_FALSE(m->isMade());
+        EXPECT_FALSE(m->verticesResident());
+        m->releaseVertices();  // nothing to drop yet
+        EXPECT_EQ(calls, 0);
+        ask(*m);
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(m->isMade());
+        EXPECT_EQ(m->vertexCount(), direct->vertexCount());
+        EXPECT_EQ(m->boundsMin(), direct->boundsMin());
+        EXPECT_EQ(m->boundsCenter(), direct->boundsCenter());
+        EXPECT_EQ(m->boundingRadius(), direct->boundingRadius());
+        ASSERT_EQ(m->parts().size(), direct->parts().size());
+        EXPECT_EQ(m->parts()[1].first, direct->parts()[1].first);
+        EXPECT_EQ(m->vertices().size(), direct->vertices().size());
+        EXPECT_EQ(calls, 1);
+        m->releaseVertices();
+        EXPECT_EQ(m->vertices()[3].position, direct->vertices()[3].position);  // remade from the source
+        EXPECT_EQ(calls, 2);
+    }
+    // A source that makes nothing leaves an empty mesh, not a crash.
+    auto none = Mesh::deferred([] { return std::shared_ptr<Mesh>(); });
+    EXPECT_EQ(none->vertexCount(), 0u);
+    EXPECT_TRUE(none->parts().empty());
 }

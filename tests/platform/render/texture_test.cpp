@@ -63,3 +63,27 @@ TEST(TextureSource, ASourceOfAnotherPictureLeavesItTransparentAndLogsWhy) {
         EXPECT_TRUE(test::TestWorld::loggedError("3x2 picture was remade"));
     }
 }
+
+// A headless run paints no picture: a deferred one has its size (what sprites and layout
+// read) at once, is painted when its pixels are first wanted, and only then.
+TEST(TextureSource, ADeferredPictureHasItsSizeAtOnceAndIsPaintedOnlyWhenItsPixelsAreWanted) {
+    test::TestWorld world;
+    int paints = 0;
+    auto t = Texture::deferred(3, 2, true, [&] {
+        ++paints;
+        return painted();
+    });
+    EXPECT_EQ(t->width(), 3);
+    EXPECT_EQ(t->height(), 2);
+    EXPECT_FALSE(t->pixelsResident());
+    EXPECT_EQ(t->gpuHandle(), 0u);  // no GL: nothing to upload, nothing painted
+    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(t->pixels(), painted()->pixels());
+    EXPECT_EQ(t->pixel(2, 1), painted()->pixel(2, 1));
+    EXPECT_EQ(paints, 1);
+
+    // Declared at another size than it paints: transparent, and the log says why.
+    auto wrong = Texture::deferred(4, 4, true, [] { return painted(); });
+    EXPECT_EQ(wrong->pixel(1, 1), 0u);
+    EXPECT_TRUE(test::TestWorld::loggedError("4x4 picture was remade at 3x2"));
+}
