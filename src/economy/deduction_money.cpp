@@ -2,6 +2,7 @@
 
 #include "economy/ads_manager.h"
 #include "economy/reward_payment.h"
+#include "economy/wallet.h"
 #include "economy/economy_platform.h"
 #include "platform/ui/widgets.h"
 
@@ -38,7 +39,7 @@ void showRewardedVideo() {
 }  // namespace
 
 int32_t DeductionMoney::GrantDiamond(int value1) { return addToStored("diamond", value1); }
-int32_t DeductionMoney::GrantCoin() { return addToStored("score", 1000); }
+int32_t DeductionMoney::GrantCoin() { return economy::addCoins(1000); }
 int32_t DeductionMoney::GrantMissiles(int value) { return addToStored("Missiles", value); }
 int32_t DeductionMoney::GrantBullets(int value2) { return addToStored("Bullets", value2); }
 
@@ -53,7 +54,7 @@ void DeductionMoney::update() {
         isMissiles = !isDiamond && !isBullets && panelOpen(MissilesPanel);
     }
 
-    if (EconomyPlatform::get().getInt("score") <= 0) EconomyPlatform::get().setInt("score", 0);
+    if (economy::coins() <= 0) economy::setCoins(0);
 }
 
 void DeductionMoney::DeductCoin(int value) {
@@ -71,11 +72,11 @@ void DeductionMoney::DeductCoin(int value) {
         {2000, 2, 1000, 2},
         {1000, 1, 500, 1},
     };
-    coin = EconomyPlatform::get().getInt("score");
+    coin = economy::coins();
     for (const Offer& o : kOffers) {
         if (o.price != value || coin < o.price || !(diamonds || bullets || missiles)) continue;
         coin -= o.price;
-        EconomyPlatform::get().setInt("score", coin);
+        economy::setCoins(coin);
         if (diamonds) {
             if (o.price == 4000) Log::info("Diamond aagye");
             GiveDiamond(o.diamonds);
@@ -120,7 +121,7 @@ void DeductionMoney::WatchAddforBullets() {
 void DeductionMoney::Ads() { showRewardedVideo(); }
 
 void CoinPrice::update() {
-    if (auto* b = getComponent<Button>()) b->interactable = EconomyPlatform::get().getInt("score") >= price;
+    if (auto* b = getComponent<Button>()) b->interactable = economy::coins() >= price;
 }
 
 }  // namespace kestrel

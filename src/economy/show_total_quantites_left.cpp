@@ -1,6 +1,7 @@
 #include "economy/show_total_quantites_left.h"
 
 #include "economy/economy_platform.h"
+#include "economy/wallet.h"
 
 #include <fmt/format.h>
 
@@ -31,7 +32,7 @@ void ShowTotalQuantitesLeft::start() {
 
 void ShowTotalQuantitesLeft::update() {
     // Plain decimal, a minus sign when negative, no grouping.
-    const std::string coins = std::to_string(EconomyPlatform::get().getInt("score"));
+    const std::string coins = std::to_string(economy::coins());
     const std::string bullets = std::to_string(EconomyPlatform::get().getInt("Bullets"));
     const std::string missiles = std::to_string(EconomyPlatform::get().getInt("Missiles"));
     const std::string diamonds = std::to_string(EconomyPlatform::get().getInt("diamond"));

@@ -2,6 +2,7 @@
 
 #include "economy/ads_manager.h"
 #include "economy/reward_payment.h"
+#include "economy/wallet.h"
 #include "flight/player_controller.h"
 #include "gameplay/enemy_left.h"
 #include "gameplay/gameplay_platform.h"
@@ -44,7 +45,7 @@ void GameManager::start() {
         Log::error("GameManager on \"" + object().path() + "\": no LevelManager in the scene; assuming " +
                    std::to_string(kDefaultLevelCount) + " levels");
     hadFocus = GameplayPlatform::get().hasFocus();
-    coinsAtStart = GameplayPlatform::get().getInt("score");
+    coinsAtStart = economy::coins();
     // The toggles show the state the scene starts in: tilt steering is class-wide
     // and may have been switched off in the main menu.
     if (SceneObject* m = Music.get()) {
@@ -138,7 +139,7 @@ Routine GameManager::waitlevelComplete() {
         const Statistics* stats = Statistics::instance.get();
         const int kills = stats ? stats->KillEnemyCount : 0;
         const int left = stats ? std::max(0, stats->TimerCount) : 0;
-        const int64_t earned = static_cast<int64_t>(platform.getInt("score")) - coinsAtStart;
+        const int64_t earned = static_cast<int64_t>(economy::coins()) - coinsAtStart;
         platform.setText(*line, fmt::format("Kills {}   Coins +{}   Time left {}:{:02}", kills, std::max<int64_t>(0, earned),
                                             left / 60, left % 60));
     }
@@ -263,8 +264,7 @@ void GameManager::closeStoppingPanels() {
 }
 
 void GameManager::GiveCoin() {
-    GameplayPlatform& platform = GameplayPlatform::get();
-    platform.setInt("score", addSaturating(platform.getInt("score"), 1000));
+    economy::addCoins(1000);
 }
 
 void GameManager::GiveBullets(int value2) {

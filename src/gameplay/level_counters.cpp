@@ -1,5 +1,6 @@
 #include "gameplay/level_counters.h"
 
+#include "economy/wallet.h"
 #include "gameplay/gameplay_platform.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ void Statistics::start() {
 }
 
 void Statistics::CoinScore() {
-    myscore = GameplayPlatform::get().getInt("score");
+    myscore = economy::coins();
     show3(scores, scores1, scores2, numberText(myscore));
 }
 
@@ -72,7 +73,7 @@ void ScoreScript::start() {
 }
 
 void ScoreScript::update() {
-    score = GameplayPlatform::get().getInt("score");
+    score = economy::coins();
     if (SceneObject* t = textScore.get()) GameplayPlatform::get().setText(*t, numberText(score));
 }
 
@@ -94,7 +95,7 @@ void ScoreScript::Coinsadd() {
     score = addSaturating(score, drawn);
     currentscore = drawn;
     if (SceneObject* t = textScore.get()) GameplayPlatform::get().setText(*t, numberText(score));
-    GameplayPlatform::get().setInt("score", score);
+    economy::setCoins(score);
     currentscore = 0;
 }
 

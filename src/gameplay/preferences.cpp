@@ -1,5 +1,6 @@
 #include "gameplay/preferences.h"
 
+#include "economy/wallet.h"
 #include "platform/core/log.h"
 #include "platform/store/pref_store.h"
 
@@ -34,7 +35,7 @@ void Preferences::Load() {
         told = _levelUnlock;
         _levelUnlock = 1;
     }
-    _score = s.getInt("score", 0);
+    _score = economy::coins();
     _rateUs = s.getInt("rateUs", 1);
     _control = s.getInt("control", 1);
     _SwordSelected = s.getInt("swordSelected", 1);
@@ -46,7 +47,7 @@ void Preferences::Save() {
     PrefStore& s = PrefStore::get();
     s.setInt("level", _level);
     s.setInt("levelUnlock", _levelUnlock);
-    s.setInt("score", _score);
+    economy::setCoins(_score);
     s.setInt("rateUs", _rateUs);
     s.setInt("control", _control);
     s.setInt("swordSelected", _SwordSelected);

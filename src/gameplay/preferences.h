@@ -3,7 +3,7 @@
 //
 // Instance() makes a fresh record and loads it from the store on every call, so a
 // save through it writes back, for the keys it did not change, exactly what the
-// store held a moment before ("score" is changed directly by the wallet; a record
+// store held a moment before ("score" is changed by the wallet meanwhile; a record
 // kept across calls would write an old coin balance back). Every property write
 // saves all eight keys and flushes the store.
 //

@@ -4,6 +4,7 @@
 
 #include "economy/ads_manager.h"
 #include "economy/reward_payment.h"
+#include "economy/wallet.h"
 #include "gameplay/enemy_left.h"
 #include "gameplay/level_manager.h"
 #include "gameplay/preferences.h"
@@ -361,11 +362,11 @@ TEST(GameManager, TogglesShowTheStateTheSceneStartsIn) {
 
 TEST(GameManager, RewardButtonsMarkPendingRewardsAndGrantsAddToTheStore) {
     ManagerWorld w;
-    w.platform.setInt("score", 250);
+    economy::setCoins(250);
     w.platform.setInt("Bullets", -20);
     w.gm->GiveCoin();
     w.gm->GiveBullets(500);
-    EXPECT_EQ(w.platform.getInt("score"), 1250);
+    EXPECT_EQ(economy::coins(), 1250);
     EXPECT_EQ(w.platform.getInt("Bullets"), 480);
     EXPECT_EQ(w.gm->bulletsTotal(), 480);
     w.gm->WatchAddforCoin();

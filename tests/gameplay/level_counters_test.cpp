@@ -14,7 +14,7 @@ TEST(Statistics, TheStartShowsTheStoredCoinsAndDiamonds) {
     for (uint64_t seed : {1u, 7u, 42u}) {
         WeaponsWorld w(seed);
         w.platform.setInt("diamond", 2000);
-        w.platform.setInt("score", 1000);
+        economy::setCoins(1000);
         Statistics& s = w.counters();
         w.step();
         EXPECT_EQ(w.platform.getInt("diamond"), 2000);
@@ -57,7 +57,7 @@ TEST(Statistics, EveryCounterShowsItsValueInAllThreeTexts) {
 
 TEST(ScoreScript, AKillPaysOneHundredToOneNinetyNineAndShowsOneRewardObject) {
     WeaponsWorld w;
-    w.platform.setInt("score", 1000);
+    economy::setCoins(1000);
     Statistics& s = w.counters();
     ScoreScript& sc = *s.object().getComponent<ScoreScript>();
     std::vector<SceneObject*> rewards;
@@ -72,7 +72,7 @@ TEST(ScoreScript, AKillPaysOneHundredToOneNinetyNineAndShowsOneRewardObject) {
     int before = 1000;
     for (int kill = 0; kill < 40; ++kill) {
         sc.NewRandomObject();
-        int now = w.platform.getInt("score");
+        int now = economy::coins();
         EXPECT_GE(now - before, 100);
         EXPECT_LT(now - before, 200);
         before = now;
@@ -86,14 +86,14 @@ TEST(ScoreScript, AKillPaysOneHundredToOneNinetyNineAndShowsOneRewardObject) {
     }
     EXPECT_EQ(seen.size(), 4u);
     // Coins added elsewhere in the level are kept: the balance is re-read every frame.
-    w.platform.setInt("score", before + 5000);
+    economy::setCoins(before + 5000);
     w.step();
     sc.Coinsadd();
-    EXPECT_GE(w.platform.getInt("score"), before + 5100);
-    EXPECT_EQ(WeaponsWorld::textOf(sc.textScore), std::to_string(w.platform.getInt("score")));
+    EXPECT_GE(economy::coins(), before + 5100);
+    EXPECT_EQ(WeaponsWorld::textOf(sc.textScore), std::to_string(economy::coins()));
     EXPECT_EQ(WeaponsWorld::textOf(s.scores), "1000");  // follows on the next kill
     s.killingEnemies();
-    EXPECT_EQ(WeaponsWorld::textOf(s.scores), std::to_string(w.platform.getInt("score")));
+    EXPECT_EQ(WeaponsWorld::textOf(s.scores), std::to_string(economy::coins()));
 }
 
 TEST(ScoreScript, NoRewardObjectsStillPays) {
@@ -101,7 +101,7 @@ TEST(ScoreScript, NoRewardObjectsStillPays) {
     Statistics& s = w.counters();
     w.step();
     s.object().getComponent<ScoreScript>()->NewRandomObject();
-    EXPECT_GE(w.platform.getInt("score"), 100);
+    EXPECT_GE(economy::coins(), 100);
 }
 
 }  // namespace

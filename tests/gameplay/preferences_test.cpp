@@ -1,5 +1,6 @@
 #include "gameplay/preferences.h"
 
+#include "economy/economy_platform.h"
 #include "platform/store/pref_store.h"
 #include "support/temp_dir.h"
 #include "support/test_world.h"
@@ -17,6 +18,8 @@ protected:
     TestWorld world;
     TempDir dir;
     std::unique_ptr<PrefStore> store = open();
+    // The record's coins go through the wallet, bound to the store here as the game binds it.
+    PreferencesTest() { installEconomyEngineAdapter(); }
 
     std::unique_ptr<PrefStore> open() {
         std::string error;

@@ -2,6 +2,7 @@
 // sensible value, never a crash, a wrapped balance or a store that stops saving.
 #include "content/loader.h"
 #include "economy/deduction_money.h"
+#include "economy/wallet.h"
 #include "gameplay/level_counters.h"
 #include "gameplay/gameplay_world.h"
 #include "platform/app/input_script.h"
@@ -82,9 +83,9 @@ TEST(BadStoredValues, ATenMegabyteTextFlagRoundTrips) {
 TEST(BadBalances, GrantsAndPaysStopAtTheIntRange) {
     GameplayWorld w;
     auto& gm = w.add<GameManager>(w.object("GM"));
-    w.platform.setInt("score", kMax - 10);
+    economy::setCoins(kMax - 10);
     gm.GiveCoin();
-    EXPECT_EQ(w.platform.getInt("score"), kMax);
+    EXPECT_EQ(economy::coins(), kMax);
     w.platform.setInt("Bullets", kMax - 1);
     gm.GiveBullets(500);
     EXPECT_EQ(w.platform.getInt("Bullets"), kMax);
@@ -93,10 +94,10 @@ TEST(BadBalances, GrantsAndPaysStopAtTheIntRange) {
     EXPECT_EQ(w.platform.getInt("Bullets"), kMin);
 
     auto& sc = w.add<ScoreScript>(w.object("Score"));
-    WeaponsPlatform::get().setInt("score", kMax - 50);
+    economy::setCoins(kMax - 50);
     sc.update();
     sc.Coinsadd();  // 100..199 for a kill
-    EXPECT_EQ(WeaponsPlatform::get().getInt("score"), kMax);
+    EXPECT_EQ(economy::coins(), kMax);
 
     for (int32_t start : {kMin, -5, kMax}) {
         PrefStore::SetInt("Missiles", start);

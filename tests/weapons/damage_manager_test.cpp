@@ -28,7 +28,7 @@ struct Level : WeaponsWorld {
         wreck.addComponent<FakeBody>();
         left.enterTotalEnimes = 5;  // the counter starts from the level's total
         left.myenemiesleft = 5;
-        platform.setInt("score", 1000);
+        economy::setCoins(1000);
     }
 
     SceneObject& plane(const std::string& name, int hp, bool player = false) {
@@ -91,7 +91,7 @@ TEST(DamageManager, SixHitsInOneFrameKillCountAndPayOnce) {
     EXPECT_EQ(w.platform.pointSounds.size(), 5u);  // the sixth is ignored before its sound
     EXPECT_EQ(w.stats.KillEnemyCount, 1);
     EXPECT_EQ(w.left.myenemiesleft, 4);
-    int coins = w.platform.getInt("score");
+    int coins = economy::coins();
     EXPECT_GE(coins, 1100);
     EXPECT_LT(coins, 1200);
     EXPECT_EQ(WeaponsWorld::textOf(w.stats.KilledEnemies), "1");
@@ -174,7 +174,7 @@ TEST(DamageManager, ThePlayersDeathEndsTheGameAndChangesNoCounter) {
     EXPECT_TRUE(TestWorld::logged("Game Over Fun"));
     EXPECT_EQ(w.stats.KillEnemyCount, 0);
     EXPECT_EQ(w.left.myenemiesleft, 5);
-    EXPECT_EQ(w.platform.getInt("score"), 1000);
+    EXPECT_EQ(economy::coins(), 1000);
     EXPECT_TRUE(jet.destroying());
 }
 

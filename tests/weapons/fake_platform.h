@@ -5,6 +5,8 @@
 // a pinhole camera and a recorded GUI. Installed for the life of the object.
 
 #include "content/registration.h"
+#include "economy/economy_platform.h"
+#include "economy/wallet.h"
 #include "gameplay/gameplay_platform.h"
 #include "platform/core/screen.h"
 #include "platform/render/texture.h"
@@ -87,10 +89,12 @@ public:
         registerAllComponents();
         install(this);
         GameplayPlatform::install(&counters_);
+        EconomyPlatform::install(&wallet_);
     }
     ~FakePlatform() override {
         install(nullptr);
         GameplayPlatform::install(nullptr);
+        EconomyPlatform::install(nullptr);
     }
 
     std::vector<PointSound> pointSounds;
@@ -216,6 +220,7 @@ public:
 
 private:
     FakeCounterPlatform counters_{*this};
+    EconomyPlatform wallet_;  // the coins (economy::coins), kept in memory
 };
 
 inline std::shared_ptr<Texture> testTexture(int w, int h) {

@@ -16,7 +16,7 @@ struct TargetWorld : WeaponsWorld {
     TargetWorld() {
         left.enterTotalEnimes = 3;  // the counter starts from the level's total
         left.myenemiesleft = 3;
-        platform.setInt("score", 50);
+        economy::setCoins(50);
     }
     Target& target(float health, bool player = false) {
         SceneObject& o = object("Bunker");
@@ -53,7 +53,7 @@ TEST(Target, OneBulletContactDestroysEvenAThousandHealthAtTheNextFrame) {
     EXPECT_TRUE(t.Death);
     EXPECT_EQ(w.left.myenemiesleft, 2);
     EXPECT_EQ(w.stats.KillEnemyCount, 1);
-    int coins = w.platform.getInt("score");
+    int coins = economy::coins();
     EXPECT_GE(coins, 150);
     EXPECT_LT(coins, 250);
     EXPECT_EQ(t.object().child(0)->getComponent<FakeSource>()->plays, 1);
@@ -64,7 +64,7 @@ TEST(Target, OneBulletContactDestroysEvenAThousandHealthAtTheNextFrame) {
     w.step();
     EXPECT_EQ(w.stats.KillEnemyCount, 1);
     EXPECT_EQ(w.left.myenemiesleft, 2);
-    EXPECT_EQ(w.platform.getInt("score"), coins);
+    EXPECT_EQ(economy::coins(), coins);
     w.stepSeconds(0.1);
     EXPECT_TRUE(w.roots("Bunker").empty());  // 0.1 s after its destruction
     w.stepSeconds(1.0);
@@ -85,7 +85,7 @@ TEST(Target, ThePlayersTargetEndsTheGameAndStillPaysButCountsNoKill) {
     w.strike(t, "Bullet");
     w.step();
     EXPECT_TRUE(w.gm.isGameOverCalled());
-    EXPECT_GE(w.platform.getInt("score"), 150);
+    EXPECT_GE(economy::coins(), 150);
     EXPECT_EQ(w.stats.KillEnemyCount, 0);
     EXPECT_EQ(w.left.myenemiesleft, 3);
 }
