@@ -155,6 +155,25 @@ std::shared_ptr<AudioClip> musicLoop() {
     return std::make_shared<AudioClip>(kRate, 1, std::move(v));
 }
 
+std::shared_ptr<AudioClip> killConfirm() {
+    auto v = buffer(0.42f);
+    for (size_t i = 0; i < v.size(); ++i) {
+        const float t = float(i) / kRate;
+        // The thump: a falling low tone in the first 0.15 s.
+        const float thump = std::sin(kTwoPi * (120 - 200 * t) * t) * std::exp(-t * 22);
+        // The pair: 988 Hz then 1319 Hz, each with a soft attack and a ringing tail.
+        auto note = [t](float start, float f) {
+            const float u = t - start;
+            if (u < 0) return 0.0f;
+            return (std::sin(kTwoPi * f * u) + 0.25f * std::sin(kTwoPi * 2 * f * u)) * math::clamp01(u / 0.006f) *
+                   std::exp(-u * 9);
+        };
+        v[i] = 0.8f * thump + 0.55f * note(0.02f, 988) + 0.6f * note(0.11f, 1319);
+    }
+    normalise(v, 0.7f);
+    return std::make_shared<AudioClip>(kRate, 1, std::move(v));
+}
+
 std::shared_ptr<AudioClip> voiceCue(std::vector<float> tones) {
     auto v = buffer(0.18f * tones.size() + 0.05f);
     for (size_t k = 0; k < tones.size(); ++k) {
@@ -200,6 +219,8 @@ std::vector<Maker> makers() {
         {"lock_tone", [] { return voiceCue({1760, 1760}); }},
         // An enemy missile homing on the jet: a hard high-low pair, repeated while it lasts.
         {"missile_warning", [] { return voiceCue({1320, 990}); }},
+        // A kill confirmed: a short bright rising pair over a low thump, apart from the blast.
+        {"kill_confirm", killConfirm},
         // Health below a quarter: one low, insistent beep.
         {"low_health", [] { return voiceCue({440}); }},
     };

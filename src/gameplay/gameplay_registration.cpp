@@ -78,7 +78,9 @@ void registerGameplayComponents() {
     ComponentRegistry::add<KillPopups>("KillPopups")
         .field("Duration", &KillPopups::Duration)
         .field("Rise", &KillPopups::Rise)
-        .field("TextColor", &KillPopups::TextColor);
+        .field("TextColor", &KillPopups::TextColor)
+        .field("KillSound", &KillPopups::KillSound)
+        .field("KillVolume", &KillPopups::KillVolume);
     listenToCombat();
 }
 

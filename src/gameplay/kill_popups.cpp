@@ -21,11 +21,25 @@ std::vector<Popup>& popups() {
     return p;
 }
 constexpr double kLongest = 10;  // seconds a popup is kept at most, whatever a jet's Duration
+uint64_t& kills() {
+    static uint64_t n = 0;
+    return n;
+}
 }  // namespace
 
 void KillPopups::add(const Vec3& at, int coins) {
     if (coins <= 0) return;
     popups().push_back({at, fmt::format("+{}", coins), Time::time()});
+    ++kills();
+}
+
+void KillPopups::start() { heard_ = kills(); }
+
+void KillPopups::update() {
+    // One cue per kill, heard where the pilot sits; two in one frame sound once.
+    if (kills() == heard_) return;
+    heard_ = kills();
+    if (KillSound && object().activeInHierarchy()) Audio::PlayClipAtPoint(KillSound, transform().position(), KillVolume);
 }
 
 size_t KillPopups::showing() {

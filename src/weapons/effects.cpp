@@ -1,5 +1,7 @@
 #include "weapons/effects.h"
 
+#include "platform/render/mesh_renderer.h"
+
 namespace kestrel {
 
 namespace {
@@ -61,6 +63,24 @@ void AddForce::start() {
 void FlashLight::update() {
     WeaponsPlatform& p = WeaponsPlatform::get();
     if (Component* l = p.light(object())) p.setLightIntensity(*l, p.lightIntensity(*l) - LightMult * Time::deltaTime());
+}
+
+float FadeOut::strength(float age, float delay, float fadeTime) {
+    if (age <= delay) return 1;
+    if (fadeTime <= 0) return 0;
+    return 1 - math::clamp01((age - delay) / fadeTime);
+}
+
+void FadeOut::start() {
+    since_ = Time::time();
+    meshes_.clear();
+    for (MeshRenderer* r : object().getComponentsInChildren<MeshRenderer>()) meshes_.emplace_back(Ref<Component>(r), r->colour.a);
+}
+
+void FadeOut::update() {
+    const float k = strength(static_cast<float>(Time::time() - since_), Delay, FadeTime);
+    for (auto& [r, alpha] : meshes_)
+        if (auto* m = static_cast<MeshRenderer*>(r.get())) m->colour.a = alpha * k;
 }
 
 void DeadTime::start() { Scene::current().destroy(&object(), LifeTime); }

@@ -51,6 +51,24 @@ public:
     void update() override;
 };
 
+// Fades every mesh of the object and its children out: after Delay seconds their alpha
+// falls from what it was at start to 0 over FadeTime (a tracer dimming over its flight,
+// a muzzle flash dying away). A mesh at alpha 0 is not drawn.
+class FadeOut : public Component {
+public:
+    float Delay = 0;       // seconds at full strength
+    float FadeTime = 0.5f; // seconds from full to nothing
+
+    void start() override;
+    void update() override;
+    // The share of the start alpha left `age` seconds after start.
+    static float strength(float age, float delay, float fadeTime);
+
+private:
+    std::vector<std::pair<Ref<Component>, float>> meshes_;  // each renderer and its alpha at start
+    double since_ = 0;
+};
+
 // Gives an effect object (wreck, explosion) a limited life.
 class DeadTime : public Component {
 public:

@@ -147,6 +147,7 @@ void registerWeaponsComponents() {
         .field("RandomTurque", &AddForce::RandomTurque);
     ComponentRegistry::add<FlashLight>("FlashLight").field("LightMult", &FlashLight::LightMult);
     ComponentRegistry::add<DeadTime>("DeadTime").field("LifeTime", &DeadTime::LifeTime);
+    ComponentRegistry::add<FadeOut>("FadeOut").field("Delay", &FadeOut::Delay).field("FadeTime", &FadeOut::FadeTime);
 
     ComponentRegistry::add<DamageManager>("DamageManager")
         .field("HitSound", &DamageManager::HitSound)

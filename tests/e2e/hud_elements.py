@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Checks that one flight-HUD element is drawn where it belongs and clear of the controls.
 
-    hud_elements.py SCENE BASE.bmp HIDDEN.bmp NAME X0 Y0 X1 Y1 [--on-target]
+    hud_elements.py SCENE BASE.bmp HIDDEN.bmp NAME X0 Y0 X1 Y1 [X0 Y0 X1 Y1 ...] [--on-target]
+                    [--unchanged X0 Y0 X1 Y1]
 
 BASE is a seeded frame, HIDDEN the same frame with the element switched off. The pictures
-must differ (at least MIN_PIXELS pixels) inside the region (pixels, origin top-left), not at
-all outside it, and the changed pixels must not touch any on-screen control of the flight
-screen (its buttons and stick, laid out from SCENE as the canvas lays them out at this
-size). With --on-target (the lock frames, which sit on their target wherever it flies) the
-controls are not checked. Standard library only."""
+must differ (at least MIN_PIXELS pixels) inside the region (pixels, origin top-left; several
+rectangles make one region), not at all outside it, and the changed pixels must not touch any
+on-screen control of the flight screen (its buttons and stick, laid out from SCENE as the
+canvas lays them out at this size). With --on-target (the lock frames, which sit on their
+target wherever it flies) the controls are not checked. --unchanged names a rectangle inside
+the region that must not change at all (the middle of an edge flash). Standard library only."""
 import json
 import struct
 import sys
@@ -77,10 +79,17 @@ def main():
     on_target = "--on-target" in sys.argv
     if on_target:
         sys.argv.remove("--on-target")
-    if len(sys.argv) != 9:
+    keep = None
+    if "--unchanged" in sys.argv:
+        i = sys.argv.index("--unchanged")
+        keep = [float(v) for v in sys.argv[i + 1:i + 5]]
+        del sys.argv[i:i + 5]
+    if len(sys.argv) < 9 or (len(sys.argv) - 5) % 4:
         raise SystemExit(__doc__)
     scene, base, hidden, name = sys.argv[1:5]
-    x0, y0, x1, y1 = (float(v) for v in sys.argv[5:9])
+    numbers = [float(v) for v in sys.argv[5:]]
+    rects = [numbers[i:i + 4] for i in range(0, len(numbers), 4)]
+    kept = 0
     w, h, bpp, a = read_bmp(base)
     w2, h2, _, b = read_bmp(hidden)
     if (w, h) != (w2, h2):
@@ -95,16 +104,20 @@ def main():
             i = x * bpp
             if max(abs(ra[i + k] - rb[i + k]) for k in range(3)) <= TOLERANCE:
                 continue
-            if x0 <= x < x1 and y0 <= y < y1:
+            if keep and keep[0] <= x < keep[2] and keep[1] <= y < keep[3]:
+                kept += 1
+            if any(r[0] <= x < r[2] and r[1] <= y < r[3] for r in rects):
                 inside += 1
             else:
                 outside += 1
             box = [min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y)]
     problems = []
     if inside < MIN_PIXELS:
-        problems.append(f"only {inside} pixels change inside its region {x0:.0f},{y0:.0f}-{x1:.0f},{y1:.0f}: not drawn")
+        problems.append(f"only {inside} pixels change inside its region {rects}: not drawn")
     if outside:
         problems.append(f"{outside} pixels change outside its region (changes span {box})")
+    if kept:
+        problems.append(f"{kept} pixels change in {keep}, which it must leave alone")
     if box[2] >= 0 and not on_target:
         for cx0, cy0, cx1, cy1, cname in controls(scene, w, h):
             if box[0] < cx1 and cx0 < box[2] + 1 and box[1] < cy1 and cy0 < box[3] + 1:

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 
 #include "content/registration.h"
@@ -114,10 +116,17 @@ TEST(GameplayScene, WinningLevelFiveUnlocksSixAndShowsTheLevelCompletePanel) {
     EXPECT_EQ(Time::timeScale(), 1.0f);
 
     const size_t popupsBefore = KillPopups::showing();
+    auto killCues = [] {
+        return std::count_if(Audio::plays().begin(), Audio::plays().end(),
+                             [](const PlayRecord& p) { return p.clip == "kill_confirm"; });
+    };
+    EXPECT_EQ(killCues(), 0);
     w.destroyEnemiesOf(5);
     w.step();
     EXPECT_EQ(w.text("pnGamePlay/EnemiesLeft"), "0/3");
     EXPECT_EQ(KillPopups::showing(), popupsBefore + 3);  // each kill's coins float up from it
+    w.step();
+    EXPECT_EQ(killCues(), 1);  // the kill's own cue, once for the kills of one frame
     w.stepSeconds(3.1);
     EXPECT_EQ(w.store.getInt("levelUnlock"), 6);
     int iFun = -1, iDone = -1;

@@ -1,3 +1,5 @@
+#include "platform/render/mesh_renderer.h"
+#include "weapons/effects.h"
 #include "weapons_fixture.h"
 
 #include <gtest/gtest.h>
@@ -324,6 +326,34 @@ TEST(Effects, ExplosionPushesAddForceKicksFlashLightFadesDeadTimeExpires) {
     EXPECT_LT(light.intensity, 0);  // nothing stops it at zero
     w.stepSeconds(0.12);
     EXPECT_TRUE(w.roots("Fx").empty());  // DeadTime's second is up
+}
+
+// A tracer or flash fades: each of its meshes (children too) keeps its own alpha for Delay,
+// then falls to nothing over FadeTime, in proportion to where it started.
+TEST(Effects, FadeOutDimsEveryMeshFromItsOwnAlpha) {
+    WeaponsWorld w;
+    SceneObject& round = w.object("Round");
+    SceneObject& tail = w.object("Tail", &round);
+    auto& head = round.addComponent<MeshRenderer>();
+    auto& streak = tail.addComponent<MeshRenderer>();
+    streak.colour.a = 0.5f;
+    auto& fade = round.addComponent<FadeOut>();
+    fade.Delay = 0.2f;
+    fade.FadeTime = 0.4f;
+    struct Case {
+        double at;  // seconds since start
+        float head, tail;
+    };
+    double now = 0;
+    w.step();  // starts it
+    for (const Case& c : {Case{0.1, 1, 0.5f}, Case{0.4, 0.5f, 0.25f}, Case{0.7, 0, 0}}) {
+        w.stepSeconds(c.at - now);
+        now = c.at;
+        EXPECT_NEAR(head.colour.a, c.head, 0.03f) << c.at;
+        EXPECT_NEAR(streak.colour.a, c.tail, 0.03f) << c.at;
+    }
+    EXPECT_FLOAT_EQ(FadeOut::strength(0.3f, 0.2f, 0), 0);  // no fade time: gone at once after the delay
+    EXPECT_FLOAT_EQ(FadeOut::strength(0.1f, 0.2f, 0), 1);
 }
 
 }  // namespace
