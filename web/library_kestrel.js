@@ -11,11 +11,19 @@ mergeInto(LibraryManager.library, {
   // Calls frame() on each animation frame while it returns non-zero. Before the
   // first, the stack pointer goes to stackPointer, below the frames of the C++ calls
   // that started the loop (they stay alive for the page's lifetime), and stays there.
+  // Module.kestrelFrameMs keeps how long each of the last 1024 frames took in the game
+  // (its own work and its WebGL calls, not the browser's compositing), for figures.
   kestrel_web_run_frames: function (frame, stackPointer) {
     var first = true;
+    var times = Module.kestrelFrameMs = new Float32Array(1024);
+    var n = 0;
+    Module.kestrelFrameCount = function () { return n; };
     function tick() {
       if (first) { stackRestore(stackPointer); first = false; }
-      if ({{{ makeDynCall('i', 'frame') }}}()) requestAnimationFrame(tick);
+      var t0 = performance.now();
+      var more = {{{ makeDynCall('i', 'frame') }}}();
+      times[n++ % times.length] = performance.now() - t0;
+      if (more) requestAnimationFrame(tick);
     }
     requestAnimationFrame(tick);
   },
