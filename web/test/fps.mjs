@@ -5,6 +5,7 @@
 // PLAY and Fly! as in play.mjs, and the frames are counted over the following seconds.
 //
 //   node fps.mjs --site build-web/site --store prefs.sqlite --level 24 [--seconds 20]
+//                [--width 960 --height 540 (the size in flight)] [--screenshot FILE]
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -19,6 +20,9 @@ const site = path.resolve(opt('--site', path.join(here, '../../build-web/site'))
 const storeFile = opt('--store', null);
 const level = parseInt(opt('--level', '24'), 10);
 const seconds = parseFloat(opt('--seconds', '20'));
+// The page is played at 960x540 (device pixel ratio 1) and resized to WIDTHxHEIGHT once
+// the flight has begun.
+const width = parseInt(opt('--width', '960'), 10), height = parseInt(opt('--height', '540'), 10);
 if (!storeFile || !(level >= 1 && level <= 24)) { console.error('usage: fps.mjs --site DIR --store FILE --level N'); process.exit(2); }
 
 const server = spawn('python3', [path.join(here, '../serve.py'), '--dir', site, '--port', '0', '--quiet'],
@@ -34,9 +38,39 @@ const browser = await puppeteer.launch({
   args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'],
 });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// CPU seconds used so far by the browser and its descendants, by process kind
+// (Chromium's --type= flag: renderer, gpu-process, utility, ...; "browser" for the main one).
+function cpuByKind(root) {
+  const tick = 100;  // USER_HZ on Linux
+  const kids = new Map();
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      kids.set(+d, { ppid: +f[1], cpu: (+f[11] + +f[12]) / tick });
+    } catch { /* gone */ }
+  }
+  const out = {};
+  const visit = (pid) => {
+    const p = kids.get(pid);
+    if (!p) return;
+    let kind = 'browser';
+    try {
+      const m = /--type=([a-z-]+)/.exec(fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8'));
+      if (m) kind = m[1];
+    } catch { /* gone */ }
+    out[kind] = (out[kind] || 0) + p.cpu;
+    for (const [k, q] of kids) if (q.ppid === pid) visit(k);
+  };
+  visit(root);
+  return out;
+}
 try {
   const page = await browser.newPage();
-  await page.setViewport({ width: 960, height: 540, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: true });
+  const viewport = (width, height) => page.setViewport({ width, height, deviceScaleFactor: 1, isMobile: true,
+                                                         hasTouch: true, isLandscape: true });
+  await viewport(960, 540);
   // The store, as IDBFS keeps a folder: one object store of paths to {timestamp, mode, contents}.
   await page.goto(`${origin}/manifest.webmanifest`);
   const bytes = [...fs.readFileSync(storeFile)];
@@ -85,15 +119,33 @@ try {
   await waitFor((s) => s.scene === 'GamePlay');
   await waitGame(0.8);
   await tap(479, 360);
+  if (width !== 960 || height !== 540) await viewport(width, height);
   await waitGame(1.0);
+  // Frames a second by the game's own count, and how long the game's part of each frame
+  // took (its simulation, drawing calls and WebGL submission: the page's
+  // Module.kestrelFrameMs, the last 1024 frames), median and 99th percentile.
+  // Where the time goes: CPU seconds a wall second of each kind of Chromium process
+  // (the renderer runs the game's wasm and JS; the GPU process runs SwiftShader).
   const f0 = (await status()).frames, w0 = Date.now();
+  const n0 = await page.evaluate(() => Module.kestrelFrameCount());
+  const cpu0 = cpuByKind(browser.process().pid);
   await sleep(seconds * 1000);
-  const fps = ((await status()).frames - f0) / ((Date.now() - w0) / 1000);
+  const cpu1 = cpuByKind(browser.process().pid);
+  const wall = (Date.now() - w0) / 1000;
+  const fps = ((await status()).frames - f0) / wall;
+  const cpu = Object.fromEntries(Object.keys(cpu1).map((k) => [k, +(((cpu1[k] - (cpu0[k] || 0)) / wall).toFixed(2))]));
+  const times = await page.evaluate((n0) => {
+    const n = Module.kestrelFrameCount(), ring = Module.kestrelFrameMs, out = [];
+    for (let i = Math.max(n0, n - ring.length); i < n; i++) out.push(ring[i % ring.length]);
+    return out;
+  }, n0);
+  times.sort((a, b) => a - b);
+  const pct = (p) => +times[Math.min(times.length - 1, Math.floor(p * times.length))].toFixed(2);
   const shot = opt('--screenshot', null);
   if (shot) await page.screenshot({ path: shot });
   const mem = await page.evaluate(() => ({ js: performance.memory.usedJSHeapSize, wasm: Module.HEAP8.length }));
-  console.log(JSON.stringify({ level, fps: +fps.toFixed(1), jsHeapMB: +(mem.js / 1048576).toFixed(1),
-                               wasmMemoryMB: +(mem.wasm / 1048576).toFixed(1) }));
+  console.log(JSON.stringify({ level, size: `${width}x${height}`, fps: +fps.toFixed(1), gameMsMedian: pct(0.5), gameMsP99: pct(0.99), cpu,
+                               jsHeapMB: +(mem.js / 1048576).toFixed(1), wasmMemoryMB: +(mem.wasm / 1048576).toFixed(1) }));
 } finally {
   await browser.close().catch(() => {});
   server.kill();
