@@ -40,7 +40,7 @@ desktop() {
   /usr/bin/time -f "%e %U %S" -o "$work/time" env DISPLAY="$display" "$kestrel" --store "$work/run.sqlite" \
     --seed 1 --fixed-dt 0.02 --scene GamePlay --width 960 --height 540 --input "$work/fly.input" \
     --log "$work/run.log" --seconds "$t" "$@" >/dev/null 2>&1
-  awk '{printf "%s %s\n", $1, $2 + $3}' "$work/time"
+  tail -1 "$work/time" | awk '{printf "%s %s\n", $1, $2 + $3}'
 }
 # desktop_pair LABEL ARGS...: fps and CPU ms a frame over the frames between 4 s and 4 + SECONDS s
 desktop_pair() {

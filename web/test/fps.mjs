@@ -115,7 +115,7 @@ try {
   const col = (level - 1) % 8, row = Math.floor((level - 1) / 8);
   await tap(112 + col * 105, 182 + row * 142.5);
   await waitGame(0.6);
-  await tap(562, 337);
+  await tap(562, 363);
   await waitFor((s) => s.scene === 'GamePlay');
   await waitGame(0.8);
   await tap(479, 360);

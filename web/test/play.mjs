@@ -217,7 +217,7 @@ try {
   await screen('briefing', [['the briefing\'s PLAY button', 530, 345, [40, 120, 50], 50]]);
 
   step = 'loading';
-  await tap(562, 337);
+  await tap(562, 363);
   await waitScene('LoadingScene');
   await waitGame(1.0);
   await screen('loading', [['the loading bar\'s frame', 176, 292, [29, 42, 58], 30]]);
@@ -229,11 +229,14 @@ try {
   await tap(479, 360);
   await waitGame(0.5);
   const flight = await screen('flight', [['FIRE', 830, 455, [200, 60, 50], 60], ['the stick\'s knob', 127, 412, [210, 210, 210], 50]]);
-  // The HUD's gun-shot count: "0" before, a number of several digits once FIRE is held.
+  // The HUD's gun-shot count: "0" before, a number of several digits once FIRE is held
+  // (the width its figures take).
   const inkOf = (img) => {
-    let n = 0;
-    for (let y = 102; y < 118; y++) for (let x = 116; x < 180; x++) if (img.pixel(x, y)[0] > 200) n++;
-    return n;
+    let x0 = 1e9, x1 = -1;
+    for (let y = 102; y < 118; y++) for (let x = 116; x < 180; x++) {
+      if (img.pixel(x, y)[0] > 200) { x0 = Math.min(x0, x); x1 = Math.max(x1, x); }
+    }
+    return x1 < 0 ? 0 : x1 - x0 + 1;
   };
   const inkBefore = inkOf(flight);
 
@@ -288,7 +291,7 @@ try {
   check(seen > steps / 2, `the target marker was on screen in most looks (${seen} of ${steps})`);
   await waitGame(0.3);
   const afterKill = await screen('after-the-kill', [['FIRE', 830, 455, [200, 60, 50], 70]]);
-  check(inkOf(afterKill) > inkBefore * 1.4, `FIRE held with a second finger fires (the shot count's ink ${inkBefore} -> ${inkOf(afterKill)})`);
+  check(inkOf(afterKill) > inkBefore * 1.6, `FIRE held with a second finger fires (the shot count's width ${inkBefore} -> ${inkOf(afterKill)} px)`);
 
   // Low over the beach after the chase: pulled up (the stick down the screen) until the
   // jet climbs, as a pilot would before anything else.
@@ -335,11 +338,11 @@ try {
   await waitGame(0.3);
   await tap(479, 345);
   await waitGame(0.4);
-  await screen('flight-settings', [['Tilt steering OFF, lit', 645, 247, [215, 220, 230], 40]]);
-  await tap(540, 247);
+  await screen('flight-settings', [['Tilt steering OFF, lit', 613, 232, [215, 220, 230], 40]]);
+  await tap(540, 221);
   await waitGame(0.2);
-  await screen('tilt-on', [['Tilt steering ON, lit', 540, 247, [215, 220, 230], 40]]);
-  await tap(479, 429);
+  await screen('tilt-on', [['Tilt steering ON, lit', 508, 232, [215, 220, 230], 40]]);
+  await tap(479, 442);
   await closeInterstitial();
   await tap(479, 165);
   await waitGame(0.3);
@@ -420,7 +423,7 @@ try {
   const fireTo = { x: 850, y: 250 }, missileTo = { x: 560, y: 440 };
   await tap(59, 495);
   await waitGame(0.4);
-  await tap(479, 329);
+  await tap(479, 352);
   await waitGame(0.5);
   await screen('layout', [['FIRE', 830, 455, [200, 60, 50], 70], ['MISSILE', 690, 365, [45, 95, 165], 50]]);
   await down(1, fireAt.x, fireAt.y);
@@ -456,7 +459,7 @@ try {
   await screen('menu-after-reload');
   await tap(59, 495);
   await waitGame(0.4);
-  await tap(479, 329);
+  await tap(479, 352);
   await waitGame(0.5);
   await screen('layout-after-reload', moved);
   await tap(569, 187);
