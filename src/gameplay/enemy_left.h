@@ -31,7 +31,6 @@ public:
     Routine LevellCom();
 
 private:
-    bool killedAllEnemies = false;  // kept for content that sets it; nothing reads it
     bool completionStarted = false;
 };
 
