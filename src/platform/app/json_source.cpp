@@ -198,6 +198,9 @@ JsonSource JsonSource::parse(const std::string& text, const std::string& file) {
         if (colon != std::string::npos) what = what.substr(colon + 2);
         throw JsonSourceError(fmt::format("{}:{}:{}: {}", file, p.line, p.column, what));
     }
+    // About one value per dozen bytes of content: room for them at once, not by rehashing.
+    s.values_.reserve(text.size() / 12 + 16);
+    s.keys_.reserve(text.size() / 24 + 16);
     Scanner(text, file, s.values_, s.keys_).value(s.root_.get());
     return s;
 }
