@@ -38,9 +38,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
-#include <unistd.h>
 #endif
 #include <filesystem>
 #include <iostream>

@@ -214,7 +214,7 @@ try {
   await screen('levels', [['level 1', 95, 165, [30, 80, 130], 50], ['level 2\'s lock', 240, 209, [220, 180, 50], 60]]);
   await tap(112, 182);
   await waitGame(0.6);
-  await screen('briefing', [['the briefing\'s PLAY button', 530, 345, [40, 120, 50], 50]]);
+  await screen('briefing', [['the briefing\'s PLAY button', 530, 363, [40, 120, 50], 50]]);
 
   step = 'loading';
   await tap(562, 363);
