@@ -14,7 +14,12 @@
 # 4. cold start to the first splash frame: the game's own "First frame after N ms" log line.
 # The bot plays the one level (--autoplay-once); the run ends 2 s after its result.
 # The frame figures are the bot's own "Autoplay figures" log lines (medians of its 10 s windows).
+#
+#   bench/measure.sh --vs-gl117 [--install] [BUILD_DIR]
+# the window side by side with GL-117's first campaign mission in alternating pairs, and the
+# ratios (bench/vs_gl117.sh says how; --install installs gl-117 and xdotool from Debian first).
 set -u
+[ "${1:-}" = --vs-gl117 ] && { shift; exec "$(dirname "$0")/vs_gl117.sh" "$@"; }
 build=${1:-build} secs=${2:-400} heavy=${HEAVY_LEVEL:-24}
 kestrel=$build/kestrel
 [ -x "$kestrel" ] || { echo "no $kestrel: build first" >&2; exit 1; }
