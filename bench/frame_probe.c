@@ -15,6 +15,10 @@
  * PREFIX<S>.png at the first swap S seconds or more after the first frame, for each S in
  * rising order (to see what is being measured).
  *
+ * Under callgrind (valgrind --tool=callgrind --instr-atstart=no), $FRAME_PROBE_CALLGRIND=
+ * "FIRST LAST" counts the instructions of swaps FIRST to LAST only, every thread's: a
+ * measure of the work a run of frames takes that the machine's load does not move.
+ *
  * Build: cc -O2 -shared -fPIC frame_probe.c -o frame_probe.so -ldl
  */
 #define _GNU_SOURCE
@@ -25,6 +29,14 @@
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_DUMP_STATS
+#endif
 
 typedef unsigned int GLenum;
 typedef int GLint;
@@ -37,6 +49,7 @@ static int64_t firstFrame = -1;
 static double shotTimes[64];
 static int shots, shotsTaken;
 static const char* shotPrefix;
+static long frames, countFrom = -1, countTo = -1;
 
 static int64_t now(clockid_t clock) {
     struct timespec ts;
@@ -69,11 +82,6 @@ static int64_t processStart(void) {
 }
 
 __attribute__((constructor)) static void probeStart(void) {
-    const char* path = getenv("FRAME_PROBE_OUT");
-    if (path) out = fopen(path, "w");
-    if (out)
-        fprintf(out, "start %lld %lld\n", (long long)processStart(),
-                (long long)(now(CLOCK_REALTIME) - now(CLOCK_MONOTONIC)));
     shotPrefix = getenv("FRAME_PROBE_SHOT");
     const char* at = getenv("FRAME_PROBE_SHOT_AT");
     for (char* end = NULL; shotPrefix && at && *at && shots < 64; at = *end ? end + 1 : end) {
@@ -81,8 +89,18 @@ __attribute__((constructor)) static void probeStart(void) {
         if (end == at) break;
         ++shots;
     }
-    /* A child the game starts must not write into the same file. */
-    unsetenv("LD_PRELOAD");
+    const char* count = getenv("FRAME_PROBE_CALLGRIND");
+    if (count && sscanf(count, "%ld %ld", &countFrom, &countTo) != 2) countFrom = countTo = -1;
+}
+
+/* Opened at the first swap, so the wrappers a game is started through (timeout, env,
+ * valgrind's script) never touch the file. */
+static void openOut(void) {
+    const char* path = getenv("FRAME_PROBE_OUT");
+    if (path) out = fopen(path, "w");
+    if (out)
+        fprintf(out, "start %lld %lld\n", (long long)processStart(),
+                (long long)(now(CLOCK_REALTIME) - now(CLOCK_MONOTONIC)));
 }
 
 __attribute__((destructor)) static void probeEnd(void) {
@@ -183,6 +201,13 @@ static void shot(double at) {
 }
 
 static void frame(void) {
+    ++frames;
+    if (frames == countFrom) CALLGRIND_START_INSTRUMENTATION;
+    if (frames == countTo) {
+        CALLGRIND_STOP_INSTRUMENTATION;
+        CALLGRIND_DUMP_STATS;
+    }
+    if (frames == 1) openOut();
     const int64_t wall = now(CLOCK_MONOTONIC);
     if (firstFrame < 0) firstFrame = wall;
     if (shotsTaken < shots && (double)(wall - firstFrame) >= shotTimes[shotsTaken] * 1e9) {

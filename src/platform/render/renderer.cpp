@@ -160,8 +160,11 @@ std::vector<Vec3> skyDome() {
     const int rings = static_cast<int>(std::size(ringsDeg));
     for (int r = 0; r + 1 < rings; ++r)
         for (int k = 0; k < kAround; ++k) {
-            const Vec3 a = dir(ringsDeg[r], k), b = dir(ringsDeg[r], k + 1);
-            const Vec3 c = dir(ringsDeg[r + 1], k), d = dir(ringsDeg[r + 1], k + 1);
+            // The last column ends on the first one's very directions, so the dome has no
+            // crack at the seam: it is all that covers the pixels no mesh drew.
+            const int next = (k + 1) % kAround;
+            const Vec3 a = dir(ringsDeg[r], k), b = dir(ringsDeg[r], next);
+            const Vec3 c = dir(ringsDeg[r + 1], k), d = dir(ringsDeg[r + 1], next);
             out.insert(out.end(), {a, b, d, a, d, c});
         }
     return out;
@@ -580,12 +583,10 @@ void Renderer::renderCamera(Camera& cam, bool first) {
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
     glDisable(GL_SCISSOR_TEST);
-    if (first) {
-        glClearColor(rs.fogColour.r, rs.fogColour.g, rs.fogColour.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    } else {
-        glClear(GL_DEPTH_BUFFER_BIT);
-    }
+    // Only the depth is cleared: the first camera's sky dome covers every pixel the
+    // meshes leave, so clearing the colour too would write the whole frame once more
+    // (a full-screen pass a software rasteriser pays for in memory traffic).
+    glClear(GL_DEPTH_BUFFER_BIT);
 
     // Gather instances by mesh, culled against the view. A mesh cut into parts (a
     // terrain) is culled part by part, and each visible part is a draw of its own.
