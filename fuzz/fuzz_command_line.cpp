@@ -5,6 +5,7 @@
 #include "platform/app/options.h"
 #include "platform/core/log.h"
 #include "platform/store/pref_store.h"
+#include "support/temp_dir.h"
 #include "platform/store/store_tool.h"
 
 #include <cstddef>
@@ -19,14 +20,15 @@ namespace fs = std::filesystem;
 using namespace kestrel;
 
 namespace {
-fs::path g_dir;
+// One scratch folder for the whole run, emptied before each input and removed at exit.
+const test::TempDir& scratch() {
+    static const test::TempDir dir;
+    return dir;
 }
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Log::setConsole(false);
-    std::string tmpl = (fs::temp_directory_path() / "kestrel-fuzz-cli-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    g_dir = tmpl;
     return 0;
 }
 
@@ -59,9 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (o.fixedDt != 0 && !(o.fixedDt >= 1e-6 && o.fixedDt <= 1.0)) std::abort();
     if (o.storeCommand.empty()) return 0;
 
-    const std::string path = (g_dir / "prefs.sqlite").string();
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(g_dir, ec)) fs::remove_all(e.path(), ec);
+    scratch().clear();
+    const std::string path = scratch().file("prefs.sqlite");
     {
         std::string error;
         auto seed = PrefStore::open(path, error);

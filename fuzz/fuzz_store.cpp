@@ -3,6 +3,7 @@
 // every key is read, one is written and committed, and the store closed.
 #include "platform/core/log.h"
 #include "platform/store/pref_store.h"
+#include "support/temp_dir.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,21 +17,21 @@ namespace fs = std::filesystem;
 using namespace kestrel;
 
 namespace {
-fs::path g_dir;
+// One scratch folder for the whole run, emptied before each input and removed at exit.
+const test::TempDir& scratch() {
+    static const test::TempDir dir;
+    return dir;
 }
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Log::setConsole(false);
-    std::string tmpl = (fs::temp_directory_path() / "kestrel-fuzz-store-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    g_dir = tmpl;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = (g_dir / "prefs.sqlite").string();
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(g_dir, ec)) fs::remove_all(e.path(), ec);
+    scratch().clear();
+    const std::string path = scratch().file("prefs.sqlite");
     {
         std::ofstream f(path, std::ios::binary);
         f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -8,7 +8,7 @@
 #include "platform/app/input_script.h"
 #include "platform/store/pref_store.h"
 #include "weapons/weapons_platform.h"
-#include "support/temp_dir.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 
 using namespace kestrel;
 using kestrel::test::GameplayWorld;
+using kestrel::test::openStore;
 using kestrel::test::TempDir;
 using kestrel::test::TestWorld;
 
@@ -27,13 +28,6 @@ namespace {
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-
-std::unique_ptr<PrefStore> openStore(const std::string& path) {
-    std::string error;
-    auto s = PrefStore::open(path, error);
-    EXPECT_TRUE(s) << error;
-    return s;
-}
 
 // ---- the store
 

@@ -3,7 +3,7 @@
 // store opened or during the run. Two disks: a SQLite file layer that refuses writes
 // on demand (always runs), and a small tmpfs filled and freed (where mounting is allowed).
 #include "platform/store/pref_store.h"
-#include "support/temp_dir.h"
+#include "support/scratch.h"
 #include "support/test_world.h"
 
 #include <fmt/format.h>
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 using namespace kestrel;
+using kestrel::test::openStore;
 using kestrel::test::TempDir;
 using kestrel::test::TestWorld;
 
@@ -114,13 +115,6 @@ public:
 private:
     sqlite3_vfs vfs_{};
 };
-
-std::unique_ptr<PrefStore> openStore(const std::string& path) {
-    std::string error;
-    auto s = PrefStore::open(path, error);
-    EXPECT_TRUE(s) << error;
-    return s;
-}
 
 // The key's value as a fresh process would find it.
 int32_t storedInt(const std::string& path, const char* key) {

@@ -1,7 +1,7 @@
 // The log file against paths it must not harm and disks that refuse it, and texts
 // that would break its one-line format.
 #include "platform/core/log.h"
-#include "support/temp_dir.h"
+#include "support/scratch.h"
 #include "support/test_world.h"
 
 #include <fmt/format.h>
@@ -14,22 +14,18 @@
 #include <sys/sysmacros.h>
 
 using namespace kestrel;
+using kestrel::test::fileMode;
 using kestrel::test::readFile;
 using kestrel::test::TempDir;
 using kestrel::test::TestWorld;
+using kestrel::test::writeFile;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-unsigned modeOf(const std::string& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 0777;
-}
-
 void write(const std::string& path, const std::string& text, unsigned mode) {
-    { std::ofstream(path, std::ios::binary) << text; }
+    writeFile(path, text);
     ::chmod(path.c_str(), mode);
 }
 
@@ -57,7 +53,7 @@ TEST(LogFilePaths, AFileAlreadyThereKeepsItsModeAndOnlyALogIsStartedAfresh) {
         EXPECT_EQ(Log::openFile(path), c.opens);
         Log::info("a new line");
         Log::closeFile();
-        EXPECT_EQ(modeOf(path), 0644u);
+        EXPECT_EQ(fileMode(path), 0644u);
         if (c.opens) {
             EXPECT_EQ(readFile(path).find("Kestrel started"), std::string::npos);
             EXPECT_NE(readFile(path).find("\tinfo\ta new line\n"), std::string::npos);
@@ -79,7 +75,7 @@ TEST(LogFilePaths, ADeviceIsWrittenAsItIs) {
     ASSERT_TRUE(Log::openFile(path));
     Log::info("into nothing");
     Log::closeFile();
-    EXPECT_EQ(modeOf(path), 0666u);
+    EXPECT_EQ(fileMode(path), 0666u);
 }
 
 // A full disk under the log: one line on stderr, and the game goes on (the store's

@@ -1,7 +1,7 @@
 // What the player's files reveal: the store and the log are the user's alone.
 #include "platform/core/log.h"
 #include "platform/store/pref_store.h"
-#include "support/temp_dir.h"
+#include "support/scratch.h"
 #include "support/test_world.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +11,11 @@
 #include <sys/stat.h>
 
 using namespace kestrel;
+using kestrel::test::fileMode;
 using kestrel::test::TempDir;
 using kestrel::test::TestWorld;
 
 namespace {
-
-unsigned modeOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return 07777;
-    return st.st_mode & 0777;
-}
 
 TEST(StorePermissions, TheFolderItMakesAndEveryFileAreUserOnly) {
     TestWorld w;
@@ -32,8 +27,8 @@ TEST(StorePermissions, TheFolderItMakesAndEveryFileAreUserOnly) {
     ASSERT_TRUE(s) << error;
     s->setInt("score", 10);
     ASSERT_TRUE(s->save());
-    EXPECT_EQ(modeOf(folder), 0700u);
-    for (const std::string& f : {path, path + "-wal", path + ".lock"}) EXPECT_EQ(modeOf(f), 0600u) << f;
+    EXPECT_EQ(fileMode(folder), 0700u);
+    for (const std::string& f : {path, path + "-wal", path + ".lock"}) EXPECT_EQ(fileMode(f), 0600u) << f;
 }
 
 // A file the game did not make is not the game's to change: it keeps its mode. The
@@ -54,7 +49,7 @@ TEST(StorePermissions, AnExistingFileKeepsItsModeAndADamagedOneIsReplacedUserOnl
         auto s = PrefStore::open(path, error);
         ASSERT_TRUE(s) << error;
         EXPECT_EQ(s->getInt("score"), 10);
-        EXPECT_EQ(modeOf(path), 0644u);
+        EXPECT_EQ(fileMode(path), 0644u);
     }
     std::filesystem::remove(path + "-wal");
     { std::ofstream(path, std::ios::trunc) << "not a store at all, but long enough to be read as one......"; }
@@ -63,7 +58,7 @@ TEST(StorePermissions, AnExistingFileKeepsItsModeAndADamagedOneIsReplacedUserOnl
     auto s = PrefStore::open(path, error);
     ASSERT_TRUE(s) << error;
     EXPECT_TRUE(TestWorld::loggedError("moved it to"));
-    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(fileMode(path), 0600u);
 }
 
 }  // namespace

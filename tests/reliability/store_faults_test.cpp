@@ -2,7 +2,7 @@
 // of the wrong type, and the store tool on a damaged store.
 #include "platform/store/pref_store.h"
 #include "platform/store/store_tool.h"
-#include "support/temp_dir.h"
+#include "support/scratch.h"
 #include "support/test_world.h"
 
 #include <fmt/format.h>
@@ -17,6 +17,7 @@
 
 using namespace kestrel;
 using kestrel::test::readFile;
+using kestrel::test::openStore;
 using kestrel::test::TempDir;
 using kestrel::test::TestWorld;
 
@@ -29,13 +30,6 @@ void runSql(const std::string& path, const std::string& sql) {
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
-}
-
-std::unique_ptr<PrefStore> openStore(const std::string& path) {
-    std::string error;
-    auto s = PrefStore::open(path, error);
-    EXPECT_TRUE(s) << error;
-    return s;
 }
 
 // Each table takes a write and reads back something else: a value column with a type

@@ -2,7 +2,7 @@
 // offset. Opening must never crash or refuse: the store either reads (the keys it
 // still holds are the ones written) or is moved aside with a logged error.
 #include "platform/store/pref_store.h"
-#include "support/temp_dir.h"
+#include "support/scratch.h"
 #include "support/test_world.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +17,11 @@ using namespace kestrel;
 using kestrel::test::readFile;
 using kestrel::test::TempDir;
 using kestrel::test::TestWorld;
+using kestrel::test::writeFile;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 enum class Fault { Truncate, TornPage, TruncateWal };
 
@@ -124,8 +120,8 @@ TEST_P(TornStore, AnyOffsetOpensOrIsMovedAside) {
                 bad.wal.resize(std::uniform_int_distribution<size_t>(0, bad.wal.size() - 1)(rng));
                 break;
         }
-        writeBytes(path, bad.db);
-        if (!bad.wal.empty()) writeBytes(path + "-wal", bad.wal);
+        writeFile(path, bad.db);
+        if (!bad.wal.empty()) writeFile(path + "-wal", bad.wal);
 
         std::string error;
         auto s = PrefStore::open(path, error);

@@ -27,6 +27,11 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    // Removes everything in the folder, keeping the folder.
+    void clear() const {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(path_, ec)) std::filesystem::remove_all(e.path(), ec);
+    }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
 private:

@@ -1,6 +1,6 @@
 #include "platform/core/log.h"
 
-#include "support/temp_dir.h"
+#include "support/scratch.h"
 #include "support/test_world.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <thread>
 
 using namespace kestrel;
+using kestrel::test::fileMode;
 using kestrel::test::readFile;
 using kestrel::test::TempDir;
 using kestrel::test::TestWorld;
@@ -20,12 +21,6 @@ using kestrel::test::TestWorld;
 namespace {
 
 namespace fs = std::filesystem;
-
-unsigned modeOf(const std::string& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 0777;
-}
 
 // A component that logs every frame must not fill the disk: past the cap the file
 // moves to ".1" once, and the file in use starts again.
@@ -72,11 +67,11 @@ TEST(LogFileCap, FilesAreUserOnly) {
     TempDir dir;
     const std::string path = dir.file("kestrel.log");
     ASSERT_TRUE(Log::openFile(path, 64));
-    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(fileMode(path), 0600u);
     for (int i = 0; i < 10; ++i) Log::info("a line to rotate");
     Log::closeFile();
-    EXPECT_EQ(modeOf(path), 0600u);
-    EXPECT_EQ(modeOf(path + ".1"), 0600u);
+    EXPECT_EQ(fileMode(path), 0600u);
+    EXPECT_EQ(fileMode(path + ".1"), 0600u);
 }
 
 TEST(LogFileCap, AFolderThatDoesNotExistIsAnErrorNamingThePath) {
