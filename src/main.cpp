@@ -33,6 +33,7 @@
 #include "platform/render/window.h"
 #include "platform/store/pref_store.h"
 #include "platform/store/store_tool.h"
+#include "weapons/player_stock.h"
 
 #include <fmt/format.h>
 
@@ -248,6 +249,9 @@ int play(const AppOptions& o, const std::vector<ScriptEvent>* replay) {
     registerAllComponents();  // waits for the generated assets
     ContentLoader loader(assets);
     for (const auto& e : loader.loadTemplates(engine.scene())) throw RunError{e};
+    // The jets' own bullets and missiles, which the shop counts before the first flight.
+    for (const auto& name : loader.templateNames())
+        if (const SceneObject* t = engine.scene().findTemplate(name)) weapons::learnStartingStock(*t);
     // Every scene is checked once the first frame is up (the first scene is checked
     // as it loads), so a broken file still stops the start before any level. Until
     // then the store writes nothing: what a broken scene made (a level map reading a

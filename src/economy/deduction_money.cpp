@@ -40,8 +40,8 @@ void showRewardedVideo() {
 
 int32_t DeductionMoney::GrantDiamond(int value1) { return addToStored("diamond", value1); }
 int32_t DeductionMoney::GrantCoin() { return economy::addCoins(1000); }
-int32_t DeductionMoney::GrantMissiles(int value) { return addToStored("Missiles", value); }
-int32_t DeductionMoney::GrantBullets(int value2) { return addToStored("Bullets", value2); }
+int32_t DeductionMoney::GrantMissiles(int value) { return economy::addStock("Missiles", value); }
+int32_t DeductionMoney::GrantBullets(int value2) { return economy::addStock("Bullets", value2); }
 
 void DeductionMoney::start() { instance = this; }
 

@@ -33,8 +33,9 @@ void ShowTotalQuantitesLeft::start() {
 void ShowTotalQuantitesLeft::update() {
     // Plain decimal, a minus sign when negative, no grouping.
     const std::string coins = std::to_string(economy::coins());
-    const std::string bullets = std::to_string(EconomyPlatform::get().getInt("Bullets"));
-    const std::string missiles = std::to_string(EconomyPlatform::get().getInt("Missiles"));
+    // What the player will fly with: the jet's own stock while none is stored.
+    const std::string bullets = std::to_string(economy::stock("Bullets"));
+    const std::string missiles = std::to_string(economy::stock("Missiles"));
     const std::string diamonds = std::to_string(EconomyPlatform::get().getInt("diamond"));
     auto t = texts();
     for (int i = 0; i < kTextCount; ++i) {

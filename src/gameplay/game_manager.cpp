@@ -20,7 +20,6 @@ namespace kestrel {
 
 namespace {
 
-using math::addSaturating;
 void setActive(const Ref<SceneObject>& o, bool on) {
     if (SceneObject* p = o.get()) p->setActive(on);
 }
@@ -268,9 +267,7 @@ void GameManager::GiveCoin() {
 }
 
 void GameManager::GiveBullets(int value2) {
-    GameplayPlatform& platform = GameplayPlatform::get();
-    Bullets = addSaturating(platform.getInt("Bullets"), value2);
-    platform.setInt("Bullets", Bullets);
+    Bullets = economy::addStock("Bullets", value2);
 }
 
 void GameManager::WatchAddforCoin() { GameplayPlatform::get().setInt("WatchaddCoin", 1); }

@@ -5,6 +5,7 @@
 #include "platform/render/texture.h"
 #include "weapons/combat_links.h"
 #include "weapons/damage.h"
+#include "weapons/player_stock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,22 @@ std::string WeaponLauncher::ammoText() const { return "Ammo :" + numberText(Ammo
 
 void WeaponLauncher::setAmmoText() {
     if (SceneObject* t = ShowAmmo.get()) WeaponsPlatform::get().setText(*t, ammoText());
+}
+
+// While live, the player's launcher holds the stored stock as its reserve (a stored 0
+// is then an empty reserve, no longer the jet's own stock still to come).
+void WeaponLauncher::onEnable() {
+    keepsStockLive_ = isAmmoRestrict && (Minigun || MissilePlane);
+    if (!keepsStockLive_) return;
+    if (Minigun) weapons::stockKeeperLive("Bullets", true);
+    if (MissilePlane) weapons::stockKeeperLive("Missiles", true);
+}
+
+void WeaponLauncher::onDisable() {
+    if (!keepsStockLive_) return;
+    keepsStockLive_ = false;
+    if (Minigun) weapons::stockKeeperLive("Bullets", false);
+    if (MissilePlane) weapons::stockKeeperLive("Missiles", false);
 }
 
 void WeaponLauncher::start() {

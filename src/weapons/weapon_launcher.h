@@ -80,6 +80,8 @@ public:
     void DrawCrosshair();
 
     void start() override;
+    void onEnable() override;
+    void onDisable() override;
     void update() override;
     void fixedUpdate() override;
     void onGui() override;
@@ -116,6 +118,7 @@ private:
     int32_t TemporaryAmmo = 0;
     int32_t currentOuter = 0;
     bool hadLock_ = false;
+    bool keepsStockLive_ = false;  // counted as the player's live stock keeper
     bool leading_ = false;
     Vec2 leadPoint_{0, 0};
     std::vector<SceneObject*> nearScratch_;  // candidates from the scene's grid, kept to save allocations
