@@ -232,6 +232,7 @@ int play(const AppOptions& o, const std::vector<ScriptEvent>* replay) {
     ads::SimulatedAdService adService(adConfig(settings, o));
     // Its own pause: a focus change while the advertisement shows must not bring the game's sound back.
     adService.onFullScreen = [](bool on) { Audio::setOverlayPaused(on); };
+    adService.networkReachable = [] { return AppServices::internetReachability() != NetworkReachability::NotReachable; };
     engine.addSubsystem(&adService);
     if (Window* w = app.window()) {
         w->addEventListener([](const SDL_Event& e) {

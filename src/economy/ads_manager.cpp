@@ -1,9 +1,12 @@
 #include "economy/ads_manager.h"
 
+#include "economy/economy_platform.h"
 #include "economy/reward_payment.h"
 #include "platform/app/settings.h"
 
 #include <fmt/format.h>
+
+#include <utility>
 
 namespace kestrel {
 
@@ -67,6 +70,10 @@ void AdsManager::awake() {
 
 void AdsManager::update() {
     if (handoff_) handoff_->drain();
+    if ((rewardedWaitsForNetwork_ || interstitialWaitsForNetwork_) && EconomyPlatform::get().networkReachable()) {
+        if (std::exchange(rewardedWaitsForNetwork_, false)) LoadRewardedAd();
+        if (std::exchange(interstitialWaitsForNetwork_, false)) LoadLoadInterstitialAd();
+    }
 }
 
 void AdsManager::onDestroy() {
@@ -103,6 +110,7 @@ void AdsManager::LoadRewardedAd() {
                         if (!m || !ad || error) {
                             if (ad && svc) svc->destroy(*ad);  // nobody will show it
                             if (m) Log::error("Rewarded ad failed to load an ad with error : " + errorText(error));
+                            if (m) m->rewardedWaitsForNetwork_ = !EconomyPlatform::get().networkReachable();
                             return;
                         }
                         // At most one rewarded advertisement is held: a second load that
@@ -135,6 +143,7 @@ void AdsManager::LoadLoadInterstitialAd() {
                             if (!m || !ad || error) {
                                 if (ad && svc) svc->destroy(*ad);
                                 if (m) Log::error("interstitial ad failed to load an ad with error : " + errorText(error));
+                                if (m) m->interstitialWaitsForNetwork_ = !EconomyPlatform::get().networkReachable();
                                 return;
                             }
                             if (m->_interstitialAd && m->_interstitialAd != *ad && svc) svc->destroy(m->_interstitialAd);

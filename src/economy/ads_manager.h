@@ -75,6 +75,9 @@ private:
 
     std::shared_ptr<economy::FrameThreadHandoff> handoff_;  // made in awake, only by the instance
     int64_t rewardsPaid_ = 0;
+    // A load that failed with no network is asked for again once the network is back.
+    bool rewardedWaitsForNetwork_ = false;
+    bool interstitialWaitsForNetwork_ = false;
     int64_t interstitialsShown_ = 0;
     int64_t lastInterstitialAt_ = 0;  // game time (Time::timeMicros) of the last showing
 };

@@ -1,5 +1,6 @@
 // The economy's seam bound to the engine's store.
 #include "economy/economy_platform.h"
+#include "platform/app/services.h"
 #include "platform/store/pref_store.h"
 
 namespace kestrel {
@@ -10,6 +11,9 @@ class EngineEconomyPlatform final : public EconomyPlatform {
 public:
     int getInt(const std::string& key) override { return PrefStore::GetInt(key); }
     void setInt(const std::string& key, int value) override { PrefStore::SetInt(key, value); }
+    bool networkReachable() override {
+        return AppServices::internetReachability() != NetworkReachability::NotReachable;
+    }
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The engine services the wallet and the reward payment reach: the player's
-// store. (The advertising service is the engine's own interface,
+// store and the network's reachability. (The advertising service is the engine's own interface,
 // ads::AdService, which tests replace; the shop's widgets are the components
 // the wallet's objects carry.)
 //
@@ -25,6 +25,8 @@ public:
         return it == memoryInts_.end() ? 0 : it->second;
     }
     virtual void setInt(const std::string& key, int value) { memoryInts_[key] = value; }
+    // Whether the device has a network now (advertisements load only with one).
+    virtual bool networkReachable() { return true; }
 
 private:
     std::unordered_map<std::string, int> memoryInts_;

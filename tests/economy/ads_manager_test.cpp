@@ -1,5 +1,6 @@
 #include "economy_fixture.h"
 
+#include "economy/economy_platform.h"
 #include "platform/ads/simulated_ad_service.h"
 
 #include <atomic>
@@ -335,6 +336,40 @@ TEST_F(AdsManagerTest, AFailedRewardedLoadIsLoggedAsAnErrorAndNotRetried) {
     store("GiveDiamond", 1);
     AdsManager::instance->ShowRewardedVideo();
     EXPECT_EQ(stored("GiveDiamond"), 0);
+}
+
+// The store in memory and a network the test switches off and on.
+class SwitchedNetwork final : public EconomyPlatform {
+public:
+    bool reachable = false;
+    int getInt(const std::string& key) override { return PrefStore::GetInt(key); }
+    void setInt(const std::string& key, int value) override { PrefStore::SetInt(key, value); }
+    bool networkReachable() override { return reachable; }
+};
+
+TEST_F(AdsManagerTest, LoadsThatFailedWithNoNetworkAreAskedForAgainOnceItIsBack) {
+    SwitchedNetwork network;
+    EconomyPlatform* before = &EconomyPlatform::get();
+    EconomyPlatform::install(&network);
+    makeController();
+    ads.fail(AdFormat::Rewarded, "Network error.");
+    ads.fail(AdFormat::Interstitial, "Network error.");
+    world.step(10);
+    EXPECT_EQ(ads.loadCount(AdFormat::Rewarded), 1);  // none while it stays away
+    AdsManager::instance->ShowRewardedVideo();
+    EXPECT_EQ(links.notices, 1);  // the shop says there is none
+
+    network.reachable = true;
+    world.step();
+    EXPECT_EQ(ads.loadCount(AdFormat::Rewarded), 2);
+    EXPECT_EQ(ads.loadCount(AdFormat::Interstitial), 2);
+    ads.fill(AdFormat::Rewarded);
+    store("WatchaddCoin", 1);
+    AdsManager::instance->ShowRewardedVideo();
+    EXPECT_EQ(ads.shown.size(), 1u);
+    world.step(10);  // loaded now: nothing more is asked for
+    EXPECT_EQ(ads.loadCount(AdFormat::Rewarded), 2);
+    EconomyPlatform::install(before);
 }
 
 TEST_F(AdsManagerTest, BannerControlHidesRecreatesAndReloads) {

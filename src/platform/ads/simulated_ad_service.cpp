@@ -173,8 +173,10 @@ void SimulatedAdService::requestLoad(AdFormat format, const std::string& adUnitI
     // handed out on the frame thread only and never reused.
     const uint64_t id = nextId_++;
     pendingLoads_[id] = PendingLoad{format, adUnitId, std::move(onLoaded), bannerId};
-    worker_.post(nowMicros() + Time::toMicros(config_.load_latency_s), [this, id, adUnitId] {
-        LoadOutcome outcome = drawLoadOutcome(adUnitId);
+    const bool offline = networkReachable && !networkReachable();
+    worker_.post(nowMicros() + Time::toMicros(config_.load_latency_s), [this, id, adUnitId, offline] {
+        LoadOutcome outcome = drawLoadOutcome(adUnitId);  // drawn offline too: later loads keep their draws
+        if (offline) outcome.error = AdError{kErrorNetwork, kDomain, "Network error."};
         queue_.post([this, id, outcome = std::move(outcome)]() mutable { deliverLoad(id, std::move(outcome)); });
     });
 }

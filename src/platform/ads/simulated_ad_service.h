@@ -97,6 +97,10 @@ public:
     // are held by the service itself. Runs on the frame thread, inside show() and when
     // the advertisement goes away.
     std::function<void(bool)> onFullScreen;
+    // Whether the device has a network now (asked on the frame thread at each load
+    // request). While it has none, every load fails with a network error, as a phone's
+    // SDK does; unset: always reachable.
+    std::function<bool()> networkReachable;
 
     // The window's focus and minimise events: only a change of state is reported.
     void notifyAppState(AppState state);

@@ -200,6 +200,22 @@ TEST(SimulatedAdService, ALoadedAdGivesItsResponseAsTextAndAFailureGivesItsError
     EXPECT_FALSE(w.ads.responseInfo(AdHandle{9999}));
 }
 
+TEST(SimulatedAdService, WithNoNetworkEveryLoadFailsWithANetworkErrorAndLoadsAgainOnceItIsBack) {
+    AdsWorld w;
+    bool reachable = false;
+    w.ads.networkReachable = [&reachable] { return reachable; };
+    for (AdFormat f : {AdFormat::Rewarded, AdFormat::Interstitial, AdFormat::AppOpen}) {
+        EXPECT_FALSE(w.load(f)) << toString(f);
+        ASSERT_TRUE(w.lastError);
+        EXPECT_EQ(w.lastError->code, kErrorNetwork);
+        EXPECT_EQ(w.lastError->message, "Network error.");
+    }
+    reachable = true;
+    auto ad = w.load(AdFormat::Rewarded);
+    ASSERT_TRUE(ad);
+    EXPECT_TRUE(w.ads.canShow(*ad));
+}
+
 TEST(SimulatedAdService, EachInitialiseGetsOneReadyReportAfterTheStartUpLatency) {
     SimulatedAdConfig c = quick();
     c.init_latency_s = 0.06;
