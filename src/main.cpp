@@ -154,32 +154,44 @@ int validate(const AppOptions& o) {
     return 1;
 }
 
-// Every scene file checked against the templates (see play). The check of content
-// this program has already passed is skipped: the last passing run's key (the
-// program's version, size and time, and the content's digest) is kept in
-// $XDG_CACHE_HOME/kestrel/checked-content, and only the same key skips it.
-std::vector<std::string> checkScenes(ContentLoader& loader, Scene& scene) {
+// Every scene file is checked against the templates (see play). Content this program
+// has already passed is not checked again: the last passing run's key (the program's
+// version, path, size and time, and the content's digest) is kept in
+// $XDG_CACHE_HOME/kestrel/checked-content, and only the same key counts.
+struct ContentCheck {
+    std::string key, cache;
+    bool passedBefore = false;
+};
+
+ContentCheck contentCheck(const ContentLoader& loader) {
     namespace fs = std::filesystem;
+    ContentCheck c;
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    std::string key;
-    if (!ec) {
-        const auto size = fs::file_size(exe, ec);
-        const auto when = fs::last_write_time(exe, ec).time_since_epoch().count();
-        if (!ec) key = fmt::format("{} {} {} {} {}", versionText(), exe.string(), size, when, loader.contentDigest());
-    }
-    const std::string cache = key.empty() ? std::string() : userFile("XDG_CACHE_HOME", ".cache", "checked-content");
+    if (ec) return c;
+    const auto size = fs::file_size(exe, ec);
+    const auto when = fs::last_write_time(exe, ec).time_since_epoch().count();
+    if (ec) return c;
+    c.key = fmt::format("{} {} {} {} {}", versionText(), exe.string(), size, when, loader.contentDigest());
+    c.cache = userFile("XDG_CACHE_HOME", ".cache", "checked-content");
     std::string kept, error;
-    if (!cache.empty() && readWholeFile(cache, kept, error) && kept == key) return {};
+    c.passedBefore = !c.cache.empty() && readWholeFile(c.cache, kept, error) && kept == c.key;
+    return c;
+}
+
+std::vector<std::string> checkScenes(ContentLoader& loader, Scene& scene, const ContentCheck& check) {
+    namespace fs = std::filesystem;
+    if (check.passedBefore) return {};
     auto errors = loader.validateScenes(scene);
-    if (errors.empty() && !cache.empty()) {
+    if (errors.empty() && !check.cache.empty()) {
         // Written whole or not at all: a run reading it meanwhile sees the old key or the new.
-        const std::string part = fmt::format("{}.{}", cache, ::getpid());
-        fs::create_directories(fs::path(cache).parent_path(), ec);
+        std::error_code ec;
+        const std::string part = fmt::format("{}.{}", check.cache, ::getpid());
+        fs::create_directories(fs::path(check.cache).parent_path(), ec);
         if (std::FILE* f = std::fopen(part.c_str(), "wb")) {
-            bool written = std::fwrite(key.data(), 1, key.size(), f) == key.size();
+            bool written = std::fwrite(check.key.data(), 1, check.key.size(), f) == check.key.size();
             written = std::fclose(f) == 0 && written;
-            if (written) fs::rename(part, cache, ec);
+            if (written) fs::rename(part, check.cache, ec);
             if (!written || ec) fs::remove(part, ec);
         }
     }
@@ -249,6 +261,9 @@ int play(const AppOptions& o, const std::vector<ScriptEvent>* replay) {
 
     registerAllComponents();  // waits for the generated assets
     ContentLoader loader(assets);
+    // Content this program passed before is built without its scratch build first.
+    const ContentCheck check = contentCheck(loader);
+    loader.setContentKnownGood(check.passedBefore);
     for (const auto& e : loader.loadTemplates(engine.scene())) throw RunError{e};
     // The jets' own bullets and missiles, which the shop counts before the first flight.
     for (const auto& name : loader.templateNames())
@@ -258,8 +273,8 @@ int play(const AppOptions& o, const std::vector<ScriptEvent>* replay) {
     // then the store writes nothing: what a broken scene made (a level map reading a
     // bad unlock, a first frame's grants) never reaches the player's file.
     store->holdCommits(true);
-    app.afterFirstFrame([&loader, &engine, &store] {
-        const auto errors = checkScenes(loader, engine.scene());
+    app.afterFirstFrame([&loader, &engine, &store, &check] {
+        const auto errors = checkScenes(loader, engine.scene(), check);
         for (const auto& e : errors) Log::error(e);
         if (!errors.empty()) {
             store->discardPending();

@@ -36,9 +36,9 @@ std::string knownNames(const Map& names) {
     return s;
 }
 
-JsonSource readSource(const std::string& path) {
+JsonSource readSource(const std::string& path, bool known = false) {
     try {
-        return JsonSource::load(path);
+        return JsonSource::load(path, known);
     } catch (const JsonSourceError& e) {
         throw ContentError(e.what());
     }
@@ -373,7 +373,7 @@ std::vector<std::string> ContentLoader::loadTemplates(Scene& scene) {
 }
 
 void ContentLoader::buildSceneSource(const JsonSource& src, Scene& scene) {
-    {
+    if (!known_) {
         Scene scratch;
         Build check(*this, src, scratch, true, scene);
         check.runScene();
@@ -395,7 +395,7 @@ void ContentLoader::buildSceneText(const std::string& text, const std::string& f
 }
 
 void ContentLoader::buildScene(const std::string& name, Scene& scene) {
-    JsonSource src = readSource(dir_ + "/scenes/" + name + ".json");
+    JsonSource src = readSource(dir_ + "/scenes/" + name + ".json", known_);
     buildSceneSource(src, scene);
     checked_.insert(name);
 }

@@ -51,6 +51,10 @@ public:
     // A digest of every scene and template file (names and bytes): two runs with the
     // same digest, and the same program, check the same content.
     std::string contentDigest() const;
+    // The content is known to pass every check (this program passed it before, and the
+    // digest is unchanged): scene files are then built without the scratch build first
+    // and their positions are worked out only if a message needs them.
+    void setContentKnownGood(bool known) { known_ = known; }
 
     // The same from text, for tools and tests: `file` names it in messages.
     void buildSceneText(const std::string& text, const std::string& file, Scene& scene);
@@ -69,6 +73,7 @@ private:
     std::map<std::string, Ref<SceneObject>, std::less<>> templates_;  // loaded, by name
     std::vector<std::string> loading_;                           // templates being loaded (cycle check)
     std::set<std::string, std::less<>> checked_;                 // scene files checked and built whole
+    bool known_ = false;                                         // see setContentKnownGood
 };
 
 }  // namespace kestrel

@@ -294,4 +294,37 @@ TEST_F(LoaderTest, DamagedFilesNeverCrash) {
     EXPECT_GT(errors, 100);
 }
 
+// Content a run of this program passed before is built without the scratch build and the
+// position pass: the same scene, and the digest that says so follows every file's bytes.
+TEST_F(LoaderTest, KnownGoodContentBuildsTheSameSceneAndTheDigestFollowsTheFiles) {
+    auto describe = [](Scene& s) {
+        std::string out;
+        auto walk = [&](auto& self, const SceneObject& o) -> void {
+            out += o.path() + " " + o.tag() + " " + std::to_string(o.components().size()) + "\n";
+            for (const auto& c : o.children()) self(self, *c);
+        };
+        for (const auto& r : s.roots()) walk(walk, *r);
+        return out;
+    };
+    std::string checked, known;
+    for (bool knownGood : {false, true}) {
+        ContentLoader loader(fixtures + "good");
+        loader.setContentKnownGood(knownGood);
+        ASSERT_TRUE(loader.loadTemplates(world.scene()).empty());
+        loader.registerScenes(world.engine().scenes());
+        ASSERT_TRUE(world.engine().scenes().loadNow(world.scene(), "Arena"));
+        (knownGood ? known : checked) = describe(world.scene());
+        world.scene().unloadAll();
+    }
+    EXPECT_FALSE(checked.empty());
+    EXPECT_EQ(known, checked);
+
+    TempDir dir;
+    std::filesystem::copy(fixtures + "good", dir.path(), std::filesystem::copy_options::recursive);
+    const std::string before = ContentLoader(dir.path().string()).contentDigest();
+    EXPECT_EQ(ContentLoader(dir.path().string()).contentDigest(), before);
+    std::ofstream(dir.path() / "scenes" / "Arena.json", std::ios::app) << " ";
+    EXPECT_NE(ContentLoader(dir.path().string()).contentDigest(), before);
+}
+
 }  // namespace

@@ -164,7 +164,7 @@ private:
 
 }  // namespace
 
-JsonSource JsonSource::parse(const std::string& text, const std::string& file) {
+JsonSource JsonSource::parse(const std::string& text, const std::string& file, bool known) {
     JsonSource s;
     s.file_ = file;
     // The parser takes a NUL byte for the end of the text and would accept "2\0garbage";
@@ -198,25 +198,41 @@ JsonSource JsonSource::parse(const std::string& text, const std::string& file) {
         if (colon != std::string::npos) what = what.substr(colon + 2);
         throw JsonSourceError(fmt::format("{}:{}:{}: {}", file, p.line, p.column, what));
     }
-    // About one value per dozen bytes of content: room for them at once, not by rehashing.
-    s.values_.reserve(text.size() / 12 + 16);
-    s.keys_.reserve(text.size() / 24 + 16);
-    Scanner(text, file, s.values_, s.keys_).value(s.root_.get());
+    if (known) {
+        s.unscanned_ = std::make_shared<const std::string>(text);
+        return s;
+    }
+    s.scanText(text);
     return s;
 }
 
-JsonSource JsonSource::load(const std::string& path) {
+void JsonSource::scan() const {
+    const std::shared_ptr<const std::string> text = std::move(unscanned_);
+    unscanned_.reset();
+    scanText(*text);
+}
+
+void JsonSource::scanText(const std::string& text) const {
+    // About one value per dozen bytes of content: room for them at once, not by rehashing.
+    values_.reserve(text.size() / 12 + 16);
+    keys_.reserve(text.size() / 24 + 16);
+    Scanner(text, file_, values_, keys_).value(root_.get());
+}
+
+JsonSource JsonSource::load(const std::string& path, bool known) {
     std::string text, error;
     if (!readWholeFile(path, text, error)) throw JsonSourceError(error);
-    return parse(text, path);
+    return parse(text, path, known);
 }
 
 JsonPos JsonSource::position(const Json& v) const {
+    scanned();
     auto it = values_.find(&v);
     return it == values_.end() ? JsonPos{} : it->second;
 }
 
 JsonPos JsonSource::keyPosition(const Json& v) const {
+    scanned();
     auto it = keys_.find(&v);
     return it == keys_.end() ? position(v) : it->second;
 }

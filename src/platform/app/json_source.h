@@ -29,9 +29,11 @@ public:
 class JsonSource {
 public:
     // Throws JsonSourceError "<file>:<line>:<column>: <what>" on a syntax error.
-    static JsonSource parse(const std::string& text, const std::string& file);
+    // `known`: the text passed every check before (the content check's key matched), so
+    // the second pass (positions, keys given twice) waits until a position is asked for.
+    static JsonSource parse(const std::string& text, const std::string& file, bool known = false);
     // Reads the file first; a missing or unreadable file is a JsonSourceError too.
-    static JsonSource load(const std::string& path);
+    static JsonSource load(const std::string& path, bool known = false);
 
     const nlohmann::json& root() const { return *root_; }
     const std::string& file() const { return file_; }
@@ -42,10 +44,17 @@ public:
     std::string where(const nlohmann::json& value, bool atKey = false) const;
 
 private:
+    void scan() const;
+    void scanText(const std::string& text) const;
+    void scanned() const {
+        if (unscanned_) scan();
+    }
+
     std::string file_;
+    mutable std::shared_ptr<const std::string> unscanned_;  // the text, until the second pass
     std::unique_ptr<nlohmann::json> root_;  // on the heap: positions are keyed by node address
-    std::unordered_map<const nlohmann::json*, JsonPos> values_;
-    std::unordered_map<const nlohmann::json*, JsonPos> keys_;
+    mutable std::unordered_map<const nlohmann::json*, JsonPos> values_;
+    mutable std::unordered_map<const nlohmann::json*, JsonPos> keys_;
 };
 
 }  // namespace kestrel

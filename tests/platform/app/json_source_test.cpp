@@ -54,3 +54,18 @@ TEST(JsonSourceHostile, DeepButReasonableNestingAndBracketsInStringsAndCommentsP
 }
 
 }  // namespace
+
+// Content known to have passed its checks is parsed without the position pass; a message
+// that needs a position later still gets the same one, the text having been kept.
+TEST(JsonSourceKnown, PositionsOfKnownTextAreWorkedOutWhenFirstAskedAndMatch) {
+    const std::string text = "// scene\n{\n  \"objects\": [\n    {\"name\": \"a\", \"x\": 1},\n    {\"name\": \"b\", \"x\": [2, 3]}\n  ]\n}\n";
+    const JsonSource eager = JsonSource::parse(text, "s.json");
+    std::string copy = text;
+    const JsonSource known = JsonSource::parse(copy, "s.json", true);
+    copy.assign(copy.size(), ' ');  // the caller's text may go: the source kept its own
+    const auto& e = eager.root()["objects"][1]["x"][1];
+    const auto& k = known.root()["objects"][1]["x"][1];
+    EXPECT_EQ(known.where(k), eager.where(e));
+    EXPECT_EQ(known.where(known.root()["objects"][1]["x"], true), eager.where(eager.root()["objects"][1]["x"], true));
+    EXPECT_EQ(known.where(k), "s.json:5:28");
+}
