@@ -253,7 +253,10 @@ def level_object(n, lv, defaults, worlds, stages):
              + [c for c in counted if "/Enemy" in c])
     wp = {"name": "Waypoint", "components": [{"type": "MissionWayPoint", "fields": {
         "img": HUD + "/Marker", "target": order[0], "targets": order, "Margin": [80, 52],
-        "KeepClear": [HUD + "/Counters", HUD + "/Readouts"],
+        # Kept off the counters and read-outs, and off the messages across the top centre
+        # while they show (the voice cues, "Get ready!", a kill's "+ coins!").
+        "KeepClear": [HUD + "/Counters", HUD + "/Readouts", HUD + "/Cue1", HUD + "/Cue2", HUD + "/Cue3",
+                      HUD + "/GetReady"] + [f"{HUD}/CoinPopups/Popup{i}" for i in (1, 2, 3)],
         "Distance": HUD + "/Marker/Distance", "Player": f"Jets/{jet}"}}]}
     if "marker" in lv:
         wp["transform"] = transform(vec(lv["marker"], 3, f"{where}: marker"))

@@ -123,8 +123,11 @@ public:
         GUI::DrawTextureWithTexCoords(r, &t, uv);
     }
     void labelUpperLeft(const GuiRect& r, const std::string& text) override {
-        GUI::labelStyle().alignment = TextAnchor::UpperLeft;
-        GUI::Label(r, text);
+        GuiStyle style = GUI::labelStyle();
+        style.alignment = TextAnchor::UpperLeft;
+        style.fontSize = hudLabelPixels();
+        style.wordWrap = false;
+        GUI::Label(r, text, style);
     }
     void pushMatrix() override { matrices_.push_back(GUI::matrix()); }
     void popMatrix() override {

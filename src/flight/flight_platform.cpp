@@ -1,5 +1,9 @@
 #include "flight/flight_platform.h"
 
+#include "platform/core/screen.h"
+
+#include <algorithm>
+
 namespace kestrel {
 
 float FlightPlatform::getFloat(const std::string& key) {
@@ -28,6 +32,11 @@ void FieldCodec<SpriteName>::read(const Json& j, SpriteName& out, FieldContext&)
     if (!name.empty() && !FlightPlatform::get().spriteExists(name))
         throw FieldError("no sprite named \"" + name + "\"");
     out.name = std::move(name);
+}
+
+float hudLabelPixels() {
+    const float k = static_cast<float>(Screen::height()) / 720.0f;
+    return 18.0f * std::max(k, 0.75f);
 }
 
 }  // namespace kestrel

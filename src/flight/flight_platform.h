@@ -109,6 +109,7 @@ public:
     virtual void drawTexture(const GuiRect&, const Texture&) {}
     // `uv` in texture units: (x, y, width, height); widths above 1 repeat the picture.
     virtual void drawTextureWithTexCoords(const GuiRect&, const Texture&, const GuiRect& /*uv*/) {}
+    // A text label of hudLabelPixels() on one line, from the rectangle's upper left.
     virtual void labelUpperLeft(const GuiRect&, const std::string&) {}
     virtual void pushMatrix() {}
     virtual void popMatrix() {}
@@ -125,5 +126,10 @@ private:
 
 // Binds the seam to the engine's modules; registerFlightComponents() calls it.
 void installFlightEngineAdapter();
+
+// The size of the flight's text labels (distances beside markers and edge arrows, the
+// speed, the radar's range): 18 px on the 720-px reference screen, grown with the
+// screen's height as the canvases are, so they stay readable on a 1080-px phone.
+float hudLabelPixels();
 
 }  // namespace kestrel

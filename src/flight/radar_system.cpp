@@ -124,7 +124,11 @@ void RadarSystem::onGui() {
     }
     FlightPlatform::get().popMatrix();
     // The range under the ring's lowest point, upright whatever the rotation.
-    if (ShowRange) FlightPlatform::get().labelUpperLeft({c.x - 30, inposition.y + S + 2, 120, 20}, rangeText());
+    if (ShowRange) {
+        // Upper-left aligned: "800 m" is about 2.6 of the label's heights wide.
+        const float px = hudLabelPixels();
+        FlightPlatform::get().labelUpperLeft({c.x - 1.3f * px, inposition.y + S + 2, 6 * px, px + 4}, rangeText());
+    }
 }
 
 void registerRadarComponents() {

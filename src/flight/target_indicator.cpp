@@ -122,7 +122,7 @@ void TargetIndicator::onGui() {
     if (!player) player = Scene::current().findWithTag("Player");
     if (!player) return;
     // Beside the arrow on the side towards the middle, never past an edge.
-    const float lw = 80, lh = 20;
+    const float lh = hudLabelPixels() + 4, lw = 4.5f * lh;
     float x = c.x + (c.x > sw * 0.5f ? -(tw * 0.5f + lw) : tw * 0.5f + 4);
     float y = c.y - lh * 0.5f;
     x = math::clamp(x, 2.0f, sw - lw - 2);
