@@ -4,6 +4,7 @@
 // (weapons), the tilt setting (the game flow, through FlightLinks) and rigid-body velocity (physics).
 #include "flight/flight_links.h"
 #include "flight/flight_platform.h"
+#include "platform/core/screen.h"
 #include "platform/gui/gui.h"
 #include "platform/input/input.h"
 #include "platform/physics/rigidbody.h"
@@ -115,6 +116,14 @@ public:
         // A widget's transform position is its place on screen in pixels.
         o.transform().setPosition({p.x, p.y, 0});
         o.transform().setEulerAngles({0, 0, degrees});
+    }
+
+    bool widgetBox(SceneObject& o, GuiRect& out) override {
+        auto* rt = o.getComponent<RectTransform>();
+        if (!rt || !o.activeInHierarchy()) return false;
+        const UiRect r = rt->screenRect();
+        out = {r.x, static_cast<float>(Screen::height()) - (r.y + r.height), r.width, r.height};
+        return true;
     }
 
     void guiColor(const Color& c) override { GUI::setColor(c); }

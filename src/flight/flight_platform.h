@@ -103,6 +103,8 @@ public:
     // Places a widget's centre at a screen point (pixels, origin bottom-left),
     // turned by `degrees` about the view axis.
     virtual void placeWidget(SceneObject&, const Vec2& /*screenPoint*/, float /*degrees*/) {}
+    // The on-screen rectangle of an active widget (GUI pixels: origin top-left, y down).
+    virtual bool widgetBox(SceneObject&, GuiRect& /*out*/) { return false; }
 
     // Immediate-mode GUI, only inside the GUI pass.
     virtual void guiColor(const Color&) {}

@@ -37,6 +37,11 @@ void RadarSystem::anchor() {
     inposition = PositionOffset * fit_ + a;
 }
 
+GuiRect RadarSystem::drawnBox() const {
+    const float S = Size * fit_;
+    return {inposition.x, inposition.y, S, S + (ShowRange ? hudLabelPixels() + 6 : 0)};
+}
+
 Vec2 RadarSystem::ConvertToNavPosition(const Vec3& pos) const {
     const SceneObject* p = Player.get();
     if (!p) return {0, 0};

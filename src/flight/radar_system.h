@@ -10,6 +10,7 @@
 
 #include "platform/core/core.h"
 #include "platform/core/enum_names.h"
+#include "platform/gui/gui.h"  // GuiRect
 
 #include <memory>
 #include <string>
@@ -60,6 +61,8 @@ public:
 
     // Top-left corner of the radar on screen, as of the last anchor step.
     Vec2 topLeft() const { return inposition; }
+    // The ring's square and the range under it, as last drawn (GUI pixels, y down).
+    GuiRect drawnBox() const;
     // The anchor step (every frame).
     void anchor();
 

@@ -1,5 +1,6 @@
 #include "flight/target_indicator.h"
 
+#include "flight/radar_system.h"
 #include "platform/core/screen.h"
 #include "platform/gui/gui.h"
 #include "platform/render/texture.h"
@@ -83,6 +84,53 @@ std::string TargetIndicator::distanceText(float metres) {
     return numberText(static_cast<long long>(std::floor(std::max(metres, 0.0f)))) + " m";
 }
 
+namespace {
+// The HUD's boxes an edge arrow keeps off, gathered once a frame for every indicator.
+const std::vector<GuiRect>& keepClearBoxes(const std::string& tag) {
+    static std::vector<GuiRect> boxes;
+    static int64_t frame = -1;
+    static std::string frameTag;
+    if (frame == Time::frameCount() && frameTag == tag) return boxes;
+    frame = Time::frameCount();
+    frameTag = tag;
+    boxes.clear();
+    Scene& scene = Scene::current();
+    if (!tag.empty())
+        for (SceneObject* o : scene.findObjectsWithTag(tag))
+            if (GuiRect r; FlightPlatform::get().widgetBox(*o, r)) boxes.push_back(r);
+    // The radar rides on the player's jet.
+    if (SceneObject* player = scene.findWithTag("Player"))
+        if (RadarSystem* radar = player->getComponent<RadarSystem>(); radar && radar->isActiveAndEnabled())
+            boxes.push_back(radar->drawnBox());
+    return boxes;
+}
+
+bool overlaps(Vec2 c, Vec2 half, const GuiRect& b) {
+    return c.x + half.x > b.x && c.x - half.x < b.x + b.width && c.y + half.y > b.y && c.y - half.y < b.y + b.height;
+}
+}  // namespace
+
+Vec2 TargetIndicator::clearOfBoxes(Vec2 c, Vec2 half, const std::vector<GuiRect>& boxes, float sw, float sh,
+                                   float inset) {
+    const bool sideEdge = c.x <= inset + 0.5f || c.x >= sw - inset - 0.5f;
+    // Twice round: moving past one box may land on another.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const GuiRect& b : boxes) {
+            if (!overlaps(c, half, b)) continue;
+            Vec2 moved = c;
+            if (sideEdge) {
+                // Along a side edge: below the box, or above it when below runs off the screen.
+                moved.y = b.y + b.height + half.y;
+                if (moved.y > sh - inset) moved.y = b.y - half.y;
+            } else {
+                // Along the top or bottom: past the box's end towards the middle of the screen.
+                moved.x = b.x + b.width * 0.5f < sw * 0.5f ? b.x + b.width + half.x : b.x - half.x;
+            }
+            if (moved.x >= inset && moved.x <= sw - inset && moved.y >= inset && moved.y <= sh - inset) c = moved;
+        }
+    return c;
+}
+
 void TargetIndicator::onGui() {
     arrowDrawn_ = false;
     if (GUI::hudHidden()) return;
@@ -106,7 +154,8 @@ void TargetIndicator::onGui() {
         const float m = std::max({std::abs(l.x), std::abs(l.y), 1e-5f});
         at = {l.x >= 0 ? sw : 0.0f, sh * 0.5f * (1 - l.y / m)};
     }
-    const Vec2 c{math::clamp(at.x, inset, sw - inset), math::clamp(at.y, inset, sh - inset)};
+    const Vec2 c = clearOfBoxes({math::clamp(at.x, inset, sw - inset), math::clamp(at.y, inset, sh - inset)},
+                                {tw * 0.5f, th * 0.5f}, keepClearBoxes(KeepClearTag), sw, sh, inset);
     Vec2 d{l.x, -l.y};
     if (glm::length(d) < 1e-5f) d = {0, -1};
     const float degrees = PointTarget ? std::atan2(-d.y, -d.x) * math::kRad2Deg : 0.0f;

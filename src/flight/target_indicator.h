@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 #include <string>
 
 namespace kestrel {
@@ -38,6 +39,9 @@ public:
     Vec3 offset{0, 0, 0};
     std::shared_ptr<Texture> ArrowTexture;  // pointing left (-x) unturned
     bool ShowDistance = true;               // with ArrowTexture: "566 m" beside the arrow
+    // Widgets carrying this tag (the counters, the weapon read-outs) and every radar are
+    // kept clear: an edge arrow that would sit on one moves along the edge past it.
+    std::string KeepClearTag = "HudPanel";
 
     void onEnable() override;
     void start() override;
@@ -76,6 +80,12 @@ private:
         bool behind;  // behind the camera (may still project inside the screen)
     };
     Placement place(Component& cam);
+
+public:
+    // `c` moved along the screen edge it sits on until an arrow of half size `half`
+    // clears every box (GUI pixels, y down); `inset` is the arrow centre's least
+    // distance from an edge. A box across the whole edge leaves it where it is.
+    static Vec2 clearOfBoxes(Vec2 c, Vec2 half, const std::vector<GuiRect>& boxes, float sw, float sh, float inset);
 };
 
 void registerTargetIndicatorComponents();

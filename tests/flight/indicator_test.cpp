@@ -366,3 +366,33 @@ TEST(TargetIndicator, GuiArrowPointsOffScreenWithTheDistance) {
         EXPECT_FLOAT_EQ(w.fp.rotation(), 0);  // the label stands upright
     }
 }
+
+// An edge arrow keeps off the HUD's panels in the corners (the counters, the radar): along a
+// side edge it moves below the panel, along the top past its end towards the middle.
+TEST(TargetIndicator, AnEdgeArrowMovesAlongItsEdgePastTheHudsPanels) {
+    const GuiRect counters{0, 0, 306, 298}, readouts{0, 298, 306, 60}, radar{1010, 10, 260, 290};
+    const GuiRect wholeLeft{0, 0, 100, 720};
+    const Vec2 half{20, 20};
+    const float inset = 24;
+    struct Case {
+        const char* name;
+        Vec2 at;
+        std::vector<GuiRect> boxes;
+        Vec2 expected;
+    };
+    const Case cases[] = {
+        {"left edge, on the counters", {24, 100}, {counters, radar}, {24, 318}},
+        {"top edge, on the counters", {150, 24}, {counters, radar}, {326, 24}},
+        {"right edge, on the radar", {1256, 150}, {counters, radar}, {1256, 320}},
+        {"top edge, on the radar", {1100, 24}, {counters, radar}, {990, 24}},
+        {"clear of every panel", {24, 500}, {counters, radar}, {24, 500}},
+        {"below the counters onto the read-outs: below both", {24, 100}, {counters, readouts}, {24, 378}},
+        {"a panel down the whole edge: it stays", {24, 300}, {wholeLeft}, {24, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vec2 got = TargetIndicator::clearOfBoxes(c.at, half, c.boxes, 1280, 720, inset);
+        EXPECT_NEAR(got.x, c.expected.x, 1e-3f);
+        EXPECT_NEAR(got.y, c.expected.y, 1e-3f);
+    }
+}
