@@ -48,13 +48,12 @@ grep -Eq '^[0-9.]+ key Space down$' "$dir/run.rec" || fail "the recording lacks 
   || { tail -5 "$dir/rep.out"; fail "the replay"; }
 grep -q 'Replaying ' "$dir/rep.log" || fail "the replay log does not say what it replays"
 bullets=$("$kestrel" store get Bullets --store "$dir/rec.sqlite")
-# At a fixed step the input must have spent ammunition, or the comparison would prove nothing.
-# A window run keeps real time: on a loaded machine its frames may come too slowly for the
-# bursts to land inside the level's first seconds, so there it is only reported.
-if [ "$bullets" -ge "$bullets0" ]; then
-  [ "$mode" = window ] || fail "the recorded run spent no ammunition ($bullets of $bullets0): the input did nothing"
-  echo "note: the window run spent no ammunition (a slow machine); the replay is compared all the same"
-fi
+# The input must have spent ammunition, or the comparison would prove nothing. The reserve in the
+# store changes only when the clip is refilled from it: the gun fires at most once a frame, so on a
+# slow machine (frames of up to 0.25 s of game time) a burst need not empty the clip, but the RELOAD
+# key after it takes what the clip lacks from the reserve whatever the frame rate.
+[ "$bullets" -lt "$bullets0" ] \
+  || fail "the recorded run spent no ammunition ($bullets of $bullets0): the input did nothing"
 
 # The replay's own line is the one the recorded run cannot have.
 grep -v $'\tReplaying "' "$dir/rep.log" >"$dir/rep.compared.log"
