@@ -120,14 +120,22 @@ kestrel_run() {
 }
 
 gl117_run() {
-  local i=$1 f=$work/gl117-$1.frames
+  local i=$1 f=$work/gl117-$1.frames try
   # The mission starts at the START MISSION click; the picture is taken by the probe's
   # clock from the first frame, so it is placed after the menus (about 6 s) + mid-window.
-  env HOME="$work/home" LD_PRELOAD="$work/frame_probe.so" FRAME_PROBE_OUT="$f" \
-    FRAME_PROBE_SHOT="$work/gl117-$i-" FRAME_PROBE_SHOT_AT=$((6 + (from + to) / 2)) \
-    "$gl117" >"$work/gl117-$i.log" 2>&1 &
-  game=$!
-  wait_for "$f" 1 || { echo "gl-117 run $i drew nothing" >&2; return 1; }
+  # On a loaded machine GL-117 now and then finds no X display at its start: try again.
+  for try in 1 2 3; do
+    env HOME="$work/home" LD_PRELOAD="$work/frame_probe.so" FRAME_PROBE_OUT="$f" \
+      FRAME_PROBE_SHOT="$work/gl117-$i-" FRAME_PROBE_SHOT_AT=$((6 + (from + to) / 2)) \
+      "$gl117" >"$work/gl117-$i.log" 2>&1 &
+    game=$!
+    wait_for "$f" 1 && break
+    kill -KILL "$game" 2>/dev/null
+    wait "$game" 2>/dev/null
+    game=
+    [ $try -eq 3 ] && { echo "gl-117 run $i drew nothing: $(tail -n 1 "$work/gl117-$i.log")" >&2; return 1; }
+    sleep 1
+  done
   local first
   first=$(first_frame "$f")
   wait_for "$f" $((first + 1500000000)) || return 1
