@@ -98,6 +98,18 @@ struct SceneWorld : TestWorld {
     }
 };
 
+TEST(GameplayScene, DialogsAndNoticesOverThePausePanelAreOpaque) {
+    // The pause panel's buttons must not show through what opens over it.
+    SceneWorld w(1, 1);
+    for (const char* dialog : {"Settings", "ExitPanel", "AdsNotAvailable", "InternetNotAvailable", "RewardPaid"}) {
+        SceneObject* o = w.screen(dialog);
+        ASSERT_NE(o, nullptr) << dialog;
+        const Image* plate = o->getComponent<Image>();
+        ASSERT_NE(plate, nullptr) << dialog;
+        EXPECT_EQ(plate->color.a, 1.0f) << dialog;
+    }
+}
+
 TEST(GameplayScene, WinningLevelFiveUnlocksSixAndShowsTheLevelCompletePanel) {
     SceneWorld w(5, 5);
     ASSERT_NE(GameManager::instance.get(), nullptr);
