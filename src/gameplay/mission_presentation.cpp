@@ -80,12 +80,20 @@ Routine PlayAnimatins::startAnim() {
     stopAllRoutines();
 }
 
-void textscript::update() { startRoutine("Textw8", Textw8()); }
-
-Routine textscript::Textw8() {
-    co_await WaitSeconds{timew8};
+void textscript::update() {
+    const int64_t now = Time::timeMicros();
+    if (shownAt_ < 0) shownAt_ = now;
+    if (now < shownAt_ + Time::toMicros(timew8)) return;
+    shownAt_ = -1;
     setActive(txtimage, false);
     setActive(parent, false);
+}
+
+void textscript::onDisable() {
+    // Switched off itself (or its objects were): the next showing starts afresh. Only
+    // a hidden panel around them keeps the time already shown.
+    auto off = [](const Ref<SceneObject>& o) { return o.get() && !o->activeSelf(); };
+    if (!object().activeSelf() || off(txtimage) || off(parent)) shownAt_ = -1;
 }
 
 void textoffscript::awake() { instance = this; }
@@ -234,8 +242,7 @@ void registerMissionPresentation() {
     ComponentRegistry::add<textscript>("textscript")
         .field("txtimage", &textscript::txtimage)
         .field("timew8", &textscript::timew8)
-        .field("parent", &textscript::parent)
-        .routine("Textw8", &textscript::Textw8);
+        .field("parent", &textscript::parent);
     ComponentRegistry::add<textoffscript>("textoffscript")
         .field("txt", &textoffscript::txt)
         .routine("txtoff", &textoffscript::txtoff);

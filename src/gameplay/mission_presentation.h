@@ -69,10 +69,15 @@ public:
     float timew8 = 0;  // seconds it stays
     Ref<SceneObject> parent;
 
-    // A new hiding routine every frame: the objects go timew8 s after the
-    // component starts running and are hidden again each frame after that.
+    // The objects go timew8 s of game time after they were shown. A pause that hides
+    // the panel around them (the flight screen under the pause panel) does not start
+    // the delay over, so a hint never outlives its turn and draws over the next one;
+    // the objects shown again after they went get a whole new delay.
     void update() override;
-    Routine Textw8();
+    void onDisable() override;
+
+private:
+    int64_t shownAt_ = -1;  // game time (us) of the first frame shown; -1: not shown yet
 };
 
 class textoffscript : public Component {

@@ -172,6 +172,35 @@ TEST(textscript, HidesAfterItsDelayAndStartsOverWhenItsParentIsShownAgain) {
     EXPECT_FALSE(GameplayWorld::on(parent));
 }
 
+TEST(textscript, APanelHiddenAroundItKeepsTheTimeAlreadyShown) {
+    // The flight screen goes under the pause panel with a hint 1.5 s into its 2 s: shown
+    // again, it stays the 0.5 s left, not a whole new 2 s over the next hint.
+    GameplayWorld w;
+    auto screen = w.panel("FlightScreen", true);
+    auto cue = w.panel("Cue", true, screen.get());
+    auto& t = w.add<textscript>(*cue);
+    t.txtimage = cue;
+    t.parent = cue;
+    t.timew8 = 2;
+    w.step();
+    w.stepSeconds(1.5);
+    screen->setActive(false);  // paused: game time stands still
+    Time::setTimeScale(0);
+    w.step(150);
+    Time::setTimeScale(1);
+    screen->setActive(true);
+    w.stepSeconds(0.4);
+    EXPECT_TRUE(GameplayWorld::on(cue));
+    w.stepSeconds(0.2);
+    EXPECT_FALSE(GameplayWorld::on(cue));
+
+    cue->setActive(true);  // shown again after it went: a whole delay
+    w.stepSeconds(1.9);
+    EXPECT_TRUE(GameplayWorld::on(cue));
+    w.stepSeconds(0.2);
+    EXPECT_FALSE(GameplayWorld::on(cue));
+}
+
 TEST(textoffscript, HidesItsTextAfterEightTenthsOfASecond) {
     GameplayWorld w;
     auto txt = w.panel("Text", true);
