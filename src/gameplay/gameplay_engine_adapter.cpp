@@ -14,18 +14,17 @@
 
 namespace kestrel {
 
+int StoreGameplayPlatform::level() { return Preferences::Instance()->Level; }
+void StoreGameplayPlatform::setLevel(int level) { Preferences::Instance()->Level = level; }
+int StoreGameplayPlatform::levelUnlock() { return Preferences::Instance()->LevelUnlock; }
+void StoreGameplayPlatform::setLevelUnlock(int levelUnlock) { Preferences::Instance()->LevelUnlock = levelUnlock; }
+int StoreGameplayPlatform::getInt(const std::string& key) { return PrefStore::GetInt(key); }
+void StoreGameplayPlatform::setInt(const std::string& key, int value) { PrefStore::SetInt(key, value); }
+
 namespace {
 
-class EngineGameplayPlatform final : public EngineCameras<GameplayPlatform> {
+class EngineGameplayPlatform final : public EngineCameras<StoreGameplayPlatform> {
 public:
-    int level() override { return Preferences::Instance()->Level; }
-    void setLevel(int level) override { Preferences::Instance()->Level = level; }
-    int levelUnlock() override { return Preferences::Instance()->LevelUnlock; }
-    void setLevelUnlock(int levelUnlock) override { Preferences::Instance()->LevelUnlock = levelUnlock; }
-
-    int getInt(const std::string& key) override { return PrefStore::GetInt(key); }
-    void setInt(const std::string& key, int value) override { PrefStore::SetInt(key, value); }
-
     void setText(SceneObject& o, const std::string& text) override {
         if (Text* t = o.getComponent<Text>()) t->text = text;
     }

@@ -66,6 +66,19 @@ private:
     std::unordered_map<std::string, int> memoryInts_;
 };
 
+// The player's store and its progress record bound to the engine, everything else
+// built in: the engine adapter derives from it, and so does a test's fake that
+// records widgets but keeps the real (memory-only) store.
+class StoreGameplayPlatform : public GameplayPlatform {
+public:
+    int level() override;
+    void setLevel(int level) override;
+    int levelUnlock() override;
+    void setLevelUnlock(int levelUnlock) override;
+    int getInt(const std::string& key) override;
+    void setInt(const std::string& key, int value) override;
+};
+
 // Binds the seam to the engine's modules; registerGameplayComponents() calls it.
 void installGameplayEngineAdapter();
 

@@ -6,7 +6,6 @@
 #include "gameplay/game_manager.h"
 #include "gameplay/gameplay_platform.h"
 #include "gameplay/mission_presentation.h"
-#include "gameplay/preferences.h"
 #include "platform/store/pref_store.h"
 #include "support/test_world.h"
 
@@ -16,7 +15,7 @@
 
 namespace kestrel::test {
 
-class FakeGameplayPlatform : public GameplayPlatform {
+class FakeGameplayPlatform : public StoreGameplayPlatform {
 public:
     std::map<const SceneObject*, std::string> texts;
     std::map<const SceneObject*, Color> colors;
@@ -32,13 +31,6 @@ public:
     Vec3 projection{0, 0, 0};  // what the main camera gives for any point
 
     // The store and its progress record are the engine's (the world's memory-only store).
-    int level() override { return Preferences::Instance()->Level; }
-    void setLevel(int level) override { Preferences::Instance()->Level = level; }
-    int levelUnlock() override { return Preferences::Instance()->LevelUnlock; }
-    void setLevelUnlock(int levelUnlock) override { Preferences::Instance()->LevelUnlock = levelUnlock; }
-    int getInt(const std::string& key) override { return PrefStore::GetInt(key); }
-    void setInt(const std::string& key, int value) override { PrefStore::SetInt(key, value); }
-
     void setText(SceneObject& o, const std::string& t) override { texts[&o] = t; }
     void setImageColor(SceneObject& o, const Color& c) override { colors[&o] = c; }
     Vec2 pixelSize(SceneObject& o) override { return sizes.count(&o) ? sizes[&o] : Vec2{0, 0}; }
