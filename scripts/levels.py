@@ -358,8 +358,17 @@ def map_text(source):
         jet_name = "Missile jet" if jet == "MissilePlayer" else "Gun jet"
         return f"{jet_name}   {world}   {secs // 60}:{secs % 60:02} on the clock"
 
-    # The briefing's own text, then what the player flies it with.
-    missions = [need(lv, "mission", f"level {n}") + "\n\n" + facts(n, lv) for n, lv in enumerate(levels, 1)]
+    # The briefing's own text, then what the player flies it with. The panel's heading already
+    # names the level, so the text's own "Level N: " is left off here (the flight's briefing keeps it).
+    def body(n, lv):
+        text = need(lv, "mission", f"level {n}")
+        prefix = f"Level {n}: "
+        if not text.startswith(prefix):
+            return text
+        text = text[len(prefix):]
+        return text[:1].upper() + text[1:]
+
+    missions = [body(n, lv) + "\n\n" + facts(n, lv) for n, lv in enumerate(levels, 1)]
     found = False
 
     def walk(obj):
