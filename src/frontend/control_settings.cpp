@@ -42,6 +42,39 @@ void setText(SceneObject* o, const std::string& text) {
 
 }  // namespace
 
+std::string keyLabel(KeyCode key) {
+    static const std::pair<std::string_view, const char*> special[] = {
+        {"Return", "Enter"},         {"Escape", "Esc"},           {"LeftControl", "Left Ctrl"},
+        {"RightControl", "Right Ctrl"}, {"None", "(none)"}};
+    const std::string_view name = keyName(key);
+    for (auto& [n, shown] : special)
+        if (name == n) return shown;
+    if (name.rfind("Alpha", 0) == 0) return std::string(name.substr(5));
+    if (name.size() <= 3) return std::string(name);  // letters, F1 … F12, Tab
+    // CamelCase into words, the later ones in lower case: "UpArrow" -> "Up arrow", "Keypad1" -> "Keypad 1".
+    std::string out(1, name[0]);
+    for (size_t i = 1; i < name.size(); ++i) {
+        const char c = name[i], prev = name[i - 1];
+        const bool upper = c >= 'A' && c <= 'Z';
+        const bool digit = c >= '0' && c <= '9', prevDigit = prev >= '0' && prev <= '9';
+        if (upper || (digit && !prevDigit)) out += ' ';
+        out += upper ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return out;
+}
+
+std::string padButtonLabel(const std::string& sdlName) {
+    static const std::pair<std::string_view, const char*> names[] = {
+        {"a", "A"}, {"b", "B"}, {"x", "X"}, {"y", "Y"}, {"back", "Back"}, {"guide", "Guide"}, {"start", "Start"},
+        {"leftstick", "Left stick"}, {"rightstick", "Right stick"}, {"leftshoulder", "Left shoulder"},
+        {"rightshoulder", "Right shoulder"}, {"dpup", "D-pad up"}, {"dpdown", "D-pad down"},
+        {"dpleft", "D-pad left"}, {"dpright", "D-pad right"}, {"misc1", "Share"}, {"paddle1", "Paddle 1"},
+        {"paddle2", "Paddle 2"}, {"paddle3", "Paddle 3"}, {"paddle4", "Paddle 4"}, {"touchpad", "Touchpad"}};
+    for (auto& [n, shown] : names)
+        if (sdlName == n) return shown;
+    return sdlName.empty() ? "(none)" : sdlName;
+}
+
 void applyStoredControlSettings() {
     PrefStore& store = PrefStore::get();
     Input::resetBindings();
@@ -74,12 +107,12 @@ void ControlSettings::refresh() {
         SceneObject* row = panel->find("Keys/" + a);
         if (!row) continue;
         setText(row->find("Label"), label(a));
-        setText(row->find("Value"), listening_ == a && !listeningPad_ ? "press a key" : keyName(Input::boundKey(a)));
+        setText(row->find("Value"), listening_ == a && !listeningPad_ ? "press a key" : keyLabel(Input::boundKey(a)));
         if (!Input::padBindable(a)) continue;
         if (SceneObject* pad = panel->find("Pads/" + a)) {
             setText(pad->find("Label"), label(a));
             setText(pad->find("Value"), listening_ == a && listeningPad_ ? "press a button"
-                                                                          : Input::padButtonName(Input::boundPadButton(a)));
+                                                                          : padButtonLabel(Input::padButtonName(Input::boundPadButton(a))));
         }
     }
 }
@@ -89,7 +122,7 @@ void ControlSettings::update() {
     if (listeningPad_) {
         if (int b = Input::takePadButtonPress(); b >= 0) {
             Input::bindPadButton(listening_, b);
-            finish(fmt::format("{}: controller {}", label(listening_), Input::padButtonName(b)));
+            finish(fmt::format("{}: controller {}", label(listening_), padButtonLabel(Input::padButtonName(b))));
         }
         return;
     }
@@ -97,7 +130,7 @@ void ControlSettings::update() {
         const auto k = static_cast<KeyCode>(i);
         if (!Input::getKeyDown(k)) continue;
         Input::bindKey(listening_, k);
-        finish(fmt::format("{}: {}", label(listening_), keyName(k)));
+        finish(fmt::format("{}: {}", label(listening_), keyLabel(k)));
         return;
     }
 }

@@ -9,6 +9,7 @@
 // differs from the default), "musicVolume" and "effectsVolume" (floats 0..1, 1 unwritten).
 
 #include "platform/core/core.h"
+#include "platform/input/input.h"
 #include "platform/ui/widgets.h"
 
 #include <string>
@@ -44,6 +45,11 @@ private:
     std::string listening_;
     bool listeningPad_ = false;
 };
+
+// The names a player reads for a key ("Up arrow", "Left Ctrl", "1") and a controller button
+// ("A", "Right shoulder", "D-pad up"); the store keeps the input layer's own names.
+std::string keyLabel(KeyCode key);
+std::string padButtonLabel(const std::string& sdlName);
 
 void registerControlSettings();
 

@@ -38,4 +38,17 @@ TEST(ControlSettingsStore, StoredBindingsAndVolumesApplyAndBadNamesKeepTheDefaul
 }
 
 }  // namespace
+// The KEYS SOUND panel names keys and buttons as a player reads them, not by their stored names.
+TEST(ControlSettingsLabels, KeysAndButtonsReadAsAPlayerNamesThem) {
+    const std::pair<KeyCode, const char*> keys[] = {
+        {KeyCode::UpArrow, "Up arrow"},     {KeyCode::LeftControl, "Left Ctrl"}, {KeyCode::Space, "Space"},
+        {KeyCode::Alpha1, "1"},             {KeyCode::Keypad7, "Keypad 7"},      {KeyCode::F12, "F12"},
+        {KeyCode::Return, "Enter"},         {KeyCode::Escape, "Esc"},            {KeyCode::R, "R"},
+        {KeyCode::LeftShift, "Left shift"}, {KeyCode::Tab, "Tab"},               {KeyCode::None, "(none)"}};
+    for (auto [k, want] : keys) EXPECT_EQ(keyLabel(k), want) << keyName(k);
+    const std::pair<const char*, const char*> pads[] = {
+        {"a", "A"}, {"rightshoulder", "Right shoulder"}, {"dpup", "D-pad up"}, {"start", "Start"}, {"", "(none)"}};
+    for (auto [n, want] : pads) EXPECT_EQ(padButtonLabel(n), want) << n;
+}
+
 }  // namespace kestrel
