@@ -44,7 +44,7 @@ std::string storeCommandError(const std::vector<std::string>& c) {
 int runStoreCommand(const std::vector<std::string>& cmd, const std::string& pathIn, std::ostream& out,
                     std::ostream& err) {
     if (std::string bad = storeCommandError(cmd); !bad.empty()) {
-        err << "kestrel " << oneLine(bad) << "\n";
+        err << "kestrel: " << oneLine(bad) << "\n";  // as the option parser words it
         return 2;
     }
     const std::string path = pathIn.empty() ? PrefStore::defaultPath() : pathIn;
