@@ -19,14 +19,6 @@
 namespace fs = std::filesystem;
 using namespace kestrel;
 
-namespace {
-// One scratch folder for the whole run, emptied before each input and removed at exit.
-const test::TempDir& scratch() {
-    static const test::TempDir dir;
-    return dir;
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Log::setConsole(false);
     return 0;
@@ -61,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (o.fixedDt != 0 && !(o.fixedDt >= 1e-6 && o.fixedDt <= 1.0)) std::abort();
     if (o.storeCommand.empty()) return 0;
 
-    scratch().clear();
-    const std::string path = scratch().file("prefs.sqlite");
+    test::processScratch().clear();
+    const std::string path = test::processScratch().file("prefs.sqlite");
     {
         std::string error;
         auto seed = PrefStore::open(path, error);

@@ -16,22 +16,14 @@
 namespace fs = std::filesystem;
 using namespace kestrel;
 
-namespace {
-// One scratch folder for the whole run, emptied before each input and removed at exit.
-const test::TempDir& scratch() {
-    static const test::TempDir dir;
-    return dir;
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Log::setConsole(false);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    scratch().clear();
-    const std::string path = scratch().file("prefs.sqlite");
+    test::processScratch().clear();
+    const std::string path = test::processScratch().file("prefs.sqlite");
     {
         std::ofstream f(path, std::ios::binary);
         f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

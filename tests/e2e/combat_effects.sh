@@ -12,20 +12,8 @@ set -u
 kestrel=$1 assets=$2 python=$3
 here=$(cd "$(dirname "$0")" && pwd)
 command -v Xvfb >/dev/null || { echo "no Xvfb: skipped"; exit 77; }
-dir=$(mktemp -d)
-xvfbs=()
-trap 'for p in "${xvfbs[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$dir"' EXIT
-
-# Content copies, each with one effect off; each sed must change its file.
-variant() {  # NAME FILE SED-EXPRESSION
-  mkdir -p "$dir/$1"
-  [ -d "$dir/$1/assets" ] || cp -r "$assets" "$dir/$1/assets"
-  cp "$dir/$1/assets/$2" "$dir/$1/before"
-  sed -i -E "$3" "$dir/$1/assets/$2"
-  cmp -s "$dir/$1/before" "$dir/$1/assets/$2" && { echo "$1: $2 unchanged by the switch-off"; exit 1; }
-  return 0
-}
-variant base templates/PlayerRound.json 's/"Lifetime": 2,/"Lifetime": 2 ,/'
+. "$here/variants.sh"
+variant base
 variant tracer templates/PlayerRound.json 's/(\[1\.0, 0\.(97|85|7), 0\.(7|45|3)), (1\.0|0\.55|0\.22)\]/\1, 0]/g'
 variant muzzle templates/PlayerGun.json 's/"Muzzle": "MuzzleFlash",/"Muzzle": null,/'
 variant marker templates/PlayerGunJet.json 's/"LowHealthTone": "low_health"/&, "MarkerColor": [1, 1, 1, 0]/'

@@ -11,21 +11,11 @@ set -u
 kestrel=$1 assets=$2 python=$3
 here=$(cd "$(dirname "$0")" && pwd)
 command -v Xvfb >/dev/null || { echo "no Xvfb: skipped"; exit 77; }
-dir=$(mktemp -d)
-xvfbs=()
-trap 'for p in "${xvfbs[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$dir"' EXIT
-
-# Content copies, each with one element off.
-variant() {  # NAME FILE SED-EXPRESSION
-  mkdir -p "$dir/$1"
-  [ -d "$dir/$1/assets" ] || cp -r "$assets" "$dir/$1/assets"
-  sed -i "$3" "$dir/$1/assets/$2"
-  grep -q . "$dir/$1/assets/$2"
-}
-variant base scenes/GamePlay.json 's/x/x/'
+. "$here/variants.sh"
+variant base
 variant health scenes/GamePlay.json 's#"MissileLabel": "GameplayScreens/pnGamePlay/Missile/Label"#&, "ShowHealth": false#'
 variant ammo scenes/GamePlay.json 's#"MissileLabel": "GameplayScreens/pnGamePlay/Missile/Label"#&, "ShowAmmo": false#'
-variant blips scenes/GamePlay.json 's/x/x/'
+variant blips
 "$python" - "$dir/blips/assets/scenes/GamePlay.json" <<'PY'
 import json, sys
 scene = json.load(open(sys.argv[1]))

@@ -38,6 +38,13 @@ private:
     std::filesystem::path path_;
 };
 
+// One folder for the whole process, made at the first call and removed at exit (the fuzz
+// harnesses empty it before each input).
+inline const TempDir& processScratch() {
+    static const TempDir dir;
+    return dir;
+}
+
 // The whole of a file, as bytes; empty when it cannot be read.
 inline std::string readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
