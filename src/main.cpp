@@ -14,6 +14,7 @@
 #include "content/sounds.h"
 #include "content/textures.h"
 #include "frontend/control_settings.h"
+#include "frontend/frontend_platform.h"
 #include "controls/control_layout.h"
 #include "platform/ads/simulated_ad_service.h"
 #include "platform/app/application.h"
@@ -225,7 +226,9 @@ int play(const AppOptions& o, const std::vector<ScriptEvent>* replay) {
     auto store = PrefStore::open(storePath, error);
     if (!store) throw RunError{error};
     // The player's key and button bindings and music and effects volumes; the menu's music
-    // button still mutes everything for the run over the volumes.
+    // button still mutes everything for the run over the volumes. This runs before the
+    // components are registered, so the front end's seam is bound to the engine here first.
+    installFrontendEngineAdapter();
     applyStoredControlSettings();
 
     // Subsystems in frame order: window and renderer (the application adds them),

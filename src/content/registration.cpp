@@ -5,7 +5,7 @@
 #include "content/terrain_shape.h"
 #include "content/textures.h"
 
-#include "controls/control_layout.h"
+#include "controls/controls_registration.h"
 #include "economy/economy_registration.h"
 #include "flight/flight_registration.h"
 #include "frontend/frontend_registration.h"

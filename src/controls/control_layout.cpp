@@ -1,9 +1,6 @@
 #include "controls/control_layout.h"
 
-#include "platform/gui/gui.h"
-
-#include "platform/input/input.h"
-#include "platform/store/pref_store.h"
+#include "controls/controls_platform.h"
 
 #include <fmt/format.h>
 
@@ -17,15 +14,16 @@ std::string controlPositionKey(const ControlInfo& c, int axis) {
     return std::string(c.name) + kAxis[axis];
 }
 
-bool controlCustomized(const ControlInfo& c) { return PrefStore::GetString(controlFlagKey(c)) == "true"; }
+bool controlCustomized(const ControlInfo& c) { return ControlsPlatform::get().getString(controlFlagKey(c)) == "true"; }
 
 bool ControlLayoutPart::applyStoredPlace(bool logFlag) {
     ButtonPosition = {0, 0, 0};
     const ControlInfo& c = info();
-    std::string flag = PrefStore::GetString(controlFlagKey(c));
+    ControlsPlatform& store = ControlsPlatform::get();
+    std::string flag = store.getString(controlFlagKey(c));
     if (flag != "true") return false;
     if (logFlag) Log::info(flag);
-    for (int a = 0; a < 3; ++a) ButtonPosition[a] = PrefStore::GetFloat(controlPositionKey(c, a));
+    for (int a = 0; a < 3; ++a) ButtonPosition[a] = store.getFloat(controlPositionKey(c, a));
     if (SceneObject* o = control.get()) o->transform().setPosition({ButtonPosition[0], ButtonPosition[1], ButtonPosition[2]});
     return true;
 }
@@ -49,10 +47,11 @@ void ControlDragHandler::OnDrag(const PointerEventData& e) {
         return;
     }
     const ControlInfo& c = info();
-    PrefStore::SetString(controlFlagKey(c), "true");
+    ControlsPlatform& store = ControlsPlatform::get();
+    store.setString(controlFlagKey(c), "true");
     Vec3 p = o->transform().position();
     ButtonPosition = {p.x, p.y, p.z};
-    for (int a = 0; a < 3; ++a) PrefStore::SetFloat(controlPositionKey(c, a), ButtonPosition[a]);
+    for (int a = 0; a < 3; ++a) store.setFloat(controlPositionKey(c, a), ButtonPosition[a]);
 }
 
 void ControlDragHandler::restoreScenePlace() {
@@ -62,16 +61,16 @@ void ControlDragHandler::restoreScenePlace() {
 }
 
 void clearControlLayout() {
-    for (const ControlInfo& c : kControls) PrefStore::DeleteKey(controlFlagKey(c));
+    for (const ControlInfo& c : kControls) ControlsPlatform::get().deleteKey(controlFlagKey(c));
 }
 
 void HidesGameGui::onEnable() {
-    if (!hiding_) GUI::hideHud();
+    if (!hiding_) ControlsPlatform::get().hideHud();
     hiding_ = true;
 }
 
 void HidesGameGui::onDisable() {
-    if (hiding_) GUI::showHud();
+    if (hiding_) ControlsPlatform::get().showHud();
     hiding_ = false;
 }
 
@@ -86,7 +85,7 @@ void TouchCounter::start() {
 }
 
 void TouchCounter::update() {
-    if (Text* t = TouchCount.get()) t->text = std::to_string(Input::touchCount());
+    if (Text* t = TouchCount.get()) t->text = std::to_string(ControlsPlatform::get().touchCount());
     if (Text* t = TapCount.get()) t->text = std::to_string(tapCount);
     if (Text* t = OnoFF.get()) t->text = std::to_string(OnOffButton);
     if (OnOffButton == 4) {
@@ -97,7 +96,8 @@ void TouchCounter::update() {
 }
 
 void TouchCounter::lateUpdate() {
-    if (Input::touchCount() >= 1 && Input::getTouch(0)->phase == TouchPhase::Ended) {
+    ControlsPlatform& platform = ControlsPlatform::get();
+    if (platform.touchCount() >= 1 && platform.touchEnded(0)) {
         ++tapCount;
         startRoutine(fmt::format("resetTaps{}", resets_++), resetTaps());
     }
@@ -111,42 +111,6 @@ void TouchCounter::lateUpdate() {
 Routine TouchCounter::resetTaps() {
     co_await WaitSeconds{0.5};
     tapCount = 0;
-}
-
-namespace {
-
-template <class Drag, class Drop>
-void registerControlPair(const ControlInfo& c) {
-    ComponentRegistry::add<Drag>(std::string(c.name) + "_Drag")
-        .field(c.name, &ControlLayoutPart::control)
-        .op("SetKey", &ControlDragHandler::SetKey);
-    ComponentRegistry::add<Drop>(std::string(c.name) + "_Drop")
-        .field(c.name, &ControlLayoutPart::control)
-        .op("GetKey", &ControlPlacer::GetKey);
-}
-
-}  // namespace
-
-void registerControlsComponents() {
-    registerControlPair<Fire_Drag, Fire_Drop>(kControls[0]);
-    registerControlPair<Zoom_Drag, Zoom_Drop>(kControls[1]);
-    registerControlPair<GunChange_Drag, GunChange_Drop>(kControls[2]);
-    registerControlPair<GunPickup_Drag, GunPickup_Drop>(kControls[3]);
-    registerControlPair<GunDrop_Drag, GunDrop_Drop>(kControls[4]);
-    registerControlPair<Jump_Drag, Jump_Drop>(kControls[5]);
-    registerControlPair<Movement_Drag, Movement_Drop>(kControls[6]);
-    registerControlPair<Reload_Drag, Reload_Drop>(kControls[7]);
-    registerControlPair<Run_Drag, Run_Drop>(kControls[8]);
-    registerControlPair<Crouch_Drag, Crouch_Drop>(kControls[9]);
-    registerControlPair<Gernade_Drag, Gernade_Drop>(kControls[10]);
-    ComponentRegistry::add<ControlLayoutReset>("ControlLayoutReset").op("ResetLayout", &ControlLayoutReset::ResetLayout);
-    ComponentRegistry::add<HidesGameGui>("HidesGameGui");
-    ComponentRegistry::add<TouchCounter>("TouchCounter")
-        .field("TouchCount", &TouchCounter::TouchCount)
-        .field("Button", &TouchCounter::Button)
-        .field("tapCount", &TouchCounter::tapCount)
-        .field("TapCount", &TouchCounter::TapCount)
-        .field("OnoFF", &TouchCounter::OnoFF);
 }
 
 }  // namespace kestrel

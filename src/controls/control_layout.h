@@ -202,6 +202,4 @@ private:
     int resets_ = 0;      // names each 0.5-s reset apart: none is ever cancelled
 };
 
-void registerControlsComponents();
-
 }  // namespace kestrel

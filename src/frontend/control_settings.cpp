@@ -1,8 +1,6 @@
 #include "frontend/control_settings.h"
 
-#include "platform/audio/audio.h"
-#include "platform/input/input.h"
-#include "platform/store/pref_store.h"
+#include "frontend/frontend_platform.h"
 
 #include <fmt/format.h>
 
@@ -15,13 +13,13 @@ std::string padKey(const std::string& action) { return "pad." + action; }
 
 // Writes every binding that differs from its default; defaults leave no key behind.
 void storeBindings() {
-    PrefStore& store = PrefStore::get();
-    for (const std::string& a : Input::bindableActions()) {
-        if (Input::boundKey(a) == Input::defaultKey(a)) store.deleteKey(keyKey(a));
-        else store.setString(keyKey(a), keyName(Input::boundKey(a)));
-        if (!Input::padBindable(a)) continue;
-        if (Input::boundPadButton(a) == Input::defaultPadButton(a)) store.deleteKey(padKey(a));
-        else store.setString(padKey(a), Input::padButtonName(Input::boundPadButton(a)));
+    FrontendPlatform& p = FrontendPlatform::get();
+    for (const std::string& a : p.bindableActions()) {
+        if (p.boundKey(a) == p.defaultKey(a)) p.deleteKey(keyKey(a));
+        else p.setString(keyKey(a), keyName(p.boundKey(a)));
+        if (!p.padBindable(a)) continue;
+        if (p.boundPadButton(a) == p.defaultPadButton(a)) p.deleteKey(padKey(a));
+        else p.setString(padKey(a), p.padButtonName(p.boundPadButton(a)));
     }
 }
 
@@ -76,60 +74,63 @@ std::string padButtonLabel(const std::string& sdlName) {
 }
 
 void applyStoredControlSettings() {
-    PrefStore& store = PrefStore::get();
-    Input::resetBindings();
-    for (const std::string& a : Input::bindableActions()) {
+    FrontendPlatform& store = FrontendPlatform::get();
+    store.resetBindings();
+    for (const std::string& a : store.bindableActions()) {
         if (const std::string k = store.getString(keyKey(a)); !k.empty()) {
             KeyCode code;
-            if (parseKeyCode(k, code)) Input::bindKey(a, code);
+            if (parseKeyCode(k, code)) store.bindKey(a, code);
             else Log::error(fmt::format("Stored key \"{}\" names no key: \"{}\"; the default stays", keyKey(a), k));
         }
         if (const std::string p = store.getString(padKey(a)); !p.empty()) {
-            int b = Input::padButtonFromName(p);
-            if (b >= 0) Input::bindPadButton(a, b);
+            int b = store.padButtonFromName(p);
+            if (b >= 0) store.bindPadButton(a, b);
             else Log::error(fmt::format("Stored key \"{}\" names no controller button: \"{}\"; the default stays", padKey(a), p));
         }
     }
-    Audio::setMusicVolume(store.getFloat("musicVolume", 1.0f));
-    Audio::setEffectsVolume(store.getFloat("effectsVolume", 1.0f));
+    store.setMusicVolume(store.getFloat("musicVolume", 1.0f));
+    store.setEffectsVolume(store.getFloat("effectsVolume", 1.0f));
 }
 
 void ControlSettings::start() {
-    if (Slider* s = MusicSlider.get()) s->setValueWithoutNotify(Audio::musicVolume());
-    if (Slider* s = EffectsSlider.get()) s->setValueWithoutNotify(Audio::effectsVolume());
+    FrontendPlatform& p = FrontendPlatform::get();
+    if (Slider* s = MusicSlider.get()) s->setValueWithoutNotify(p.musicVolume());
+    if (Slider* s = EffectsSlider.get()) s->setValueWithoutNotify(p.effectsVolume());
     refresh();
 }
 
 void ControlSettings::refresh() {
     SceneObject* panel = Panel.get();
     if (!panel) return;
-    for (const std::string& a : Input::bindableActions()) {
+    FrontendPlatform& p = FrontendPlatform::get();
+    for (const std::string& a : p.bindableActions()) {
         SceneObject* row = panel->find("Keys/" + a);
         if (!row) continue;
         setText(row->find("Label"), label(a));
-        setText(row->find("Value"), listening_ == a && !listeningPad_ ? "press a key" : keyLabel(Input::boundKey(a)));
-        if (!Input::padBindable(a)) continue;
+        setText(row->find("Value"), listening_ == a && !listeningPad_ ? "press a key" : keyLabel(p.boundKey(a)));
+        if (!p.padBindable(a)) continue;
         if (SceneObject* pad = panel->find("Pads/" + a)) {
             setText(pad->find("Label"), label(a));
             setText(pad->find("Value"), listening_ == a && listeningPad_ ? "press a button"
-                                                                          : padButtonLabel(Input::padButtonName(Input::boundPadButton(a))));
+                                                                          : padButtonLabel(p.padButtonName(p.boundPadButton(a))));
         }
     }
 }
 
 void ControlSettings::update() {
     if (listening_.empty()) return;
+    FrontendPlatform& p = FrontendPlatform::get();
     if (listeningPad_) {
-        if (int b = Input::takePadButtonPress(); b >= 0) {
-            Input::bindPadButton(listening_, b);
-            finish(fmt::format("{}: controller {}", label(listening_), padButtonLabel(Input::padButtonName(b))));
+        if (int b = p.takePadButtonPress(); b >= 0) {
+            p.bindPadButton(listening_, b);
+            finish(fmt::format("{}: controller {}", label(listening_), padButtonLabel(p.padButtonName(b))));
         }
         return;
     }
     for (int i = 1; i < static_cast<int>(KeyCode::Count); ++i) {
         const auto k = static_cast<KeyCode>(i);
-        if (!Input::getKeyDown(k)) continue;
-        Input::bindKey(listening_, k);
+        if (!p.keyDown(k)) continue;
+        p.bindKey(listening_, k);
         finish(fmt::format("{}: {}", label(listening_), keyLabel(k)));
         return;
     }
@@ -153,7 +154,7 @@ void ControlSettings::Close() {
 }
 
 void ControlSettings::RebindKey(std::string action) {
-    if (Input::defaultKey(action) == KeyCode::None) {
+    if (FrontendPlatform::get().defaultKey(action) == KeyCode::None) {
         Log::error(fmt::format("ControlSettings: no action \"{}\" to rebind", action));
         return;
     }
@@ -164,11 +165,12 @@ void ControlSettings::RebindKey(std::string action) {
 }
 
 void ControlSettings::RebindPad(std::string action) {
-    if (!Input::padBindable(action)) {
+    FrontendPlatform& p = FrontendPlatform::get();
+    if (!p.padBindable(action)) {
         Log::error(fmt::format("ControlSettings: no controller action \"{}\" to rebind", action));
         return;
     }
-    Input::takePadButtonPress();  // a press from before does not count
+    p.takePadButtonPress();  // a press from before does not count
     listening_ = std::move(action);
     listeningPad_ = true;
     if (Text* h = Hint.get()) h->text = fmt::format("Press the new controller button for {}", label(listening_));
@@ -177,20 +179,22 @@ void ControlSettings::RebindPad(std::string action) {
 
 void ControlSettings::ResetDefaults() {
     listening_.clear();
-    Input::resetBindings();
+    FrontendPlatform::get().resetBindings();
     storeBindings();
     refresh();
     if (Text* h = Hint.get()) h->text = "Keys and buttons are back to their defaults";
 }
 
 void ControlSettings::SetMusicVolume(float v) {
-    Audio::setMusicVolume(v);
-    PrefStore::get().setFloat("musicVolume", Audio::musicVolume());
+    FrontendPlatform& p = FrontendPlatform::get();
+    p.setMusicVolume(v);
+    p.setFloat("musicVolume", p.musicVolume());
 }
 
 void ControlSettings::SetEffectsVolume(float v) {
-    Audio::setEffectsVolume(v);
-    PrefStore::get().setFloat("effectsVolume", Audio::effectsVolume());
+    FrontendPlatform& p = FrontendPlatform::get();
+    p.setEffectsVolume(v);
+    p.setFloat("effectsVolume", p.effectsVolume());
 }
 
 void registerControlSettings() {

@@ -2,6 +2,7 @@
 
 #include "economy/reward_payment.h"
 #include "frontend/control_settings.h"
+#include "frontend/frontend_platform.h"
 #include "frontend/level_selection.h"
 #include "frontend/loading_screen.h"
 #include "frontend/main_menu.h"
@@ -9,6 +10,7 @@
 namespace kestrel {
 
 void registerFrontendComponents() {
+    installFrontendEngineAdapter();
     registerMainMenuComponents();
     registerLevelSelectionComponents();
     registerLoadingComponents();

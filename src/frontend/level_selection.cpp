@@ -1,10 +1,8 @@
 #include "frontend/level_selection.h"
 
 #include "frontend/frontend_links.h"
+#include "frontend/frontend_platform.h"
 #include "gameplay/preferences.h"
-#include "platform/app/services.h"
-#include "platform/render/animator.h"
-#include "platform/store/pref_store.h"
 
 #include <fmt/format.h>
 
@@ -30,10 +28,7 @@ void LevelSelection::start() {
 void LevelSelection::RefreshMap() { begin(); }
 
 void LevelSelection::begin() {
-    auto src = std::make_unique<AudioSource>();
-    src->playOnAwake = false;
-    src->clip = BtnClickClip;
-    srcBtnClick = static_cast<AudioSource*>(&object().addComponent(std::move(src), componentTypeOf<AudioSource>()));
+    srcBtnClick = FrontendPlatform::get().addClickSource(object(), BtnClickClip);
     Time::setTimeScale(1);
     applyLockRule();
 }
@@ -96,16 +91,16 @@ void LevelSelection::applyLockRule() {
             if (SceneObject* badge = b->object().find("won")) badge->setActive(won(k));
 
     for (int n = 10; n <= 16; ++n)
-        if (PrefStore::GetInt(fmt::format("level{}", n)) == 1)
+        if (FrontendPlatform::get().getInt(fmt::format("level{}", n)) == 1)
             for (int j = 9; j <= n; ++j) unlock(j);
     for (int n = 18; n <= 24; ++n)
-        if (PrefStore::GetInt(fmt::format("level{}", n)) == 1)
+        if (FrontendPlatform::get().getInt(fmt::format("level{}", n)) == 1)
             for (int j = 17; j <= n; ++j) unlock(j);
 }
 
 bool LevelSelection::won(int k) {
     if (k < 1 || k > kLevels) return false;
-    return PrefStore::GetInt(wonLevelKey(k)) == 1 || k < Preferences::Instance()->LevelUnlock;
+    return FrontendPlatform::get().getInt(wonLevelKey(k)) == 1 || k < Preferences::Instance()->LevelUnlock;
 }
 
 void LevelSelection::btnSelectLevel(int levelNum) {
@@ -121,8 +116,7 @@ void LevelSelection::btnSelectLevel(int levelNum) {
 }
 
 void LevelSelection::playbutton() {
-    if (SceneObject* p = startmission.get())
-        if (auto* a = p->getComponent<Animator>()) a->setEnabled(false);
+    if (SceneObject* p = startmission.get()) FrontendPlatform::get().stopAnimation(*p);
     startDialog();
     startRoutine("LoadLoading", LoadLoading());
 }
@@ -145,10 +139,7 @@ Routine LevelSelection::Backtomenu() {
 
 void LevelSelection::SelectLeve() { Preferences::Instance()->Level = 24; }
 
-void LevelSelection::startDialog() {
-    BusyIndicator::setStyle(BusyIndicatorStyle::Large);
-    BusyIndicator::start();
-}
+void LevelSelection::startDialog() { FrontendPlatform::get().showBusyIndicator(); }
 
 void LevelSelection::update() {
     const int n = mylevelselect;

@@ -76,7 +76,7 @@ private:
     Button* button(int k) const;
     Image* lockImage(int k) const;
 
-    Ref<AudioSource> srcBtnClick;  // the latest: every start and refresh adds one
+    Ref<Component> srcBtnClick;  // the click's sound source, the latest: every start and refresh adds one
 };
 
 void registerLevelSelectionComponents();

@@ -2,10 +2,9 @@
 
 #include "flight/player_controller.h"
 #include "frontend/frontend_links.h"
+#include "frontend/frontend_platform.h"
 #include "gameplay/preferences.h"
-#include "platform/app/services.h"
 #include "platform/app/settings.h"
-#include "platform/input/input.h"
 
 #include <string>
 
@@ -22,13 +21,10 @@ void tint(const Ref<Image>& i, const Color& c) {
 
 void MainMenuUI::start() {
     instance = this;
-    // Made before it goes live so that an empty clip slot does not try to play on enable.
-    auto src = std::make_unique<AudioSource>();
-    src->playOnAwake = false;
-    src->clip = BtnClickClip;
-    srcBtnClick = static_cast<AudioSource*>(&object().addComponent(std::move(src), componentTypeOf<AudioSource>()));
+    FrontendPlatform& platform = FrontendPlatform::get();
+    srcBtnClick = platform.addClickSource(object(), BtnClickClip);
 
-    Audio::setPaused(false);
+    platform.setAudioPaused(false);
     Time::setTimeScale(1);
 
     auto prefs = Preferences::Instance();
@@ -47,7 +43,7 @@ void MainMenuUI::start() {
     frontend::setTiltSteering(false);
     // The switches show the state the menu starts in, so the settings panel reads
     // true when it opens: music as the run left it, tilt steering off.
-    showMusic(Audio::volume() > 0);
+    showMusic(platform.volume() > 0);
     showTilt(false);
     showInvertPitch(PlayerController::invertPitch());
 }
@@ -68,7 +64,7 @@ void MainMenuUI::showInvertPitch(bool on) {
 }
 
 void MainMenuUI::PlaySound() {
-    if (AudioSource* s = srcBtnClick.get(); s && BtnClickClip) s->PlayOneShot(BtnClickClip);
+    if (Component* s = srcBtnClick.get(); s && BtnClickClip) FrontendPlatform::get().playOneShot(*s, BtnClickClip);
 }
 
 void MainMenuUI::btn_Play() {
@@ -87,14 +83,14 @@ void MainMenuUI::btn_More_Fun() {
     const std::string& url = Settings::current().MoreGamesUrl;
     if (url.empty()) return;
     PlaySound();
-    AppServices::OpenURL(url);
+    FrontendPlatform::get().openURL(url);
 }
 
 void MainMenuUI::btn_rate_Now() {
     const std::string& url = Settings::current().RateUsUrl;
     if (url.empty()) return;
     PlaySound();
-    AppServices::OpenURL(url);
+    FrontendPlatform::get().openURL(url);
 }
 
 void MainMenuUI::JetSelec() {
@@ -139,7 +135,7 @@ void MainMenuUI::ExitPanelOn() {
     setActive(ExitPanel, true);
 }
 
-void MainMenuUI::ExitYes() { AppServices::Quit(); }
+void MainMenuUI::ExitYes() { FrontendPlatform::get().quit(); }
 
 void MainMenuUI::ExitNo() {
     Time::setTimeScale(1);
@@ -192,12 +188,12 @@ void MainMenuUI::BackFromAdsPanel() {
 }
 
 void MainMenuUI::PlayMusic() {
-    Audio::setVolume(1);
+    FrontendPlatform::get().setVolume(1);
     showMusic(true);
 }
 
 void MainMenuUI::StopMusic() {
-    Audio::setVolume(0);
+    FrontendPlatform::get().setVolume(0);
     showMusic(false);
 }
 
@@ -232,7 +228,7 @@ void MissionsSelect::Miss3() { show(3); }
 void MissionsSelect::BacktoMission() { show(0); }
 
 void CameraRotator::update() {
-    const float axis = Input::getAxis("Mouse X");
+    const float axis = FrontendPlatform::get().axis("Mouse X");
     if (axis != 0) {
         yaw += axis * speedTouch + transform().rotation().x * Time::deltaTime();
         transform().setRotation(math::euler(0, yaw, 0));

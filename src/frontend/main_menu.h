@@ -75,8 +75,6 @@ public:
     void InvertPitchOff();
     void PlaySound();
 
-    AudioSource* clickSource() const { return srcBtnClick.get(); }
-
 private:
     friend void registerMainMenuComponents();
     Routine GotoPlay();
@@ -87,7 +85,7 @@ private:
     void showJet(int k);
     void openShop(const Ref<SceneObject>& panel);
 
-    Ref<AudioSource> srcBtnClick;
+    Ref<Component> srcBtnClick;  // the click's sound source (FrontendPlatform::addClickSource)
 };
 
 class MissionsSelect : public Component {

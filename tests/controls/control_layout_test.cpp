@@ -1,6 +1,7 @@
 #include "controls/control_layout.h"
 
 #include "content/registration.h"
+#include "controls/controls_platform.h"
 #include "platform/gui/gui.h"
 #include "platform/input/input.h"
 #include "platform/store/pref_store.h"
@@ -18,13 +19,26 @@ using kestrel::test::TestWorld;
 
 namespace {
 
+// The store is the world's (memory-only); the HUD switch and the touches are recorded
+// and set by the test.
+class FakeControlsPlatform : public StoreControlsPlatform {
+public:
+    int hudHides = 0;          // hideHud() calls less showHud() calls
+    std::vector<bool> touches;  // one per finger on the screen: whether it lifted this frame
+
+    void hideHud() override { ++hudHides; }
+    void showHud() override { --hudHides; }
+    int touchCount() override { return static_cast<int>(touches.size()); }
+    bool touchEnded(int i) override { return i >= 0 && i < touchCount() && touches[i]; }
+};
+
 class ControlLayoutTest : public ::testing::Test {
 protected:
     ControlLayoutTest() {
         registerAllComponents();
-        Input::reset();
+        ControlsPlatform::install(&platform);
     }
-    ~ControlLayoutTest() override { Input::reset(); }
+    ~ControlLayoutTest() override { installControlsEngineAdapter(); }
 
     PointerEventData pointerAt(float x, float y) {
         PointerEventData e;
@@ -39,6 +53,7 @@ protected:
 
     TestWorld world;
     PrefStore store;  // memory-only
+    FakeControlsPlatform platform;
 };
 
 TEST_F(ControlLayoutTest, EveryClassIsRegisteredWithTheControlsNameAsItsObjectField) {
@@ -225,8 +240,6 @@ class TouchCounterTest : public ControlLayoutTest, public ::testing::WithParamIn
 
 TEST_P(TouchCounterTest, DoubleTapFlashesTheButton) {
     TouchCounter::shown = true;
-    InputSystem input;
-    world.engine().addSubsystem(&input);
     SceneObject& o = world.object("Diagnostic");
     TouchCounter& tc = o.addComponent<TouchCounter>();
     SceneObject& flash = world.object("Flash");
@@ -239,16 +252,18 @@ TEST_P(TouchCounterTest, DoubleTapFlashesTheButton) {
     const double dt = 0.02;
     int flashes = 0, activeFrames = 0;
     size_t next = 0;
-    bool down = false;
     for (int f = 0; f < 150; ++f) {
         double t = f * dt;
+        // A finger goes down one frame and lifts the next: in the frame it lifts it is
+        // still on the screen, ended.
+        const bool down = !platform.touches.empty() && !platform.touches[0];
         if (next < GetParam().ends.size() && t + 1e-9 >= GetParam().ends[next] - dt && !down) {
-            Input::touchDown(1, {100, 100});
-            down = true;
+            platform.touches = {false};
         } else if (down) {
-            Input::touchUp(1, {100, 100});
-            down = false;
+            platform.touches = {true};
             ++next;
+        } else {
+            platform.touches.clear();
         }
         bool wasActive = flash.activeSelf();
         world.step(1, dt);
@@ -257,7 +272,6 @@ TEST_P(TouchCounterTest, DoubleTapFlashesTheButton) {
             if (!wasActive) ++flashes;
         }
     }
-    world.engine().removeSubsystem(&input);
     EXPECT_EQ(flashes, GetParam().flashes);
     EXPECT_EQ(activeFrames, flashes);  // one frame each
     EXPECT_EQ(tc.onOffButton(), 2);
@@ -284,41 +298,67 @@ TEST_F(ControlLayoutTest, TheTouchDiagnosticHidesItselfUnlessAskedFor) {
 
 TEST_F(ControlLayoutTest, TouchCounterShowsTheFingersOnTheScreen) {
     TouchCounter::shown = true;
-    InputSystem input;
-    world.engine().addSubsystem(&input);
     TouchCounter& tc = world.object("Diagnostic").addComponent<TouchCounter>();
     Text& touches = world.object("Touches").addComponent<Text>();
     Text& onOff = world.object("OnOff").addComponent<Text>();
     tc.TouchCount = &touches;
     tc.OnoFF = &onOff;
-    Input::touchDown(1, {10, 10});
-    Input::touchDown(2, {50, 10});
+    platform.touches = {false, false};
     world.step();
-    world.engine().removeSubsystem(&input);
     EXPECT_EQ(touches.text, "2");
     EXPECT_EQ(onOff.text, "2");
 }
 
 // The layout screen hides the game's GUI while it shows, and gives it back when closed or
 // destroyed (a level reloaded with the screen open), and never twice.
-TEST(HidesGameGui, TheGameGuiIsHiddenExactlyWhileTheScreenShows) {
-    TestWorld w;
-    SceneObject& screen = w.object("ControlLayout");
+TEST_F(ControlLayoutTest, TheGameGuiIsHiddenExactlyWhileTheScreenShows) {
+    SceneObject& screen = world.object("ControlLayout");
     screen.setActive(false);
     screen.addComponent<HidesGameGui>();
-    w.step();
-    EXPECT_FALSE(GUI::hudHidden());
+    world.step();
+    EXPECT_EQ(platform.hudHides, 0);
     screen.setActive(true);
-    w.step();
-    EXPECT_TRUE(GUI::hudHidden());
+    world.step();
+    EXPECT_EQ(platform.hudHides, 1);
     screen.setActive(false);
     screen.setActive(false);
-    EXPECT_FALSE(GUI::hudHidden());
+    EXPECT_EQ(platform.hudHides, 0);
     screen.setActive(true);
+    EXPECT_EQ(platform.hudHides, 1);
+    world.scene().destroy(&screen);
+    world.step();
+    EXPECT_EQ(platform.hudHides, 0);
+}
+
+// The seam as the engine adapter binds it: the GUI's nesting HUD switch and the input
+// layer's touches, an ended one still counted in the frame it lifts.
+TEST(ControlsEngineAdapter, HudSwitchAndTouchesReachTheEngine) {
+    TestWorld w;
+    installControlsEngineAdapter();
+    ControlsPlatform& p = ControlsPlatform::get();
+    p.hideHud();
+    p.hideHud();
+    p.showHud();
     EXPECT_TRUE(GUI::hudHidden());
-    w.scene().destroy(&screen);
-    w.step();
+    p.showHud();
     EXPECT_FALSE(GUI::hudHidden());
+
+    Input::reset();
+    InputSystem input;
+    w.engine().addSubsystem(&input);
+    Input::touchDown(1, {10, 10});
+    Input::touchDown(2, {50, 10});
+    w.step();
+    EXPECT_EQ(p.touchCount(), 2);
+    EXPECT_FALSE(p.touchEnded(0));
+    Input::touchUp(1, {10, 10});
+    w.step();
+    EXPECT_EQ(p.touchCount(), 2);
+    EXPECT_TRUE(p.touchEnded(0));
+    EXPECT_FALSE(p.touchEnded(1));
+    EXPECT_FALSE(p.touchEnded(2));  // no such touch
+    w.engine().removeSubsystem(&input);
+    Input::reset();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "frontend/control_settings.h"
+#include "frontend/frontend_platform.h"
 
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
@@ -14,8 +15,10 @@ using test::TestWorld;
 
 // What the store holds is read back at start; a stored name that means nothing is said and the
 // default kept, and the rest still applies.
+// The front end's engine adapter carries both ends: the store and the input layer.
 TEST(ControlSettingsStore, StoredBindingsAndVolumesApplyAndBadNamesKeepTheDefault) {
     TestWorld world;
+    installFrontendEngineAdapter();
     PrefStore& store = PrefStore::get();
     store.setString("key.Fire1", "Nope");
     store.setString("key.Camera", "J");

@@ -240,9 +240,8 @@ TEST_F(LevelSelectionTest, PlayShowsTheBusyIndicatorStopsTheAnimationAndLoadsAft
     s.btnSelectLevel(1);
     world.step();
     s.playbutton();
-    EXPECT_FALSE(s.startmission->getComponent<Animator>()->enabled());
-    EXPECT_TRUE(BusyIndicator::running());
-    EXPECT_EQ(BusyIndicator::style(), BusyIndicatorStyle::Large);
+    EXPECT_EQ(platform.stoppedAnimations, (std::vector<const SceneObject*>{s.startmission.get()}));
+    EXPECT_EQ(platform.busyIndicatorsShown, 1);
     world.stepSeconds(1.9);
     EXPECT_EQ(loaded(), "");
     world.stepSeconds(0.2);
@@ -253,7 +252,7 @@ TEST_F(LevelSelectionTest, BackLoadsTheMenuAfterOneSecondWithoutAnAdvertisingCon
     LevelSelection& s = make();
     world.step();
     s.btn_back();
-    EXPECT_TRUE(BusyIndicator::running());
+    EXPECT_EQ(platform.busyIndicatorsShown, 1);
     world.stepSeconds(0.9);
     EXPECT_EQ(loaded(), "");
     world.stepSeconds(0.2);

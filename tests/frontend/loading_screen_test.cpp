@@ -97,8 +97,7 @@ TEST_F(LoadingScreenTest, LogsTheValueEveryFrameAndAsksForTheGameOnce) {
 TEST_F(LoadingScreenTest, SplashShowsTheBusyIndicatorAndOpensTheMenuAfterNineSeconds) {
     world.object("Splash").addComponent<SplashScene>();
     world.step();
-    EXPECT_TRUE(BusyIndicator::running());
-    EXPECT_EQ(BusyIndicator::style(), BusyIndicatorStyle::Large);
+    EXPECT_EQ(platform.busyIndicatorsShown, 1);
     world.stepSeconds(8.9);
     EXPECT_EQ(loaded(), "");
     world.stepSeconds(0.2);

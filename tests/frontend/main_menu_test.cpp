@@ -7,7 +7,6 @@
 #include "gameplay/preferences.h"
 #include "platform/app/settings.h"
 #include "platform/audio/audio.h"
-#include "platform/input/input.h"
 
 #include <gtest/gtest.h>
 
@@ -170,11 +169,11 @@ TEST_F(MainMenuTest, RateUsCountsEveryEntryAndLogsAtMultiplesOfEight) {
 
 TEST_F(MainMenuTest, StartResetsTheClockAudioPauseAndTiltFlag) {
     Time::setTimeScale(0);
-    Audio::setPaused(true);
+    platform.audioPaused = true;
     frontend::setTiltSteering(true);
     build();
     EXPECT_EQ(Time::timeScale(), 1.0f);
-    EXPECT_FALSE(Audio::paused());
+    EXPECT_FALSE(platform.audioPaused);
     EXPECT_FALSE(frontend::tiltSteering());
     EXPECT_FALSE(GameManager::gyroSettings);  // the flag the player's control reads
 }
@@ -184,7 +183,7 @@ TEST_F(MainMenuTest, StartResetsTheClockAudioPauseAndTiltFlag) {
 TEST_F(MainMenuTest, StartTintsTheSwitchesToTheStateInForce) {
     for (bool musicOn : {false, true}) {
         SCOPED_TRACE(musicOn ? "music on" : "music muted before");
-        Audio::setVolume(musicOn ? 1.0f : 0.0f);
+        platform.masterVolume = musicOn ? 1.0f : 0.0f;
         frontend::setTiltSteering(true);
         MainMenuUI* m = build();
         EXPECT_EQ(m->musicBtnOn->color, musicOn ? MainMenuUI::kWhite : MainMenuUI::kGrey);
@@ -192,7 +191,6 @@ TEST_F(MainMenuTest, StartTintsTheSwitchesToTheStateInForce) {
         EXPECT_EQ(m->gyroBtnOn->color, MainMenuUI::kGrey);
         EXPECT_EQ(m->gyroBtnOff->color, MainMenuUI::kWhite);
     }
-    Audio::setVolume(1);
 }
 
 // The Invert pitch switch shows the stored setting when the menu opens, and stores each press.
@@ -284,11 +282,11 @@ TEST_F(MainMenuTest, ShopPanelsOpenOneAtATimeAndBackToMenuClosesThem) {
 TEST_F(MainMenuTest, SwitchesTintTheirButtonsAndSetVolumeAndTilt) {
     MainMenuUI* m = build();
     m->StopMusic();
-    EXPECT_EQ(Audio::volume(), 0.0f);
+    EXPECT_EQ(platform.masterVolume, 0.0f);
     EXPECT_EQ(m->musicBtnOn->color, MainMenuUI::kGrey);
     EXPECT_EQ(m->musicBtnOff->color, MainMenuUI::kWhite);
     m->PlayMusic();
-    EXPECT_EQ(Audio::volume(), 1.0f);
+    EXPECT_EQ(platform.masterVolume, 1.0f);
     EXPECT_EQ(m->musicBtnOff->color, MainMenuUI::kGrey);
     EXPECT_EQ(m->musicBtnOn->color, MainMenuUI::kWhite);
 
@@ -316,19 +314,17 @@ TEST_F(MainMenuTest, NoticesShowFromTheRewardPaymentAndCloseTogether) {
     EXPECT_FALSE(m->InternetNotAvailabe->activeSelf());
 }
 
-TEST_F(MainMenuTest, StoreLinksOpenTheSettingsLinksInTheBrowser) {
-    std::vector<std::vector<std::string>> started;
-    AppServices::setLauncher([&](const std::vector<std::string>& argv) {
-        started.push_back(argv);
-        return true;
-    });
+// A tiny clip: the menu clicks only with one set.
+std::shared_ptr<AudioClip> clickClip() { return std::make_shared<AudioClip>(8000, 1, std::vector<float>(8, 0.0f)); }
+
+TEST_F(MainMenuTest, StoreLinksOpenTheSettingsLinksInTheBrowserWithAClick) {
     MainMenuUI* m = build();
+    m->BtnClickClip = clickClip();
+    ASSERT_EQ(platform.clickSourcesAdded, (std::vector<const SceneObject*>{&m->object()}));
     m->btn_rate_Now();
     m->btn_More_Fun();
-    AppServices::setLauncher(nullptr);
-    ASSERT_EQ(started.size(), 2u);
-    EXPECT_EQ(started[0].back(), Settings::current().RateUsUrl);
-    EXPECT_EQ(started[1].back(), Settings::current().MoreGamesUrl);
+    EXPECT_EQ(platform.openedUrls, (std::vector<std::string>{Settings::current().RateUsUrl, Settings::current().MoreGamesUrl}));
+    EXPECT_EQ(platform.clicksPlayed, 2);
 }
 
 // A link the settings refused is empty: its button opens nothing and plays nothing.
@@ -337,28 +333,23 @@ TEST_F(MainMenuTest, AStoreLinkTheSettingsRefusedMakesItsButtonDoNothing) {
     Settings s = Settings::parse(R"({"links": {"RateUsUrl": "http://x.com/store/apps/details?id=a"}})", "s.json");
     ASSERT_EQ(s.RateUsUrl, "");
     Settings::install(s);
-    std::vector<std::vector<std::string>> started;
-    AppServices::setLauncher([&](const std::vector<std::string>& argv) {
-        started.push_back(argv);
-        return true;
-    });
     MainMenuUI* m = build();
+    m->BtnClickClip = clickClip();
     Log::clearEntries();
     m->btn_rate_Now();
-    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(platform.openedUrls.empty());
+    EXPECT_EQ(platform.clicksPlayed, 0);
     EXPECT_TRUE(Log::entries().empty()) << Log::entries().front().text;
     m->btn_More_Fun();  // the other link still opens
-    AppServices::setLauncher(nullptr);
     Settings::install(before);
-    ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0].back(), s.MoreGamesUrl);
+    EXPECT_EQ(platform.openedUrls, (std::vector<std::string>{s.MoreGamesUrl}));
+    EXPECT_EQ(platform.clicksPlayed, 1);
 }
 
 TEST_F(MainMenuTest, ExitYesQuitsTheApplication) {
     MainMenuUI* m = build();
     m->ExitYes();
-    world.step();
-    EXPECT_TRUE(world.engine().quitRequested());
+    EXPECT_EQ(platform.quits, 1);
 }
 
 TEST_F(MainMenuTest, MissionsSelectShowsOnePanel) {
@@ -379,24 +370,22 @@ TEST_F(MainMenuTest, MissionsSelectShowsOnePanel) {
 }
 
 TEST_F(MainMenuTest, TurntableTurnsByItselfAndASwipeSetsTheHeading) {
-    Input::reset();
     SceneObject& jet = world.object("Turntable");
     CameraRotator& r = jet.addComponent<CameraRotator>();
     r.speedRotator = 10;
     world.step(50, 0.02);  // 1 s of automatic turn
     EXPECT_NEAR(jet.transform().eulerAngles().y, 10, 1e-2);
 
-    Input::setAxis("Mouse X", 0.5f);
+    platform.axes["Mouse X"] = 0.5f;
     world.step(1, 0.02);
     // 0 + 0.5 × 2: the automatic turn since the last swipe is dropped.
     EXPECT_NEAR(r.heading(), 1, 1e-4);
     EXPECT_NEAR(jet.transform().eulerAngles().y, 1, 1e-2);
     world.step(1, 0.02);
     EXPECT_NEAR(r.heading(), 2, 1e-4);
-    Input::setAxis("Mouse X", 0);
+    platform.axes["Mouse X"] = 0;
     world.step(50, 0.02);
     EXPECT_NEAR(jet.transform().eulerAngles().y, 12, 1e-2);
-    Input::reset();
 }
 
 }  // namespace

@@ -16,6 +16,10 @@
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 
+#include <string>
+#include <unordered_map>
+#include <variant>
+
 namespace kestrel {
 
 template <class P>
@@ -38,6 +42,27 @@ private:
         static P* p = nullptr;
         return p;
     }
+};
+
+// The store keys a built-in seam keeps: in memory, one value per key whatever its
+// type; a key never written, or written as another type, reads as `unset`.
+class MemoryKeys {
+public:
+    template <class T>
+    T get(const std::string& key, T unset) const {
+        auto it = keys_.find(key);
+        if (it == keys_.end()) return unset;
+        const T* v = std::get_if<T>(&it->second);
+        return v ? *v : unset;
+    }
+    template <class T>
+    void set(const std::string& key, T value) {
+        keys_[key] = std::move(value);
+    }
+    void erase(const std::string& key) { keys_.erase(key); }
+
+private:
+    std::unordered_map<std::string, std::variant<int, float, std::string>> keys_;
 };
 
 // Cameras and their projection, as every seam that draws over the world sees them.
