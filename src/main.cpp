@@ -21,6 +21,7 @@
 #include "platform/app/input_script.h"
 #include "platform/app/install_paths.h"
 #include "platform/app/options.h"
+#include "platform/app/program_cache.h"
 #include "platform/app/read_file.h"
 #include "platform/app/recording.h"
 #include "platform/app/script_input.h"
@@ -165,37 +166,19 @@ struct ContentCheck {
 };
 
 ContentCheck contentCheck(const ContentLoader& loader) {
-    namespace fs = std::filesystem;
     ContentCheck c;
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return c;
-    const auto size = fs::file_size(exe, ec);
-    const auto when = fs::last_write_time(exe, ec).time_since_epoch().count();
-    if (ec) return c;
-    c.key = fmt::format("{} {} {} {} {}", versionText(), exe.string(), size, when, loader.contentDigest());
-    c.cache = userFile("XDG_CACHE_HOME", ".cache", "checked-content");
+    if (programKey().empty()) return c;
+    c.key = fmt::format("{} {}", programKey(), loader.contentDigest());
+    c.cache = programCacheFile("checked-content");
     std::string kept, error;
     c.passedBefore = !c.cache.empty() && readWholeFile(c.cache, kept, error) && kept == c.key;
     return c;
 }
 
 std::vector<std::string> checkScenes(ContentLoader& loader, Scene& scene, const ContentCheck& check) {
-    namespace fs = std::filesystem;
     if (check.passedBefore) return {};
     auto errors = loader.validateScenes(scene);
-    if (errors.empty() && !check.cache.empty()) {
-        // Written whole or not at all: a run reading it meanwhile sees the old key or the new.
-        std::error_code ec;
-        const std::string part = fmt::format("{}.{}", check.cache, ::getpid());
-        fs::create_directories(fs::path(check.cache).parent_path(), ec);
-        if (std::FILE* f = std::fopen(part.c_str(), "wb")) {
-            bool written = std::fwrite(check.key.data(), 1, check.key.size(), f) == check.key.size();
-            written = std::fclose(f) == 0 && written;
-            if (written) fs::rename(part, check.cache, ec);
-            if (!written || ec) fs::remove(part, ec);
-        }
-    }
+    if (errors.empty() && !check.cache.empty()) writeWholeFile(check.cache, check.key);
     return errors;
 }
 
@@ -398,10 +381,13 @@ int main(int argc, char** argv) {
     if (o.seed) Random::seed(*o.seed);
     // The models, pictures and sounds are made on worker threads while the window
     // and its GL context open (the two longest steps before the first frame).
-    // A headless run draws and plays nothing: its pictures and long sound loops are
-    // made only if something reads them.
+    // A headless run draws and plays nothing: its pictures and sounds are made only if
+    // something reads them.
     paintTexturesOnUse(o.headless);
-    makeLoopsOnUse(o.headless);
+    makeSoundsOnUse(o.headless);
+    // The terrain's height fields, the longest thing made on the way to the first frame
+    // after the content's parse, are kept for the next run of this program.
+    keepTerrainHeights(true);
     startMeshGeneration();
     startTextureGeneration();
     startSoundGeneration();

@@ -1,13 +1,17 @@
 #include "content/meshes.h"
 #include "content/pending_assets.h"
 
+#include "platform/app/program_cache.h"
 #include "platform/core/assets.h"
 #include "platform/render/mesh_renderer.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -251,27 +255,74 @@ float HeightField::heightAt(float x, float z) const {
     return h00 + (h11 - h01) * fx + (h01 - h00) * fz;
 }
 
+HeightField makeTerrainHeights(World w) {
+    HeightField f;
+    f.cells = kTerrainCells;
+    f.size = kTerrainSize;
+    f.heights.resize(static_cast<size_t>(f.cells + 1) * (f.cells + 1));
+    const float cell = f.size / f.cells;
+    for (int iz = 0; iz <= f.cells; ++iz)
+        for (int ix = 0; ix <= f.cells; ++ix) {
+            float h = worldHeight(w, -f.size * 0.5f + ix * cell, -f.size * 0.5f + iz * cell);
+            // The sea is flat: land below it is drawn as its surface.
+            if (w == World::Ocean) h = std::max(h, 0.0f);
+            f.heights[static_cast<size_t>(iz) * (f.cells + 1) + ix] = h;
+        }
+    return f;
+}
+
+namespace {
+// FNV-1a over the kept samples' bytes: a file cut short or changed on disk is made again.
+uint64_t digestOf(std::string_view bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+}  // namespace
+
+HeightField keptTerrainHeights(World w, const std::string& path, const std::string& programKey) {
+    const size_t samples = static_cast<size_t>(kTerrainCells + 1) * (kTerrainCells + 1);
+    const std::string key =
+        programKey.empty() ? std::string() : fmt::format("{} terrain {} {} {}", programKey, worldName(w), kTerrainCells, kTerrainSize);
+    std::string bytes;
+    if (readKept(path, key, bytes) && bytes.size() == samples * sizeof(float) + sizeof(uint64_t)) {
+        uint64_t digest;
+        std::memcpy(&digest, bytes.data() + samples * sizeof(float), sizeof digest);
+        if (digest == digestOf(std::string_view(bytes).substr(0, samples * sizeof(float)))) {
+            HeightField f;
+            f.cells = kTerrainCells;
+            f.size = kTerrainSize;
+            f.heights.resize(samples);
+            std::memcpy(f.heights.data(), bytes.data(), samples * sizeof(float));
+            return f;
+        }
+    }
+    HeightField f = makeTerrainHeights(w);
+    bytes.assign(reinterpret_cast<const char*>(f.heights.data()), samples * sizeof(float));
+    const uint64_t digest = digestOf(bytes);
+    bytes.append(reinterpret_cast<const char*>(&digest), sizeof digest);
+    keep(path, key, bytes);
+    return f;
+}
+
 // Filled once per world; the meshes may be made on a worker thread meanwhile. At namespace
 // scope, so they outlive that worker at exit (it is joined with the pending meshes, made later).
 namespace {
 std::array<HeightField, 3> g_terrainFields;
 std::array<std::once_flag, 3> g_terrainFilled;
+bool g_keepTerrain = false;
 }  // namespace
+
+void keepTerrainHeights(bool on) { g_keepTerrain = on; }
 
 const HeightField& terrainHeights(World w) {
     HeightField& f = g_terrainFields[static_cast<int>(w)];
     std::call_once(g_terrainFilled[static_cast<int>(w)], [&f, w] {
-        f.cells = kTerrainCells;
-        f.size = kTerrainSize;
-        f.heights.resize(static_cast<size_t>(f.cells + 1) * (f.cells + 1));
-        const float cell = f.size / f.cells;
-        for (int iz = 0; iz <= f.cells; ++iz)
-            for (int ix = 0; ix <= f.cells; ++ix) {
-                float h = worldHeight(w, -f.size * 0.5f + ix * cell, -f.size * 0.5f + iz * cell);
-                // The sea is flat: land below it is drawn as its surface.
-                if (w == World::Ocean) h = std::max(h, 0.0f);
-                f.heights[static_cast<size_t>(iz) * (f.cells + 1) + ix] = h;
-            }
+        f = g_keepTerrain ? keptTerrainHeights(w, programCacheFile(fmt::format("terrain-{}", worldName(w))), programKey())
+                          : makeTerrainHeights(w);
     });
     return f;
 }

@@ -41,7 +41,17 @@ struct HeightField {
 };
 
 const char* worldName(World w);
+// The world's field, made once per run (kept between runs when keepTerrainHeights is on).
 const HeightField& terrainHeights(World w);
+// Before the first terrainHeights: the fields are then read from the program's cache
+// (programCacheFile("terrain-<world>")) when this program made them there, and kept there
+// when made. Off for tests and tools: only the game's runs keep them.
+void keepTerrainHeights(bool on);
+// The field itself, made.
+HeightField makeTerrainHeights(World w);
+// The field from `path` when it holds this world's field under `programKey`, else made and
+// kept there (nothing is read or kept under an empty key).
+HeightField keptTerrainHeights(World w, const std::string& path, const std::string& programKey);
 float terrainHeight(World w, float x, float z);
 // Sky, fog and ambient colours that suit the world.
 void applyWorldLook(RenderSettings& settings, World w);

@@ -174,8 +174,11 @@ std::shared_ptr<AudioClip> killConfirm() {
     return std::make_shared<AudioClip>(kRate, 1, std::move(v));
 }
 
+// A cue of n tones lasts this long.
+float cueSeconds(size_t tones) { return 0.18f * static_cast<float>(tones) + 0.05f; }
+
 std::shared_ptr<AudioClip> voiceCue(std::vector<float> tones) {
-    auto v = buffer(0.18f * tones.size() + 0.05f);
+    auto v = buffer(cueSeconds(tones.size()));
     for (size_t k = 0; k < tones.size(); ++k) {
         size_t s0 = size_t(k * 0.18f * kRate);
         for (size_t i = 0; i < size_t(0.15f * kRate); ++i) {
@@ -192,38 +195,54 @@ using Maker = GeneratedAssets<AudioClip>::Maker;
 
 bool g_madeOnUse = false;
 
-// The two long loops, made on first use where no sound device plays them: the run then
-// needs only their lengths (sounds_test checks these are the lengths they are made at).
-std::function<std::shared_ptr<AudioClip>()> loopMadeOnUse(float seconds, std::shared_ptr<AudioClip> (*make)()) {
-    if (!g_madeOnUse) return make;
-    return [seconds, make] { return AudioClip::deferred(kRate, 1, static_cast<int64_t>(buffer(seconds).size()), make); };
+// Every sound with its length in seconds: the length its maker makes it at (the
+// generated-assets test holds the two together).
+struct Sound {
+    const char* name;
+    float seconds;
+    std::function<std::shared_ptr<AudioClip>()> make;
+};
+
+std::vector<Sound> sounds() {
+    return {
+        {"gun_shot", 0.14f, gunShot},
+        {"missile_launch", 1.3f, missileLaunch},
+        {"explosion", 1.8f, explosion},
+        {"hit", 0.16f, hit},
+        {"reload_start", 0.3f, [] { return clicks(0.3f, {{0.0f, 900}, {0.14f, 700}}, 51); }},
+        {"reload_end", 0.25f, [] { return clicks(0.25f, {{0.0f, 600}, {0.08f, 1200}}, 53); }},
+        {"button_click", 0.06f, [] { return clicks(0.06f, {{0.0f, 2000}}, 57); }},
+        {"engine_hum", 2.0f, engineHum},
+        {"music_loop", 8.0f, musicLoop},
+        {"voice_cue_1", cueSeconds(2), [] { return voiceCue({660, 880}); }},
+        {"voice_cue_2", cueSeconds(2), [] { return voiceCue({880, 660}); }},
+        {"voice_cue_3", cueSeconds(3), [] { return voiceCue({523, 659, 784}); }},
+        {"voice_cue_4", cueSeconds(3), [] { return voiceCue({784, 784, 523}); }},
+        // A missile lock: two short high beeps.
+        {"lock_tone", cueSeconds(2), [] { return voiceCue({1760, 1760}); }},
+        // An enemy missile homing on the jet: a hard high-low pair, repeated while it lasts.
+        {"missile_warning", cueSeconds(2), [] { return voiceCue({1320, 990}); }},
+        // A kill confirmed: a short bright rising pair over a low thump, apart from the blast.
+        {"kill_confirm", 0.42f, killConfirm},
+        // Health below a quarter: one low, insistent beep.
+        {"low_health", cueSeconds(1), [] { return voiceCue({440}); }},
+    };
 }
 
-// Made once, into the batch that keeps them (see generated()).
+// Made once, into the batch that keeps them (see generated()). Where no sound device
+// plays them (headless), each is made the first time its samples are read: the run's
+// voices advance for a clip's length without reading it.
 std::vector<Maker> makers() {
-    return {
-        {"gun_shot", gunShot},
-        {"missile_launch", missileLaunch},
-        {"explosion", explosion},
-        {"hit", hit},
-        {"reload_start", [] { return clicks(0.3f, {{0.0f, 900}, {0.14f, 700}}, 51); }},
-        {"reload_end", [] { return clicks(0.25f, {{0.0f, 600}, {0.08f, 1200}}, 53); }},
-        {"button_click", [] { return clicks(0.06f, {{0.0f, 2000}}, 57); }},
-        {"engine_hum", loopMadeOnUse(2.0f, engineHum)},
-        {"music_loop", loopMadeOnUse(8.0f, musicLoop)},
-        {"voice_cue_1", [] { return voiceCue({660, 880}); }},
-        {"voice_cue_2", [] { return voiceCue({880, 660}); }},
-        {"voice_cue_3", [] { return voiceCue({523, 659, 784}); }},
-        {"voice_cue_4", [] { return voiceCue({784, 784, 523}); }},
-        // A missile lock: two short high beeps.
-        {"lock_tone", [] { return voiceCue({1760, 1760}); }},
-        // An enemy missile homing on the jet: a hard high-low pair, repeated while it lasts.
-        {"missile_warning", [] { return voiceCue({1320, 990}); }},
-        // A kill confirmed: a short bright rising pair over a low thump, apart from the blast.
-        {"kill_confirm", killConfirm},
-        // Health below a quarter: one low, insistent beep.
-        {"low_health", [] { return voiceCue({440}); }},
-    };
+    std::vector<Maker> out;
+    for (Sound& s : sounds()) {
+        if (!g_madeOnUse) {
+            out.emplace_back(s.name, std::move(s.make));
+            continue;
+        }
+        const auto frames = static_cast<int64_t>(buffer(s.seconds).size());
+        out.emplace_back(s.name, [frames, make = std::move(s.make)] { return AudioClip::deferred(kRate, 1, frames, make); });
+    }
+    return out;
 }
 
 GeneratedAssets<AudioClip>& generated() {
@@ -235,7 +254,13 @@ GeneratedAssets<AudioClip>& generated() {
 
 void startSoundGeneration() { generated().start(); }
 
-void makeLoopsOnUse(bool onUse) { g_madeOnUse = onUse; }
+void makeSoundsOnUse(bool onUse) { g_madeOnUse = onUse; }
+
+std::vector<std::pair<std::string, float>> soundLengths() {
+    std::vector<std::pair<std::string, float>> out;
+    for (const Sound& s : sounds()) out.emplace_back(s.name, s.seconds);
+    return out;
+}
 
 std::vector<std::string> registerGeneratedSounds() {
     return generated().registerAll([](const std::string& name, std::shared_ptr<AudioClip> a) { Assets::put<AudioClip>(name, std::move(a)); });

@@ -94,9 +94,10 @@ TEST(GeneratedAssets, SoundsAreAudibleBoundedAndLoopsJoin) {
     EXPECT_LT(jump, 0.05f);
 }
 
-// A headless run makes its pictures at the sizes declared beside their painters and its two
-// long loops at declared lengths, without painting or making them: what they are made at
-// must be what was declared (a mismatch would read as transparent or silent when drawn).
+// A headless run makes its pictures at the sizes declared beside their painters and its
+// sounds at declared lengths, without painting or making them: what they are made at
+// must be what was declared (a mismatch would read as transparent or silent when drawn,
+// and a headless voice would last another length than a heard one).
 TEST(GeneratedAssets, DeclaredSizesAndLengthsAreTheOnesMade) {
     registerGeneratedTextures();
     const auto sizes = textureSizes();
@@ -108,11 +109,14 @@ TEST(GeneratedAssets, DeclaredSizesAndLengthsAreTheOnesMade) {
         EXPECT_EQ(t->width(), wh.first);
         EXPECT_EQ(t->height(), wh.second);
     }
-    registerGeneratedSounds();
-    for (auto [name, seconds] : {std::pair{"engine_hum", 2.0f}, {"music_loop", 8.0f}}) {
+    const auto names = registerGeneratedSounds();
+    const auto lengths = soundLengths();
+    EXPECT_EQ(lengths.size(), names.size());
+    for (const auto& [name, seconds] : lengths) {
         SCOPED_TRACE(name);
         auto c = Assets::find<AudioClip>(name);
         ASSERT_TRUE(c);
+        EXPECT_TRUE(c->samplesMade());
         EXPECT_EQ(c->frames(), static_cast<int64_t>(static_cast<size_t>(seconds * static_cast<float>(c->sampleRate()))));
     }
 }

@@ -1,11 +1,18 @@
 #include "content/meshes.h"
 
 #include "platform/core/assets.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
 
 using namespace kestrel;
 
@@ -167,5 +174,80 @@ TEST(Meshes, TerrainsWaitWithoutTheirTrianglesAndRemakeTheSameOnes) {
             differ += v[i].position != fresh->vertices()[i].position || v[i].color != fresh->vertices()[i].color;
         EXPECT_EQ(differ, 0u);
         m->releaseVertices();
+    }
+}
+
+// The kept field is read back only from a file of this program's, for this world, whole:
+// another key, another world, a byte changed or a file cut short is made again (and
+// replaced), so a run never flies over a stale or broken terrain.
+TEST(Meshes, KeptTerrainHeightsAreTheMadeOnesAndNeverStale) {
+    test::TempDir dir;
+    const std::string path = (dir.path() / "terrain-Snow").string();
+    const HeightField made = makeTerrainHeights(World::Snow);
+    auto sameAsMade = [&](const HeightField& f) {
+        return f.cells == made.cells && f.size == made.size && f.heights.size() == made.heights.size() &&
+               std::memcmp(f.heights.data(), made.heights.data(), made.heights.size() * sizeof(float)) == 0;
+    };
+    auto fileBytes = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto writeBytes = [&](const std::string& bytes) { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; };
+
+    // Nothing kept under no key.
+    EXPECT_TRUE(sameAsMade(keptTerrainHeights(World::Snow, path, "")));
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    EXPECT_TRUE(sameAsMade(keptTerrainHeights(World::Snow, path, "program A")));
+    const std::string kept = fileBytes();
+    ASSERT_GT(kept.size(), made.heights.size() * sizeof(float));
+
+    // Read back from the file: the same layout with other heights (and their digest, FNV-1a)
+    // under the same key comes back as written.
+    std::string flat = kept;
+    {
+        const size_t n = made.heights.size() * sizeof(float);
+        const size_t at = flat.size() - n - sizeof(uint64_t);
+        for (size_t i = 0; i < made.heights.size(); ++i) {
+            const float h = 7.0f;
+            std::memcpy(flat.data() + at + i * sizeof(float), &h, sizeof h);
+        }
+        uint64_t d = 1469598103934665603ull;
+        for (size_t i = 0; i < n; ++i) {
+            d ^= static_cast<unsigned char>(flat[at + i]);
+            d *= 1099511628211ull;
+        }
+        std::memcpy(flat.data() + at + n, &d, sizeof d);
+        writeBytes(flat);
+        const HeightField f = keptTerrainHeights(World::Snow, path, "program A");
+        ASSERT_EQ(f.heights.size(), made.heights.size());
+        EXPECT_TRUE(std::all_of(f.heights.begin(), f.heights.end(), [](float h) { return h == 7.0f; }));
+    }
+
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        const char* key;
+        World world;
+    };
+    const Case cases[] = {
+        {"another program", [] {}, "program B", World::Snow},
+        {"another world", [] {}, "program A", World::Desert},
+        {"a byte changed", [&] { std::string b = flat; b[b.size() / 2] ^= 0x40; writeBytes(b); }, "program A", World::Snow},
+        {"cut short", [&] { writeBytes(flat.substr(0, flat.size() - 9)); }, "program A", World::Snow},
+        {"empty", [&] { writeBytes(""); }, "program A", World::Snow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(flat);  // kept by "program A" for the snow, with heights the field does not have
+        c.spoil();
+        const HeightField f = keptTerrainHeights(c.world, path, c.key);
+        const HeightField want = c.world == World::Snow ? made : makeTerrainHeights(c.world);
+        ASSERT_EQ(f.heights.size(), want.heights.size());
+        EXPECT_EQ(std::memcmp(f.heights.data(), want.heights.data(), want.heights.size() * sizeof(float)), 0);
+        // Made again and kept under the key asked for: the next read takes it.
+        EXPECT_NE(fileBytes(), flat);
+        const HeightField again = keptTerrainHeights(c.world, path, c.key);
+        EXPECT_EQ(std::memcmp(again.heights.data(), want.heights.data(), want.heights.size() * sizeof(float)), 0);
     }
 }
