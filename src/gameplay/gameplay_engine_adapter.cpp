@@ -5,6 +5,7 @@
 #include "gameplay/preferences.h"
 #include "platform/app/services.h"
 #include "platform/audio/audio.h"
+#include "platform/gui/draw_list.h"
 #include "platform/render/camera_seam.h"
 #include "platform/render/window.h"
 #include "platform/store/pref_store.h"
@@ -49,6 +50,8 @@ public:
         out = {r.x, r.y, r.x + r.width, r.y + r.height};
         return true;
     }
+
+    bool frameSeen() override { return draw::seen(); }
 
     void setAudioPaused(bool on) override { Audio::setPaused(on); }
 

@@ -42,6 +42,9 @@ public:
     // The widget's on-screen rectangle (x0, y0, x1, y1: pixels, origin bottom-left); false
     // when the object is no widget or is not shown.
     virtual bool screenBox(SceneObject&, Vec4& /*out*/) { return false; }
+    // False when nobody sees this frame's picture (headless): what only places widgets on
+    // the screen can wait for a frame that is drawn.
+    virtual bool frameSeen() { return true; }
 
     // Cameras: mainCamera, renderingCamera, worldToScreenPoint (CameraSeam).
 

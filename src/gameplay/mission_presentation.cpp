@@ -163,7 +163,9 @@ void MissionWayPoint::update() {
         }
         if (SceneObject* marker = img.get()) marker->setActive(target != nullptr);
     }
-    if (SceneObject* marker = img.get(); marker && target) {
+    // Its place on the screen matters only to a picture: a frame nobody sees (headless)
+    // leaves it, and the layout that placing it against KeepClear would need, alone.
+    if (SceneObject* marker = img.get(); marker && target && platform.frameSeen()) {
         const Vec2 size = platform.pixelSize(*marker);
         const Vec3 targetPos = target->transform().position();
         if (Component* camera = platform.mainCamera()) {
