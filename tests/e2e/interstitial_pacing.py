@@ -1,18 +1,18 @@
 #!/usr/bin/env python3
 """Interstitials at the genre's pace over a run of levels, headless.
 
-    interstitial_pacing.py KESTREL ASSETS
+    interstitial_pacing.py KESTREL ASSETS INPUT
 
-The bot plays levels 2 to 5 in one run (seed 16), pressing Next after each result, as a
-player would. Levels 2, 3 and 4 each take over 30 s of play and each result brings an
-interstitial; level 5 is won 21 s after the last one, and its result shows none
-("held back"). Over the whole run, every result asks for one, and one is shown exactly
-when 30 s of game time have passed since the last (the 5 s the advertisement holds the
-game do not count).
+A player's input script (INPUT: keys and touches only) wins level 1 four times in one run,
+pressing Replay on the result panel after each interstitial. The first three flights take
+over 30 s of play and each result brings an interstitial; the fourth is won 25 s after
+the last one, and its result shows none ("held back"). Over the whole run, every result
+asks for one, and one is shown exactly when 30 s of game time have passed since the last
+(the 5 s the advertisement holds the game do not count).
 
-Should a change to the flying or the fight make the bot's times differ, the scenario
-check says which level moved; pick another seed with the same shape (three levels over
-30 s, then one under) from a few runs of `kestrel --autoplay --seed N`.
+Should a change to the flying or the fight make a scripted flight lose its kills, the
+scenario check says which flight moved; the script's comments say what each flight does,
+so its turn can be re-timed.
 """
 
 import os
@@ -25,16 +25,16 @@ SPACING = 30.0
 
 
 def main():
-    kestrel, assets = sys.argv[1], sys.argv[2]
+    kestrel, assets, script = sys.argv[1], sys.argv[2], sys.argv[3]
     with tempfile.TemporaryDirectory() as tmp:
         store, log = os.path.join(tmp, "prefs.sqlite"), os.path.join(tmp, "run.log")
-        for key, value in (("level", 2), ("levelUnlock", 2)):
+        for key, value in (("level", 1), ("levelUnlock", 1)):
             subprocess.run([kestrel, "store", "set", key, "int", str(value), "--store", store], check=True,
                            stdout=subprocess.DEVNULL)
         env = dict(os.environ, MESA_GL_VERSION_OVERRIDE="2.1", SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="offscreen")
-        run = subprocess.run([kestrel, "--assets", assets, "--headless", "--seed", "16", "--fixed-dt", "0.02",
-                              "--store", store, "--log", log, "--scene", "GamePlay", "--seconds", "195",
-                              "--autoplay"], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        run = subprocess.run([kestrel, "--assets", assets, "--headless", "--seed", "1", "--fixed-dt", "0.02",
+                              "--store", store, "--log", log, "--scene", "GamePlay", "--seconds", "180",
+                              "--input", script], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if run.returncode != 0:
             print(f"kestrel exited with {run.returncode}\n{run.stdout[-2000:]}")
             return 1
@@ -83,18 +83,18 @@ def main():
         outcomes.append((t, outcome, t - level_began))
         if outcome == "shown":
             last_shown = at
-        level_began = at  # Next is pressed as the interstitial is asked for
+        level_began = at  # Replay is pressed once the interstitial has closed
 
     shape = [o for _, o, _ in outcomes[:4]]
     if shape != ["shown", "shown", "shown", "held"]:
-        failures.append(f"levels 2 to 5 gave {shape}, wanted three interstitials and then none")
-    for n, (t, _, play) in enumerate(outcomes[:4], 2):
-        if (play > SPACING) != (n < 5):
-            failures.append(f"level {n} took {play:.2f} s of play (result at {t:.2f} s): "
-                            f"{'over' if n < 5 else 'under'} {SPACING:.0f} s wanted")
+        failures.append(f"the four flights gave {shape}, wanted three interstitials and then none")
+    for n, (t, _, play) in enumerate(outcomes[:4], 1):
+        if (play > SPACING) != (n < 4):
+            failures.append(f"flight {n} took {play:.2f} s of play (result at {t:.2f} s): "
+                            f"{'over' if n < 4 else 'under'} {SPACING:.0f} s wanted")
 
-    for n, (t, o, play) in enumerate(outcomes, 2):
-        print(f"level {n}: result at {t:.2f} s after {play:.2f} s of play, interstitial {o}")
+    for n, (t, o, play) in enumerate(outcomes, 1):
+        print(f"flight {n}: result at {t:.2f} s after {play:.2f} s of play, interstitial {o}")
     for f in failures:
         print("FAIL:", f)
     return 1 if failures else 0
