@@ -61,6 +61,7 @@ public:
         BusyIndicator::setStyle(BusyIndicatorStyle::Large);
         BusyIndicator::start();
     }
+    void placeBusyIndicator(SceneObject* spot) override { BusyIndicator::placeOver(Ref<SceneObject>(spot)); }
     void stopAnimation(SceneObject& o) override {
         if (auto* a = o.getComponent<Animator>()) a->setEnabled(false);
     }

@@ -75,6 +75,9 @@ public:
     virtual void quit() {}
     // Shows the platform's busy indicator, large, until the next scene has loaded.
     virtual void showBusyIndicator() {}
+    // Puts the busy indicator over the middle of `spot`'s rectangle, where the screen
+    // knows no control is (null: its own place); until the next scene has loaded.
+    virtual void placeBusyIndicator(SceneObject* /*spot*/) {}
     // Stops the animation of the object's animator (a panel's entrance).
     virtual void stopAnimation(SceneObject&) {}
 

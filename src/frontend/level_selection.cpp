@@ -117,7 +117,11 @@ void LevelSelection::btnSelectLevel(int levelNum) {
 
 void LevelSelection::playbutton() {
     if (SceneObject* p = startmission.get()) FrontendPlatform::get().stopAnimation(*p);
+    for (const Ref<SceneObject>& b : missionButtons)
+        if (SceneObject* o = b.get()) o->setActive(false);
+    if (SceneObject* l = missionLoading.get()) l->setActive(true);
     startDialog();
+    FrontendPlatform::get().placeBusyIndicator(loadingSpot.get());
     startRoutine("LoadLoading", LoadLoading());
 }
 
@@ -161,7 +165,10 @@ void registerLevelSelectionComponents() {
         .field("mylevelselect", &LevelSelection::mylevelselect)
         .field("missions", &LevelSelection::missions)
         .field("missionHeading", &LevelSelection::missionHeading)
-        .field("missionText", &LevelSelection::missionText);
+        .field("missionText", &LevelSelection::missionText)
+        .field("missionButtons", &LevelSelection::missionButtons)
+        .field("missionLoading", &LevelSelection::missionLoading)
+        .field("loadingSpot", &LevelSelection::loadingSpot);
     for (int k = 1; k <= LevelSelection::kLevels; ++k)
         t.property<Ref<SceneObject>>(
             fmt::format("Select{}", k), [k](const LevelSelection& s) { return s.Select[k - 1]; },

@@ -45,6 +45,12 @@ public:
     std::vector<std::string> missions;  // mission text per level, index 0 for level 1
     Ref<Text> missionHeading;           // on the mission-start panel: "Level N", and "won"
     Ref<Text> missionText;              // on the mission-start panel: the level's mission
+    // PLAY on the mission-start panel hides its buttons (they have done their part: the
+    // level is loading) and shows the loading row in their place, the busy indicator turning
+    // over its spot, so it covers neither the panel's buttons nor the level buttons.
+    std::vector<Ref<SceneObject>> missionButtons;
+    Ref<SceneObject> missionLoading;
+    Ref<SceneObject> loadingSpot;
     std::array<Ref<SceneObject>, kLevels> Select;  // content names them Select1 … Select24
 
     static inline Ref<LevelSelection> instance;

@@ -10,6 +10,8 @@
 #include "platform/input/input.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/ui_system.h"
+#include "platform/ui/widgets.h"
+#include "platform/core/screen.h"
 #include "support/temp_dir.h"
 #include "support/test_world.h"
 
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 
 using namespace kestrel;
 using kestrel::test::TempDir;
@@ -122,6 +125,47 @@ TEST_F(FrontendContentTest, SplashToMenuToMapToLoadingToGameplayAndTheMapBackToT
     run.world.stepSeconds(0.2);
     EXPECT_EQ(run.scene(), "GamePlay");
     EXPECT_TRUE(TestWorld::logged("Agya"));
+}
+
+// While the map waits to leave (PLAY on the mission panel, BACK), the busy indicator turns
+// where no control is: over the mission panel's loading row in place of its buttons, and
+// clear of the level buttons, at 16:9, 4:3 and a 19.5:9 phone.
+TEST_F(FrontendContentTest, TheMapsBusyIndicatorCoversNoControl) {
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1024, 768}, std::pair{2340, 1080}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        auto clearOfControls = [&] {
+            Ui::layoutAll();  // the frame's layout may be another run's at another size
+            ASSERT_TRUE(BusyIndicator::visible());
+            const Vec2 c = BusyIndicator::centre();
+            const float half = BusyIndicator::radius() * 1.2f, y = float(h) - c.y;
+            for (const UiRect& r : Ui::controlRects())
+                EXPECT_FALSE(c.x + half > r.x && c.x - half < r.x + r.width && y + half > r.y &&
+                             y - half < r.y + r.height)
+                    << "a control at " << r.x << ", " << r.y;
+        };
+        for (bool play : {true, false}) {
+            GameRun run(storePath);
+            Screen::setSize(w, h);  // after the world's own 1280x720
+            run.open("LevelSelection");
+            if (play) {
+                ASSERT_TRUE(run.click("Canvas/Map/Buttons/Level1"));
+                run.world.stepSeconds(0.5);  // the panel has grown to its size
+                ASSERT_TRUE(run.click("Canvas/Map/StartMission/Play"));
+                EXPECT_FALSE(run.find("Canvas/Map/StartMission/Play")->activeSelf());
+                EXPECT_FALSE(run.find("Canvas/Map/StartMission/Close")->activeSelf());
+                EXPECT_TRUE(run.find("Canvas/Map/StartMission/Loading")->activeSelf());
+                // Inside the panel.
+                Ui::layoutAll();
+                const UiRect panel = run.find("Canvas/Map/StartMission")->getComponent<RectTransform>()->screenRect();
+                const Vec2 c = BusyIndicator::centre();
+                EXPECT_TRUE(panel.contains({c.x, float(h) - c.y}));
+            } else {
+                ASSERT_TRUE(run.click("Canvas/Map/Back"));
+            }
+            clearOfControls();
+        }
+    }
+    Screen::setSize(1280, 720);
 }
 
 TEST_F(FrontendContentTest, AnUnlockedLaterLevelIsPlayableAndStored) {

@@ -569,7 +569,7 @@ TEST(GameplayScene, NoMenuScreenOverlapsOrIsCutAtAnyScreenShape) {
           "Notices/AdsNotAvailable", "Notices/InternetNotAvailabe", "Notices/RewardPaid", "Shop/WalletBar",
           "Shop/DiamondPanel", "Shop/BulletsPanel", "Shop/MissilesPanel", "Shop/CoinPanel", "ControlLayout",
           "ControlLayout/Controls"}},
-        {"LevelSelection", {"Canvas/Map", "Canvas/Map/StartMission"}},
+        {"LevelSelection", {"Canvas/Map", "Canvas/Map/StartMission", "Canvas/Map/StartMission/Loading"}},
     };
     std::vector<std::string> all;
     for (const Screenful& sc : kScreens) {

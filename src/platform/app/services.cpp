@@ -6,6 +6,8 @@
 #include "platform/gui/gui.h"
 #include "platform/input/input.h"
 #include "platform/ui/ui_system.h"
+#include "platform/ui/widgets.h"
+#include "platform/core/scene_object.h"
 #include "platform/core/screen.h"
 #include "platform/core/time.h"
 #include "platform/gui/draw_list.h"
@@ -24,6 +26,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -39,6 +42,7 @@ struct ServiceState {
     BusyIndicatorStyle style = BusyIndicatorStyle::Large;
     bool busy = false;
     float phase = 0;
+    Ref<SceneObject> spot;
 };
 ServiceState& ss() {
     static ServiceState s;
@@ -193,8 +197,63 @@ void BusyIndicator::stop() {
     ss().busy = false;
 }
 bool BusyIndicator::running() { return ss().busy; }
-bool BusyIndicator::visible() { return ss().busy && ss().style != BusyIndicatorStyle::DontShow && !Time::held(); }
-Vec2 BusyIndicator::centre() { return {Screen::width() * 0.5f, Screen::height() * 0.78f}; }
+namespace {
+// The square the spinner's dots cover around a centre (pixels, origin bottom-left).
+UiRect spinnerBox(Vec2 centreBottomUp, float r) {
+    const float half = r * 1.2f;  // the ring and the dots on it
+    return {centreBottomUp.x - half, centreBottomUp.y - half, 2 * half, 2 * half};
+}
+bool overlaps(const UiRect& a, const UiRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+const UiRect* spotRect(UiRect& out) {
+    SceneObject* o = ss().spot.get();
+    if (!o || !o->activeInHierarchy()) return nullptr;
+    auto* rt = o->getComponent<RectTransform>();
+    if (!rt) return nullptr;
+    Ui::ensureLaidOut();
+    out = rt->screenRect();
+    return &out;
+}
+// The centre (origin bottom-left) and radius it is drawn at, if anywhere is clear of the
+// controls.
+std::optional<std::pair<Vec2, float>> placement() {
+    const float w = float(Screen::width()), h = float(Screen::height());
+    const bool large = ss().style == BusyIndicatorStyle::Large || ss().style == BusyIndicatorStyle::InversedLarge;
+    float r = h * (large ? 0.06f : 0.03f);
+    std::vector<Vec2> spots;
+    UiRect given;
+    if (const UiRect* g = spotRect(given)) {
+        r = std::min(r, std::min(g->width, g->height) * 0.5f / 1.2f);
+        spots.push_back(g->center());
+    }
+    const float m = r * 1.2f + h * 0.01f;  // a corner spot's distance from both edges
+    for (Vec2 p : {Vec2{w * 0.5f, h * 0.22f}, Vec2{w * 0.5f, h * 0.5f}, Vec2{w - m, m}, Vec2{w - m, h - m},
+                   Vec2{m, m}, Vec2{m, h - m}})
+        spots.push_back(p);
+    const std::vector<UiRect> controls = Ui::controlRects();
+    for (Vec2 p : spots) {
+        const UiRect box = spinnerBox(p, r);
+        if (std::none_of(controls.begin(), controls.end(), [&](const UiRect& c) { return overlaps(box, c); }))
+            return std::make_pair(p, r);
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+bool BusyIndicator::visible() {
+    return ss().busy && ss().style != BusyIndicatorStyle::DontShow && !Time::held() && placement().has_value();
+}
+Vec2 BusyIndicator::centre() {
+    const auto p = placement();
+    const Vec2 c = p ? p->first : Vec2{Screen::width() * 0.5f, Screen::height() * 0.22f};
+    return {c.x, Screen::height() - c.y};
+}
+float BusyIndicator::radius() {
+    const auto p = placement();
+    return p ? p->second : 0.0f;
+}
+void BusyIndicator::placeOver(Ref<SceneObject> spot) { ss().spot = spot; }
 float BusyIndicator::phase() { return ss().phase; }
 
 void ServicesSystem::beginFrame() {
@@ -203,13 +262,13 @@ void ServicesSystem::beginFrame() {
 
 void ServicesSystem::endGui() {
     ServiceState& s = ss();
-    if (!BusyIndicator::visible()) return;
-    bool large = s.style == BusyIndicatorStyle::Large || s.style == BusyIndicatorStyle::InversedLarge;
+    if (!s.busy || s.style == BusyIndicatorStyle::DontShow || Time::held()) return;
+    const auto at = placement();
+    if (!at) return;
     bool inversed = s.style == BusyIndicatorStyle::InversedLarge || s.style == BusyIndicatorStyle::InversedSmall;
-    float h = float(Screen::height());
-    float r = h * (large ? 0.06f : 0.03f);
     Color c = inversed ? Color{0.1f, 0.1f, 0.1f, 1} : Color{1, 1, 1, 1};
-    draw::spinner(BusyIndicator::centre(), r, s.phase, c, draw::Layer::Foreground);
+    const Vec2 centre{at->first.x, float(Screen::height()) - at->first.y};
+    draw::spinner(centre, at->second, s.phase, c, draw::Layer::Foreground);
 }
 
 PlatformLayer::PlatformLayer(Engine& engine, bool headless, bool pollEvents)

@@ -3,6 +3,7 @@
 // indicator. (AppServices, not Application: that name is the main loop's.)
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
+#include "platform/core/ref.h"
 
 #include <functional>
 #include <memory>
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace kestrel {
+
+class SceneObject;
 
 enum class NetworkReachability { NotReachable = 0, ReachableViaCarrierDataNetwork = 1, ReachableViaLocalAreaNetwork = 2 };
 
@@ -59,12 +62,22 @@ public:
     static void start();
     static void stop();
     static bool running();
-    // Drawn this frame: running, a style that shows, and nothing holding the whole screen
-    // (a full-screen advertisement holds game time; the spinner never covers one).
+    // Drawn this frame: running, a style that shows, nothing holding the whole screen
+    // (a full-screen advertisement holds game time; the spinner never covers one), and a
+    // place clear of the controls.
     static bool visible();
-    // Where it turns: centred across, in the lower part of the screen, clear of the titles
-    // that sit about the middle (the splash's). Pixels, origin top-left.
+    // Where it turns (pixels, origin top-left). It never covers a control: it goes over the
+    // spot a screen gave it (placeOver), else centred across in the lower part of the
+    // screen, clear of the titles that sit about the middle (the splash's); when a control
+    // lies there, in the first of the middle and the four corners where none does; with
+    // nowhere free it is not drawn (visible() says so).
     static Vec2 centre();
+    // Its radius in pixels: by the style, and no larger than the spot given.
+    static float radius();
+    // A screen that knows where nothing is puts the spinner there: over the middle of
+    // `spot`'s rectangle (an object with a RectTransform). Null, or the next scene's load,
+    // goes back to the lower middle.
+    static void placeOver(Ref<SceneObject> spot);
     // Turns of the spinner so far (for drawing), advanced by unscaled time.
     static float phase();
 };
@@ -75,7 +88,10 @@ class ServicesSystem : public Subsystem {
 public:
     void beginFrame() override;
     void endGui() override;
-    void sceneLoaded() override { BusyIndicator::stop(); }
+    void sceneLoaded() override {
+        BusyIndicator::stop();
+        BusyIndicator::placeOver({});
+    }
 };
 
 class InputSystem;

@@ -180,6 +180,30 @@ SceneObject* Ui::raycast(Vec2 p) {
     return nullptr;
 }
 
+std::vector<UiRect> Ui::controlRects() {
+    ensureLaidOut();
+    const auto gs = graphicsInDrawOrder();
+    auto inside = [](const UiRect& a, const UiRect& b) {
+        return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
+    };
+    std::vector<UiRect> out;
+    for (size_t i = 0; i < gs.size(); ++i) {
+        Graphic* g = gs[i];
+        if (!g->raycastTarget || !g->rectTransform()) continue;
+        SceneObject* o = &g->object();
+        if (!handlerObject<PointerDownHandler>(o) && !handlerObject<PointerClickHandler>(o) &&
+            !handlerObject<DragHandler>(o))
+            continue;
+        // One wholly under a panel drawn after it cannot be reached (a modal panel's cover).
+        const UiRect r = g->screenRect();
+        bool covered = false;
+        for (size_t j = i + 1; j < gs.size() && !covered; ++j)
+            covered = gs[j]->raycastTarget && gs[j]->rectTransform() && inside(r, gs[j]->screenRect());
+        if (!covered) out.push_back(r);
+    }
+    return out;
+}
+
 void Ui::pointerDown(int id, Vec2 p) {
     if (pointers().count(id)) pointerUp(id, p);
     pressOn(id, raycast(p), p);

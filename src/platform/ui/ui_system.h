@@ -16,6 +16,7 @@ namespace kestrel {
 
 class SceneObject;
 class Graphic;
+struct UiRect;
 
 class Ui {
 public:
@@ -32,6 +33,10 @@ public:
     static std::vector<Graphic*> graphicsInDrawOrder();
     // The top-most widget under a screen point (pixels, origin bottom-left), or null.
     static SceneObject* raycast(Vec2 p);
+    // Where the controls are: the screen rectangle (pixels, origin bottom-left) of every
+    // shown widget that takes the pointer for a handler (a button, a slider, a stick), not
+    // of the panels that only stop it.
+    static std::vector<UiRect> controlRects();
 
     // A pointer from any source: the mouse, a finger, a script.
     static void pointerDown(int pointerId, Vec2 p);

@@ -14,6 +14,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace kestrel;
 using kestrel::test::TestWorld;
@@ -142,6 +145,75 @@ TEST_F(ServicesTest, BusyIndicatorSpinsUntilTheNextSceneLoads) {
     services.sceneLoaded();
     EXPECT_FALSE(BusyIndicator::running());
     world.engine().removeSubsystem(&services);
+}
+
+// The spinner never covers a control. Widgets are placed by their centres, in pixels
+// from the bottom-left of a 1280x720 screen; the spinner's default spot is the lower
+// middle (640, 158), and it is 43 px in radius.
+TEST_F(ServicesTest, BusyIndicatorTurnsWhereNoControlIs) {
+    registerUiComponents();
+    Screen::setSize(1280, 720);
+    struct Widget {
+        Vec2 centre, size;
+        bool button;
+    };
+    auto place = [&](const char* name, SceneObject& parent, Vec2 centre, Vec2 size) -> SceneObject& {
+        SceneObject& o = world.object(name, &parent);
+        auto& r = o.addComponent<RectTransform>();
+        r.anchorMin = r.anchorMax = {0, 0};
+        r.sizeDelta = size;
+        r.anchoredPosition = centre;
+        return o;
+    };
+    const struct {
+        const char* what;
+        std::vector<Widget> widgets;  // in drawing order
+        bool spot;                    // a spot given at (400, 500), 60 px square
+        std::optional<Vec2> expected; // the centre it turns at (origin bottom-left); none: not drawn
+    } cases[] = {
+        {"nothing on the screen", {}, false, Vec2{640, 158}},
+        {"a panel that only stops the pointer", {{{640, 158}, {400, 200}, false}}, false, Vec2{640, 158}},
+        {"a button on the lower middle", {{{640, 150}, {200, 70}, true}}, false, Vec2{640, 360}},
+        {"buttons on the lower middle and the middle",
+         {{{640, 150}, {200, 70}, true}, {{640, 360}, {200, 70}, true}}, false, Vec2{1280 - 59, 59}},
+        {"a button wholly under a panel drawn after it",
+         {{{640, 158}, {200, 70}, true}, {{640, 158}, {600, 300}, false}}, false, Vec2{640, 158}},
+        {"a spot given", {}, true, Vec2{400, 500}},
+        {"a button on the given spot", {{{400, 500}, {200, 70}, true}}, true, Vec2{640, 158}},
+        {"controls everywhere", {{{640, 360}, {1280, 720}, true}}, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServicesSystem services;
+        world.engine().addSubsystem(&services);
+        SceneObject& canvas = world.object("Canvas");
+        canvas.addComponent<Canvas>();
+        for (const Widget& w : c.widgets) {
+            SceneObject& o = place("Widget", canvas, w.centre, w.size);
+            o.addComponent<Image>();
+            if (w.button) o.addComponent<Button>();
+        }
+        if (c.spot) BusyIndicator::placeOver(Ref<SceneObject>(&place("Spot", canvas, {400, 500}, {60, 60})));
+        BusyIndicator::setStyle(BusyIndicatorStyle::Large);
+        BusyIndicator::start();
+        Ui::layoutAll();
+        {
+            kestrel::test::ImGuiFrame frame;
+            world.step();
+            EXPECT_EQ(frame.foregroundVertices() > 0, c.expected.has_value());
+        }
+        EXPECT_EQ(BusyIndicator::visible(), c.expected.has_value());
+        if (c.expected) {
+            const Vec2 at = BusyIndicator::centre();
+            EXPECT_NEAR(at.x, c.expected->x, 1);
+            EXPECT_NEAR(720 - at.y, c.expected->y, 1);
+            // Over a spot, no larger than it.
+            EXPECT_LE(BusyIndicator::radius() * 1.2f, c.spot && c.expected->x == 400 ? 30.5f : 43.2f * 1.2f);
+        }
+        services.sceneLoaded();  // stops it and forgets the spot
+        world.engine().removeSubsystem(&services);
+        world.scene().clear();
+    }
 }
 
 // The whole layer in one frame: a key, a click on a button, a GUI call and a sound.
