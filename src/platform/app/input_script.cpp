@@ -329,7 +329,9 @@ std::optional<OpArg> SceneScriptSink::convertArg(const OpInfo& op, const std::op
             error = fmt::format("{} takes no argument", op.name);
             return std::nullopt;
         }
-        return OpArg{};
+        // Each result is made in place: g++ 12 under the sanitizers takes the variant moved
+        // out of a temporary OpArg for uninitialised (-Wmaybe-uninitialized).
+        return std::make_optional<OpArg>();
     }
     if (!arg) {
         error = fmt::format("{} takes {}", op.name, opArgKindName(op.arg));
@@ -340,20 +342,20 @@ std::optional<OpArg> SceneScriptSink::convertArg(const OpInfo& op, const std::op
         case OpArgKind::Int: {
             int v = 0;
             auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-            if (ec == std::errc() && end == s.data() + s.size()) return OpArg{v};
+            if (ec == std::errc() && end == s.data() + s.size()) return std::make_optional<OpArg>(v);
             break;
         }
         case OpArgKind::Float: {
             float v = 0;
             auto [end, ec] = fast_float::from_chars(s.data(), s.data() + s.size(), v);
-            if (ec == std::errc() && end == s.data() + s.size() && std::isfinite(v)) return OpArg{v};
+            if (ec == std::errc() && end == s.data() + s.size() && std::isfinite(v)) return std::make_optional<OpArg>(v);
             break;
         }
-        case OpArgKind::Text: return OpArg{s};
+        case OpArgKind::Text: return std::make_optional<OpArg>(s);
         case OpArgKind::Object: {
             // Resolved when called: the object may not exist before the scene is up.
             if (Engine* e = Engine::currentOrNull())
-                if (SceneObject* o = e->scene().findIncludingInactive(s)) return OpArg{Ref<SceneObject>(o)};
+                if (SceneObject* o = e->scene().findIncludingInactive(s)) return std::make_optional<OpArg>(Ref<SceneObject>(o));
             error = fmt::format("no object \"{}\"", s);
             return std::nullopt;
         }
