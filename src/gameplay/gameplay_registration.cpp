@@ -1,5 +1,7 @@
 #include "gameplay/gameplay_registration.h"
 
+#include "economy/economy_platform.h"
+#include "economy/wallet.h"
 #include "flight/flight_links.h"
 #include "flight/flight_view.h"
 #include "gameplay/enemy_left.h"
@@ -9,9 +11,19 @@
 #include "gameplay/level_counters.h"
 #include "gameplay/level_manager.h"
 #include "gameplay/mission_presentation.h"
+#include "platform/core/platform.h"
 #include "weapons/combat_links.h"
 
+#include <fmt/format.h>
+
 namespace kestrel {
+
+std::string gameStatusFields() {
+    GameplayPlatform& progress = GameplayPlatform::get();
+    EconomyPlatform& wallet = EconomyPlatform::get();
+    return fmt::format(R"("coins":{},"diamonds":{},"bullets":{},"level":{},"levelUnlock":{})", economy::coins(),
+                       wallet.getInt("diamond"), wallet.getInt("Bullets"), progress.level(), progress.levelUnlock());
+}
 
 namespace {
 // What combat and flight report, heard by the running level's counters and manager.
@@ -70,6 +82,7 @@ void listenToCombat() {
 
 void registerGameplayComponents() {
     installGameplayEngineAdapter();
+    platform::statusFields() = gameStatusFields;
     registerLevelManager();
     registerGameManager();
     registerWinConditions();

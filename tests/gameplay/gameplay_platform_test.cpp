@@ -3,6 +3,8 @@
 #include "gameplay/gameplay_platform.h"
 
 #include "content/registration.h"
+#include "economy/wallet.h"
+#include "platform/core/platform.h"
 #include "gameplay/mission_presentation.h"
 #include "platform/core/screen.h"
 #include "platform/render/camera.h"
@@ -94,6 +96,25 @@ TEST(GameplayPlatform, WaypointMarkerFollowsATargetSeenThroughTheCamera) {
     EXPECT_NEAR(marker.transform().position().x, 640, 1);
     EXPECT_NEAR(marker.transform().position().y, 360, 1);
     EXPECT_EQ(distanceText.text, "100m");
+}
+
+// The browser's status line (kestrel.status(), which the browser test reads) takes the
+// game's part from the game: the stored wallet and progress, the defaults of a fresh store.
+TEST(GameplayPlatform, TheGameGivesTheBrowsersStatusLineItsWalletAndProgress) {
+    SeamWorld w;
+    ASSERT_TRUE(platform::statusFields());
+    const auto status = [] {
+        std::string line(1, '{');
+        line.append(platform::statusFields()()).push_back('}');
+        return Json::parse(line);
+    };
+    EXPECT_EQ(status(), Json::parse(R"({"coins":0,"diamonds":0,"bullets":0,"level":1,"levelUnlock":1})"));
+    economy::setCoins(1234);
+    w.store.setInt("diamond", 5);
+    w.store.setInt("Bullets", 300);
+    w.store.setInt("level", 7);
+    w.store.setInt("levelUnlock", 9);
+    EXPECT_EQ(status(), Json::parse(R"({"coins":1234,"diamonds":5,"bullets":300,"level":7,"levelUnlock":9})"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -65,5 +66,14 @@ std::optional<bool> networkOnline();
 // The store committed a change: the browser copies its folder to IndexedDB soon
 // after (and the page does so again when it is hidden or closed).
 void storeCommitted();
+
+// The game's part of the status line the browser's page reads for its automation
+// (kestrel.status()): JSON members without the braces, `"coins":12,"level":3`. The
+// game fills it in at registration; empty, the line has the engine's part only (the
+// scene, the clock, the player's jet).
+inline std::function<std::string()>& statusFields() {
+    static std::function<std::string()> fields;
+    return fields;
+}
 
 }  // namespace kestrel::platform

@@ -10,7 +10,6 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
-#include "platform/store/pref_store.h"
 
 #include <emscripten.h>
 #include <emscripten/stack.h>
@@ -79,15 +78,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kestrel_web_tilt(float x, float y, float z)
 }
 
 // For the page's automation (the browser test, a phone's remote debugger): where the
-// game is, as one line of JSON: {"scene", "time" (unscaled s), "frames", the stored
-// "coins", "diamonds", "bullets", "level" and "levelUnlock", and "jet": the player's jet (the
-// object tagged "Player") as {"position", "forward", "right"} in world axes, or null}.
+// game is, as one line of JSON: {"scene", "time" (unscaled s), "frames", the game's own
+// members (platform::statusFields(): the stored coins, diamonds, bullets, level and
+// unlocked level), and "jet": the player's jet (the object tagged "Player") as
+// {"position", "forward", "right"} in world axes, or null}.
 // Read by kestrel.status() on the page; the game never calls it.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* kestrel_web_status() {
     static std::string text;
     kestrel::Engine* e = kestrel::Engine::currentOrNull();
     const std::string scene = e ? e->scenes().activeScene() : std::string();
-    kestrel::PrefStore& store = kestrel::PrefStore::get();
+    const auto& fields = kestrel::platform::statusFields();
+    const std::string game = fields ? fields() : std::string();
     std::string jet = "null";
     if (const kestrel::SceneObject* p = e ? e->scene().findWithTag("Player") : nullptr) {
         const kestrel::Transform& t = p->transform();
@@ -95,10 +96,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kestrel_web_status() {
         jet = fmt::format(R"({{"position":{},"forward":{},"right":{}}})", v(t.position()), v(t.forward()),
                           v(t.right()));
     }
-    text = fmt::format(R"({{"scene":"{}","time":{:.3f},"frames":{},"coins":{},"diamonds":{},"bullets":{},)"
-                       R"("level":{},"levelUnlock":{},"jet":{}}})",
-                       scene, kestrel::Time::unscaledTime(), kestrel::Time::frameCount(), store.getInt("score", 0),
-                       store.getInt("diamond", 0), store.getInt("Bullets", 0), store.getInt("level", 1),
-                       store.getInt("levelUnlock", 1), jet);
+    text = fmt::format(R"({{"scene":"{}","time":{:.3f},"frames":{},{}{}"jet":{}}})", scene,
+                       kestrel::Time::unscaledTime(), kestrel::Time::frameCount(), game, game.empty() ? "" : ",", jet);
     return text.c_str();
 }
