@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -242,6 +243,19 @@ float HeightField::sample(int ix, int iz) const {
     return heights[static_cast<size_t>(iz) * (cells + 1) + ix];
 }
 
+float HeightField::highestIn(float x0, float z0, float x1, float z1) const {
+    if (cells <= 0) return 0;
+    const float cell = size / cells;
+    auto index = [&](float v) { return static_cast<int>(std::floor((v + size * 0.5f) / cell)); };
+    // The cells touched, clamped to the field; a cell's samples are its corners.
+    const int ix0 = std::clamp(index(std::min(x0, x1)), 0, cells - 1), ix1 = std::clamp(index(std::max(x0, x1)), 0, cells - 1);
+    const int iz0 = std::clamp(index(std::min(z0, z1)), 0, cells - 1), iz1 = std::clamp(index(std::max(z0, z1)), 0, cells - 1);
+    float top = -std::numeric_limits<float>::max();
+    for (int iz = iz0; iz <= iz1 + 1; ++iz)
+        for (int ix = ix0; ix <= ix1 + 1; ++ix) top = std::max(top, sample(ix, iz));
+    return top;
+}
+
 float HeightField::heightAt(float x, float z) const {
     if (cells <= 0) return 0;
     const float cell = size / cells;
@@ -470,7 +484,10 @@ std::shared_ptr<Mesh> makeTerrain(World w) {
             for (int iz = pz; iz < std::min(pz + kTerrainPartCells, f.cells); ++iz)
                 for (int ix = px; ix < std::min(px + kTerrainPartCells, f.cells); ++ix) addCell(ix, iz);
         }
-    return b.build();
+    auto mesh = b.build();
+    // The fields live for the run (g_terrainFields), so the mesh may keep a reference.
+    mesh->setGround([&f](float x0, float z0, float x1, float z1) { return f.highestIn(x0, z0, x1, z1); });
+    return mesh;
 }
 
 std::shared_ptr<Mesh> makeAirport() {

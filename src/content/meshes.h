@@ -38,6 +38,9 @@ struct HeightField {
     // Height of the meshed surface at (x, z): the triangles, not the noise; the
     // edge height outside the field.
     float heightAt(float x, float z) const;
+    // The highest sample of the cells that (x0, z0)-(x1, z1) touches: the meshed surface
+    // is nowhere above it there (each triangle lies between its corners).
+    float highestIn(float x0, float z0, float x1, float z1) const;
 };
 
 const char* worldName(World w);

@@ -119,6 +119,36 @@ TEST(Meshes, TerrainHeightIsTheSurfaceTheMeshShows) {
     EXPECT_GT(land, 500);
 }
 
+// The renderer leaves out the sky that a terrain hides by the highest its surface reaches
+// near the eye: a square reported lower than a vertex in it would let the sky be cut where
+// the ground does not cover it.
+TEST(Meshes, TerrainCeilingIsNeverBelowItsSurface) {
+    registerMeshes();
+    for (World w : {World::Ocean, World::Snow, World::Desert}) {
+        const std::string name = std::string("Terrain") + worldName(w);
+        auto m = Assets::find<Mesh>(name);
+        ASSERT_NE(m, nullptr);
+        ASSERT_TRUE(m->ground()) << name;
+        const auto& v = m->vertices();
+        // Squares of several sizes, on and between sample lines, and at the field's edge.
+        const struct { float x, z, half; } squares[] = {
+            {0, 0, 1}, {12.5f, -12.5f, 0.6f}, {-731, 402, 3}, {1499, 1499, 1}, {-1500, 300, 2}, {333, -1021, 60}};
+        for (const auto& q : squares) {
+            const float ceiling = m->ground()(q.x - q.half, q.z - q.half, q.x + q.half, q.z + q.half);
+            float highest = -1e9f;
+            for (const MeshVertex& mv : v)
+                if (std::abs(mv.position.x - q.x) <= q.half + 25 && std::abs(mv.position.z - q.z) <= q.half + 25)
+                    highest = std::max(highest, mv.position.y);
+            for (float fx : {-1.0f, -0.37f, 0.0f, 0.5f, 1.0f})
+                for (float fz : {-1.0f, 0.21f, 1.0f})
+                    EXPECT_GE(ceiling, terrainHeight(w, q.x + fx * q.half, q.z + fz * q.half) - 1e-3f)
+                        << name << " at " << q.x << ", " << q.z;
+            // Not loose either: no higher than the vertices of the cells it touches.
+            EXPECT_LE(ceiling, highest + 1e-3f) << name << " at " << q.x << ", " << q.z;
+        }
+    }
+}
+
 TEST(Meshes, TerrainsComeInCompactPartsThatCoverThemOnce) {
     registerMeshes();
     for (const char* name : {"TerrainOcean", "TerrainSnow", "TerrainDesert"}) {

@@ -40,6 +40,15 @@ inline void drawElementsBaseVertex(GLenum mode, GLsizei count, GLenum type, cons
 #endif
 }
 
+// glMultiDrawArrays where there is one (GL ES 3.0 has none: one draw per range there).
+inline void multiDrawArrays(GLenum mode, const GLint* firsts, const GLsizei* counts, GLsizei ranges) {
+#if defined(__EMSCRIPTEN__)
+    for (GLsizei i = 0; i < ranges; ++i) glDrawArrays(mode, firsts[i], counts[i]);
+#else
+    glMultiDrawArrays(mode, firsts, counts, ranges);
+#endif
+}
+
 // Bumped each time a GL context is made; GPU names made under an older one are void.
 uint64_t contextGeneration();
 void contextCreated();

@@ -105,6 +105,7 @@ void Mesh::makeDeferred() const {
     max_ = first->max_;
     radius_ = first->radius_;
     parts_ = std::move(first->parts_);
+    ground_ = std::move(first->ground_);
 }
 
 const std::vector<MeshVertex>& Mesh::vertices() const {

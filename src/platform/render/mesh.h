@@ -11,6 +11,7 @@
 // cross(b - a, c - a) in the game's left-handed space.
 
 #include "platform/core/math.h"
+#include "platform/render/sky_cover.h"
 
 #include <cstdint>
 #include <functional>
@@ -76,6 +77,13 @@ public:
     // Empty for a mesh drawn whole.
     const std::vector<MeshPart>& parts() const { return made().parts_; }
 
+    // A mesh that is a height field seen from above (a terrain) says so with the highest its
+    // surface reaches over a rectangle (model space): its triangles then cover the x-z
+    // rectangle of its bounds with one surface facing up. The renderer leaves out the sky
+    // the ground hides for certain (sky_cover.h). Empty for any other mesh.
+    void setGround(GroundCeiling ceiling) { ground_ = std::move(ceiling); }
+    const GroundCeiling& ground() const { return made().ground_; }
+
     // Renderer side: the vertex array of this mesh in the current GL context,
     // made on first use; 0 without GL.
     unsigned gpuVertexArray() const;
@@ -109,6 +117,7 @@ private:
     mutable Vec3 min_{0, 0, 0}, max_{0, 0, 0};
     mutable float radius_ = 0;
     mutable std::vector<MeshPart> parts_;
+    mutable GroundCeiling ground_;
     mutable unsigned vao_ = 0, vbo_ = 0;
     mutable uint64_t generation_ = 0;
 };

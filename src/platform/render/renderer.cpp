@@ -12,6 +12,7 @@
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
+#include "platform/render/sky_cover.h"
 #include "platform/render/window.h"
 
 #include <imgui.h>
@@ -143,23 +144,33 @@ void main() {
 )";
 
 constexpr float kSkyRadius = 0.98f;  // of the far plane: inside it at every corner of the view
+// The ground hides the sky where a ray meets it within this much of the far plane: well
+// inside the dome's chords (0.978), so the ground there is nearer than the dome was.
+constexpr float kSkyReach = 0.96f;
 // pow(s, 900) * 2 is under 1/510 beyond 6.7 degrees from the sun's centre.
 constexpr float kSunHalfSize = 0.125f;  // tan(7.1 degrees)
 
-// Unit directions, three per triangle: rings bunched where the gradient bends
-// (at the horizon, and up to 24 degrees where it saturates), 48 around.
+// The dome's rings (elevation, degrees): bunched where the gradient bends (at the
+// horizon, and up to 24 degrees where it saturates), kAround directions each.
+constexpr float kSkyRingsDeg[] = {-90, -40, -20, -12, -9.6f, -7, -5, -3, -1.5f, 0, 0.5f, 1, 2, 3.5f, 5.5f,
+                                  8,   11,  15,  19.5f, 23.6f, 30, 40, 55, 72, 90};
+constexpr int kAround = 48;
+
+constexpr int kSkyBands = static_cast<int>(std::size(kSkyRingsDeg)) - 1;
+constexpr int kSkyVerticesPerColumn = kSkyBands * 6;
+
+// Unit directions, three per triangle, column by column around and in each from the
+// lowest ring up (so the bands of a column above any ring are one run of vertices).
 std::vector<Vec3> skyDome() {
-    static const float ringsDeg[] = {-90, -40, -20, -12, -9.6f, -7, -5, -3, -1.5f, 0, 0.5f, 1, 2, 3.5f, 5.5f,
-                                     8,   11,  15,  19.5f, 23.6f, 30, 40, 55, 72, 90};
-    constexpr int kAround = 48;
+    const auto& ringsDeg = kSkyRingsDeg;
     auto dir = [](float elevDeg, int k) {
         const float e = elevDeg * math::kDeg2Rad, a = 2 * math::kPi * static_cast<float>(k) / kAround;
         return Vec3(std::cos(e) * std::sin(a), std::sin(e), std::cos(e) * std::cos(a));
     };
     std::vector<Vec3> out;
     const int rings = static_cast<int>(std::size(ringsDeg));
-    for (int r = 0; r + 1 < rings; ++r)
-        for (int k = 0; k < kAround; ++k) {
+    for (int k = 0; k < kAround; ++k)
+        for (int r = 0; r + 1 < rings; ++r) {
             // The last column ends on the first one's very directions, so the dome has no
             // crack at the seam: it is all that covers the pixels no mesh drew.
             const int next = (k + 1) % kAround;
@@ -591,6 +602,35 @@ void Renderer::renderCamera(Camera& cam, bool first) {
     // Gather instances by mesh, culled against the view. A mesh cut into parts (a
     // terrain) is culled part by part, and each visible part is a draw of its own.
     const Frustum frustum(viewProj);
+    // By column of the sky dome, the elevation below which the ground surely hides the
+    // sky (see sky_cover.h).
+    float groundCover[kAround];
+    std::fill(std::begin(groundCover), std::end(groundCover), -math::kPi * 0.5f);
+    auto addGround = [&](const Mesh& mesh, const Mat4& model) {
+        // Only for a ground standing upright, turned by quarter turns about y and not
+        // scaled: its bounds are then a box in the world too, and its heights are world y
+        // plus the model's own.
+        const Vec3 ax(model[0]), ay(model[1]), az(model[2]), at(model[3]);
+        const auto unit = [](float v) { return std::abs(std::abs(v) - 1.0f) < 1e-4f; };
+        const auto zero = [](float v) { return std::abs(v) < 1e-4f; };
+        const bool upright = zero(ay.x) && zero(ay.z) && unit(ay.y) && ay.y > 0 && zero(ax.y) && zero(az.y);
+        const bool quarter = (unit(ax.x) && zero(ax.z) && zero(az.x) && unit(az.z)) ||
+                             (zero(ax.x) && unit(ax.z) && unit(az.x) && zero(az.z));
+        if (!upright || !quarter) return;
+        const Vec3 a = Vec3(model * Vec4(mesh.boundsMin(), 1.0f)), b = Vec3(model * Vec4(mesh.boundsMax(), 1.0f));
+        const Mat4 toModel = glm::inverse(model);
+        const GroundCeiling& modelCeiling = mesh.ground();
+        const GroundCeiling ceiling = [&](float x0, float z0, float x1, float z1) {
+            const Vec3 p = Vec3(toModel * Vec4(x0, 0, z0, 1)), q = Vec3(toModel * Vec4(x1, 0, z1, 1));
+            return modelCeiling(std::min(p.x, q.x), std::min(p.z, q.z), std::max(p.x, q.x), std::max(p.z, q.z)) + at.y;
+        };
+        for (int k = 0; k < kAround; ++k) {
+            const float from = 2 * math::kPi * static_cast<float>(k) / kAround;
+            const float to = 2 * math::kPi * static_cast<float>(k + 1) / kAround;
+            groundCover[k] = std::max(groundCover[k], groundCoversBelow(camPos, from, to, glm::min(a, b), glm::max(a, b), ceiling,
+                                                                        cam.nearClipPlane, cam.farClipPlane * kSkyReach));
+        }
+    };
     g.batches.clear();
     g.instances.clear();
     g.opaqueDraws.clear();
@@ -613,6 +653,7 @@ void Renderer::renderCamera(Camera& cam, bool first) {
         std::memcpy(in.normal, glm::value_ptr(nm), sizeof in.normal);
         in.tint[0] = r->colour.r, in.tint[1] = r->colour.g, in.tint[2] = r->colour.b, in.tint[3] = r->colour.a;
         const bool opaque = r->colour.a >= 1.0f;
+        if (opaque && first && mesh->ground()) addGround(*mesh, model);
         if (opaque && !mesh->parts().empty()) {
             const auto index = static_cast<uint32_t>(g.instances.size());
             bool any = false;
@@ -711,7 +752,23 @@ void Renderer::renderCamera(Camera& cam, bool first) {
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);  // seen from inside
         glBindVertexArray(g.skyVao);
-        glDrawArrays(GL_TRIANGLES, 0, g.skyVertices);
+        // In each column the bands wholly below what the ground hides for certain are
+        // left out. A band's chords sag below its lower ring, so from there up the
+        // column is closed; and a column's pixels have directions between its sides.
+        // Runs that meet (a column drawn from its lowest band after another) are one.
+        GLint firsts[kAround];
+        GLsizei counts[kAround];
+        GLsizei runs = 0;
+        for (int k = 0; k < kAround; ++k) {
+            const float coverDeg = groundCover[k] * math::kRad2Deg - 0.25f;
+            int band = 0;
+            while (band + 1 < kSkyBands && kSkyRingsDeg[band + 1] <= coverDeg) ++band;
+            const GLint from = k * kSkyVerticesPerColumn + band * 6;
+            const GLsizei count = (kSkyBands - band) * 6;
+            if (runs > 0 && firsts[runs - 1] + counts[runs - 1] == from) counts[runs - 1] += count;
+            else firsts[runs] = from, counts[runs++] = count;
+        }
+        gl::multiDrawArrays(GL_TRIANGLES, firsts, counts, runs);
         ++stats_.drawCalls;
         if (rs.sun && frustum.sphereVisible(camPos + sunDir * radius, radius * kSunHalfSize * 1.5f)) {
             const Vec3 side = std::abs(sunDir.y) < 0.99f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
