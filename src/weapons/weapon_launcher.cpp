@@ -39,11 +39,14 @@ SceneObject& aircraftOf(SceneObject& o) {
 // Unit vector from `from` to `to`, zero when they (nearly) coincide.
 Vec3 dirTo(const Vec3& from, const Vec3& to) { return math::normalize(to - from); }
 
-// A rectangle of the picture's size centred on a screen point (GUI space, y down).
-GuiRect centred(const Texture& t, float sx, float sy) {
-    int hw = t.width() / 2, hh = t.height() / 2;
-    return {sx - static_cast<float>(hw), sy - static_cast<float>(hh), static_cast<float>(t.width()),
-            static_cast<float>(t.height())};
+// The lock frames, their label and the gun cross are drawn for a 720-line screen; on a taller
+// one (a phone's 1080 lines) they grow with it, as the rest of the flight screen does.
+float hudScale() { return std::max(1.0f, static_cast<float>(Screen::height()) / 720.0f); }
+
+// A rectangle of the picture's size times `scale`, centred on a screen point (GUI space, y down).
+GuiRect centred(const Texture& t, float sx, float sy, float scale) {
+    const float w = static_cast<float>(t.width()) * scale, h = static_cast<float>(t.height()) * scale;
+    return {sx - std::floor(w * 0.5f), sy - std::floor(h * 0.5f), w, h};
 }
 }  // namespace
 
@@ -413,12 +416,13 @@ void WeaponLauncher::DrawTargetLockon(Transform& aimtarget, bool locked) {
     if (math::dot(c, cam->transform().forward()) <= 0.5f) return;
     Vec3 s = p.worldToScreenPoint(*cam, tp);
     float H = static_cast<float>(Screen::height());
+    const float u = hudScale();
     if (locked) {
-        if (TargetLockedTexture) p.drawTexture(centred(*TargetLockedTexture, s.x, H - s.y), *TargetLockedTexture);
-        p.styledLabel({s.x + 40, H - s.y - 10, 200, 30}, lockText(math::distance(tp, transform().position())), 18,
-                      Color{1, 0.35f, 0.25f, 1});
+        if (TargetLockedTexture) p.drawTexture(centred(*TargetLockedTexture, s.x, H - s.y, u), *TargetLockedTexture);
+        p.styledLabel({s.x + 40 * u, H - s.y - 10 * u, 200 * u, 30 * u},
+                      lockText(math::distance(tp, transform().position())), 18 * u, Color{1, 0.35f, 0.25f, 1});
     } else if (TargetLockOnTexture) {
-        p.drawTexture(centred(*TargetLockOnTexture, s.x, H - s.y), *TargetLockOnTexture);
+        p.drawTexture(centred(*TargetLockOnTexture, s.x, H - s.y, u), *TargetLockOnTexture);
     }
 }
 
@@ -464,7 +468,7 @@ void WeaponLauncher::DrawCrosshair() {
     crosshairPos = crosshairPos + (s - crosshairPos) / 5.0f;
     if (CrosshairTexture) {
         float H = static_cast<float>(Screen::height());
-        p.drawTexture(centred(*CrosshairTexture, crosshairPos.x, H - crosshairPos.y), *CrosshairTexture);
+        p.drawTexture(centred(*CrosshairTexture, crosshairPos.x, H - crosshairPos.y, hudScale()), *CrosshairTexture);
         leadPoint_ = {crosshairPos.x, H - crosshairPos.y};
     }
 }

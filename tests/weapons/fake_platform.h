@@ -79,6 +79,7 @@ public:
         GuiRect rect;
         const Texture* texture = nullptr;
         std::string label;
+        float fontSize = 0;  // a styled label's text size; 0 for a plain label
     };
     struct PointSound {
         std::string clip;
@@ -198,6 +199,9 @@ public:
 
     void drawTexture(const GuiRect& r, const Texture& t) override { draws.push_back({r, &t, {}}); }
     void label(const GuiRect& r, const std::string& text) override { draws.push_back({r, nullptr, text}); }
+    void styledLabel(const GuiRect& r, const std::string& text, float fontSize, const Color&, bool) override {
+        draws.push_back({r, nullptr, text, fontSize});
+    }
     void fillRect(const GuiRect& r, const Color& c) override { fills.push_back({r, c}); }
     struct Fill {
         GuiRect rect;

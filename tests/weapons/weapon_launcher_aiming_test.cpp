@@ -245,6 +245,43 @@ TEST(WeaponLauncherLock, FramesAreCentredOnTheTargetAndTheLabelNamesItsDistance)
     for (auto& d : w.platform.draws) EXPECT_TRUE(d.texture != w.locked.get() && d.texture != w.lockOn.get());
 }
 
+// A phone's 1080 lines: the frames, the label and the cross grow by 1080 / 720, still centred on
+// their points; a screen of 720 lines or fewer keeps their own size (checked above).
+TEST(WeaponLauncherLock, OnATallScreenTheFramesLabelAndCrossGrowWithIt) {
+    LockWorld w;
+    struct ScreenSize {
+        ScreenSize() { Screen::setSize(2340, 1080); }
+        ~ScreenSize() { Screen::setSize(1280, 720); }
+    } phone;
+    SceneObject& e = w.enemy("Bandit", {10, 5, 120.9f});
+    w.frame();
+    ASSERT_EQ(w.rack.lockedTarget(), &e);
+    w.frame();
+    const Vec3 s = w.platform.worldToScreenPoint(*w.platform.mainCam, e.transform().position());
+    const float H = 1080, u = 1.5f;
+    int frames = 0, crosses = 0, labels = 0;
+    for (auto& d : w.platform.draws) {
+        if (d.texture == w.locked.get() || d.texture == w.lockOn.get()) {
+            ++frames;
+            EXPECT_FLOAT_EQ(d.rect.width, d.texture->width() * u);
+            EXPECT_FLOAT_EQ(d.rect.height, d.texture->height() * u);
+            EXPECT_NEAR(d.rect.x + d.rect.width / 2, s.x, 1.0f);  // whole-pixel corners
+            EXPECT_NEAR(d.rect.y + d.rect.height / 2, H - s.y, 1.0f);
+        } else if (d.texture == w.cross.get()) {
+            ++crosses;
+            EXPECT_FLOAT_EQ(d.rect.width, 20 * u);
+        } else if (!d.label.empty()) {
+            ++labels;
+            EXPECT_FLOAT_EQ(d.fontSize, 18 * u);
+            EXPECT_FLOAT_EQ(d.rect.x, s.x + 40 * u);  // beside the larger frame, not under it
+            EXPECT_FLOAT_EQ(d.rect.height, 30 * u);
+        }
+    }
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(crosses, 1);
+    EXPECT_EQ(labels, 1);
+}
+
 TEST(WeaponLauncherLock, TheAimPointIgnoresTheLaunchersOwnMissilesAndTheCrosshairEasesIn) {
     LockWorld w;
     w.rack.Seeker = false;
