@@ -116,6 +116,7 @@ void LevelSelection::btnSelectLevel(int levelNum) {
 }
 
 void LevelSelection::playbutton() {
+    leaving_ = true;
     if (SceneObject* p = startmission.get()) FrontendPlatform::get().stopAnimation(*p);
     for (const Ref<SceneObject>& b : missionButtons)
         if (SceneObject* o = b.get()) o->setActive(false);
@@ -131,6 +132,7 @@ Routine LevelSelection::LoadLoading() {
 }
 
 void LevelSelection::btn_back() {
+    leaving_ = true;
     frontend::showInterstitial();
     startDialog();
     startRoutine("Backtomenu", Backtomenu());
@@ -146,6 +148,16 @@ void LevelSelection::SelectLeve() { Preferences::Instance()->Level = 24; }
 void LevelSelection::startDialog() { FrontendPlatform::get().showBusyIndicator(); }
 
 void LevelSelection::update() {
+    // Esc steps back as the screen's own buttons do: it closes the mission panel (CLOSE), and
+    // with the panel closed it goes back to the menu (BACK). Once PLAY or BACK has been
+    // pressed, the screen is leaving and Esc does nothing.
+    if (!leaving_ && FrontendPlatform::get().keyDown(KeyCode::Escape)) {
+        SceneObject* panel = startmission.get();
+        if (panel && panel->activeSelf())
+            panel->setActive(false);
+        else
+            btn_back();
+    }
     const int n = mylevelselect;
     if (n < 1 || n > kLevels) return;
     const int first = (n - 1) / 8 * 8 + 1;

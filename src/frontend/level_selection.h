@@ -78,6 +78,8 @@ private:
 
     void begin();
     void applyLockRule();
+
+    bool leaving_ = false;  // PLAY or BACK was pressed: the screen is on its way out
     void unlock(int k);
     Button* button(int k) const;
     Image* lockImage(int k) const;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ public:
     void quit() override { ++quits; }
     void showBusyIndicator() override { ++busyIndicatorsShown; }
     void stopAnimation(SceneObject& o) override { stoppedAnimations.push_back(&o); }
+    std::vector<KeyCode> keysDown;  // the keys that went down this frame
+    bool keyDown(KeyCode k) override { return std::find(keysDown.begin(), keysDown.end(), k) != keysDown.end(); }
 
 private:
     struct ClickSource : Component {};  // the handle addClickSource gives

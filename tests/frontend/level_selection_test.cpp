@@ -259,6 +259,44 @@ TEST_F(LevelSelectionTest, BackLoadsTheMenuAfterOneSecondWithoutAnAdvertisingCon
     EXPECT_EQ(loaded(), "MainMenu");
 }
 
+// Esc on the map: first off the mission panel, then back to the menu; once PLAY (or BACK) has
+// been pressed it neither closes the panel under the loading row nor starts a second way out.
+TEST_F(LevelSelectionTest, EscClosesTheMissionPanelThenGoesBackAndDoesNothingOnceLeaving) {
+    LevelSelection& s = make();
+    world.step();
+    auto esc = [&] {
+        platform.keysDown = {KeyCode::Escape};
+        world.step();
+        platform.keysDown.clear();
+    };
+    s.btnSelectLevel(1);
+    world.step();
+    esc();
+    EXPECT_FALSE(s.startmission->activeSelf());
+    EXPECT_EQ(platform.busyIndicatorsShown, 0);
+    esc();
+    EXPECT_EQ(platform.busyIndicatorsShown, 1);
+    esc();  // already on its way to the menu
+    EXPECT_EQ(platform.busyIndicatorsShown, 1);
+    world.stepSeconds(1.1);
+    EXPECT_EQ(loaded(), "MainMenu");
+}
+
+TEST_F(LevelSelectionTest, EscAfterPlayLeavesThePanelAndTheLoadingAlone) {
+    LevelSelection& s = make();
+    world.step();
+    s.btnSelectLevel(1);
+    world.step();
+    s.playbutton();
+    platform.keysDown = {KeyCode::Escape};
+    world.step();
+    platform.keysDown.clear();
+    EXPECT_TRUE(s.startmission->activeSelf());
+    EXPECT_EQ(platform.busyIndicatorsShown, 1);
+    world.stepSeconds(2.1);
+    EXPECT_EQ(loaded(), "LoadingScene");
+}
+
 TEST_F(LevelSelectionTest, StartSetsTheClockAndShortcutSetsLevel24) {
     Time::setTimeScale(0);
     LevelSelection& s = make();
