@@ -54,6 +54,9 @@ public:
     bool frameSeen() override { return draw::seen(); }
 
     void setAudioPaused(bool on) override { Audio::setPaused(on); }
+    void playClipAtPoint(const std::shared_ptr<AudioClip>& clip, const Vec3& at, float volume) override {
+        Audio::PlayClipAtPoint(clip, at, volume);
+    }
 
     bool keyDown(KeyCode key) override { return Input::getKeyDown(key); }
     bool buttonDown(const std::string& name) override { return Input::getButtonDown(name); }

@@ -1,7 +1,7 @@
 #pragma once
 // The engine services the gameplay flow reaches: the player's store and its
 // progress record, text and image widgets, the main camera's projection, the
-// global audio pause, the keyboard, window focus and the application services.
+// global audio pause and one-off sounds, the keyboard, window focus and the application services.
 //
 // The folder's seam (platform/core/seam.h): tests install a small fake
 // (tests/gameplay/gameplay_world.h); gameplay_engine_adapter.cpp binds it to
@@ -14,10 +14,13 @@
 #include "platform/core/seam.h"
 #include "platform/input/input.h"
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 namespace kestrel {
+
+class AudioClip;
 
 class GameplayPlatform : public Seam<GameplayPlatform>, public CameraSeam {
 public:
@@ -50,6 +53,8 @@ public:
 
     // The engine's global audio pause (the game's, not the window's).
     virtual void setAudioPaused(bool) {}
+    // A one-off sound at a world point, at `volume` (0..1) of the clip's own.
+    virtual void playClipAtPoint(const std::shared_ptr<AudioClip>&, const Vec3& /*at*/, float /*volume*/) {}
 
     // True in the frame the key went down.
     virtual bool keyDown(KeyCode) { return false; }

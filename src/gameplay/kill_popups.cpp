@@ -39,7 +39,8 @@ void KillPopups::update() {
     // One cue per kill, heard where the pilot sits; two in one frame sound once.
     if (kills() == heard_) return;
     heard_ = kills();
-    if (KillSound && object().activeInHierarchy()) Audio::PlayClipAtPoint(KillSound, transform().position(), KillVolume);
+    if (KillSound && object().activeInHierarchy())
+        GameplayPlatform::get().playClipAtPoint(KillSound, transform().position(), KillVolume);
 }
 
 size_t KillPopups::showing() {

@@ -1,6 +1,5 @@
 #include "weapons/effects.h"
 
-#include "platform/render/mesh_renderer.h"
 
 namespace kestrel {
 
@@ -74,13 +73,15 @@ float FadeOut::strength(float age, float delay, float fadeTime) {
 void FadeOut::start() {
     since_ = Time::time();
     meshes_.clear();
-    for (MeshRenderer* r : object().getComponentsInChildren<MeshRenderer>()) meshes_.emplace_back(Ref<Component>(r), r->colour.a);
+    WeaponsPlatform& platform = WeaponsPlatform::get();
+    for (Component* r : platform.meshRenderers(object())) meshes_.emplace_back(Ref<Component>(r), platform.meshAlpha(*r));
 }
 
 void FadeOut::update() {
     const float k = strength(static_cast<float>(Time::time() - since_), Delay, FadeTime);
+    WeaponsPlatform& platform = WeaponsPlatform::get();
     for (auto& [r, alpha] : meshes_)
-        if (auto* m = static_cast<MeshRenderer*>(r.get())) m->colour.a = alpha * k;
+        if (Component* m = r.get()) platform.setMeshAlpha(*m, alpha * k);
 }
 
 void DeadTime::start() { Scene::current().destroy(&object(), LifeTime); }

@@ -78,6 +78,18 @@ public:
     void setEmissionRate(Component& p, float rate) override {
         if (auto* ps = detail::componentCast<ParticleSystem>(&p)) ps->rate = rate;
     }
+    std::vector<Component*> meshRenderers(SceneObject& o) override {
+        std::vector<Component*> out;
+        for (MeshRenderer* r : o.getComponentsInChildren<MeshRenderer>()) out.push_back(r);
+        return out;
+    }
+    float meshAlpha(Component& r) override {
+        auto* m = detail::componentCast<MeshRenderer>(&r);
+        return m ? m->colour.a : 0.0f;
+    }
+    void setMeshAlpha(Component& r, float a) override {
+        if (auto* m = detail::componentCast<MeshRenderer>(&r)) m->colour.a = a;
+    }
     Component* light(SceneObject& o) override { return o.getComponent<Light>(); }
     float lightIntensity(Component& l) override {
         auto* li = detail::componentCast<Light>(&l);

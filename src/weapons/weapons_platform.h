@@ -88,6 +88,11 @@ public:
     virtual void stopParticles(Component&) {}
     virtual void setEmissionRate(Component&, float) {}
 
+    // Mesh renderers on the object and its children (active ones), and their colour's alpha.
+    virtual std::vector<Component*> meshRenderers(SceneObject&) { return {}; }
+    virtual float meshAlpha(Component&) { return 0; }
+    virtual void setMeshAlpha(Component&, float) {}
+
     // Lights.
     virtual Component* light(SceneObject&) { return nullptr; }
     virtual float lightIntensity(Component&) { return 0; }

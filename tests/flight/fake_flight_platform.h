@@ -70,7 +70,8 @@ public:
         registerAllComponents();
         FlightPlatform::install(this);
     }
-    ~FakeFlightPlatform() override { FlightPlatform::install(nullptr); }
+    // Puts back what registration installed, for the tests after this one in the process.
+    ~FakeFlightPlatform() override { installFlightEngineAdapter(); }
 
     Component* weaponController(SceneObject& o) override { return o.getComponent<FakeWeapon>(); }
     int launcherCount(Component& w) override { return static_cast<FakeWeapon&>(w).launchers; }

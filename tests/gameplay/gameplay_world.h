@@ -67,7 +67,8 @@ public:
         for (const char* name : {"GamePlay", "MainMenu", "LoadingScene"})
             engine().scenes().add(name, [](Scene&) { return true; });
     }
-    ~GameplayWorld() { GameplayPlatform::install(nullptr); }
+    // Puts back what registration installed, for the tests after this one in the process.
+    ~GameplayWorld() { installGameplayEngineAdapter(); }
 
     template <class T>
     T& add(SceneObject& o) {

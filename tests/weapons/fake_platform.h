@@ -43,6 +43,9 @@ struct FakeParticles : Component {
     bool playing = true;
     float rate = 10;
 };
+struct FakeMesh : Component {
+    float alpha = 1;
+};
 struct FakeLight : Component {
     float intensity = 1;
 };
@@ -92,10 +95,11 @@ public:
         GameplayPlatform::install(&counters_);
         EconomyPlatform::install(&wallet_);
     }
+    // Puts back what registration installed, for the tests after this one in the process.
     ~FakePlatform() override {
-        install(nullptr);
-        GameplayPlatform::install(nullptr);
-        EconomyPlatform::install(nullptr);
+        installWeaponsEngineAdapter();
+        installGameplayEngineAdapter();
+        installEconomyEngineAdapter();
     }
 
     std::vector<PointSound> pointSounds;
@@ -170,6 +174,15 @@ public:
         if (auto* f = as<FakeParticles>(p)) f->rate = r;
     }
 
+    std::vector<Component*> meshRenderers(SceneObject& o) override {
+        std::vector<Component*> out;
+        for (FakeMesh* m : o.getComponentsInChildren<FakeMesh>()) out.push_back(m);
+        return out;
+    }
+    float meshAlpha(Component& m) override { return as<FakeMesh>(m) ? as<FakeMesh>(m)->alpha : 0; }
+    void setMeshAlpha(Component& m, float a) override {
+        if (auto* f = as<FakeMesh>(m)) f->alpha = a;
+    }
     Component* light(SceneObject& o) override { return o.getComponent<FakeLight>(); }
     float lightIntensity(Component& l) override { return as<FakeLight>(l) ? as<FakeLight>(l)->intensity : 0; }
     void setLightIntensity(Component& l, float v) override {

@@ -1,4 +1,3 @@
-#include "platform/render/mesh_renderer.h"
 #include "weapons/effects.h"
 #include "weapons_fixture.h"
 
@@ -334,9 +333,9 @@ TEST(Effects, FadeOutDimsEveryMeshFromItsOwnAlpha) {
     WeaponsWorld w;
     SceneObject& round = w.object("Round");
     SceneObject& tail = w.object("Tail", &round);
-    auto& head = round.addComponent<MeshRenderer>();
-    auto& streak = tail.addComponent<MeshRenderer>();
-    streak.colour.a = 0.5f;
+    auto& head = round.addComponent<FakeMesh>();
+    auto& streak = tail.addComponent<FakeMesh>();
+    streak.alpha = 0.5f;
     auto& fade = round.addComponent<FadeOut>();
     fade.Delay = 0.2f;
     fade.FadeTime = 0.4f;
@@ -349,8 +348,8 @@ TEST(Effects, FadeOutDimsEveryMeshFromItsOwnAlpha) {
     for (const Case& c : {Case{0.1, 1, 0.5f}, Case{0.4, 0.5f, 0.25f}, Case{0.7, 0, 0}}) {
         w.stepSeconds(c.at - now);
         now = c.at;
-        EXPECT_NEAR(head.colour.a, c.head, 0.03f) << c.at;
-        EXPECT_NEAR(streak.colour.a, c.tail, 0.03f) << c.at;
+        EXPECT_NEAR(head.alpha, c.head, 0.03f) << c.at;
+        EXPECT_NEAR(streak.alpha, c.tail, 0.03f) << c.at;
     }
     EXPECT_FLOAT_EQ(FadeOut::strength(0.3f, 0.2f, 0), 0);  // no fade time: gone at once after the delay
     EXPECT_FLOAT_EQ(FadeOut::strength(0.1f, 0.2f, 0), 1);

@@ -12,11 +12,13 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
 #include "support/test_world.h"
 #include "weapons/damage_manager.h"
+#include "weapons/effects.h"
 #include "weapons/projectiles.h"
 #include "weapons/weapon_controller.h"
 #include "weapons/weapon_launcher.h"
@@ -168,6 +170,24 @@ TEST(WeaponTemplates, TheJetsGunAndMissilesKillAnEnemyThroughThePhysics) {
     bool missileSound = false;
     for (const auto& p : Audio::plays()) missileSound |= p.clip == "missile_launch";
     EXPECT_TRUE(missileSound);
+}
+
+// On the engine, a fade dims the object's mesh renderers and its children's, each from
+// its own alpha; another component handed to the seam as a renderer is left alone.
+TEST(WeaponTemplates, AFadeDimsTheEnginesMeshRenderers) {
+    Range w;
+    SceneObject& flash = w.object("Flash");
+    auto& head = flash.addComponent<MeshRenderer>();
+    auto& tail = w.object("Tail", &flash).addComponent<MeshRenderer>();
+    tail.colour.a = 0.5f;
+    auto& fade = flash.addComponent<FadeOut>();
+    fade.FadeTime = 0.4f;
+    w.step();
+    w.stepSeconds(0.2);
+    EXPECT_NEAR(head.colour.a, 0.5f, 0.05f);
+    EXPECT_NEAR(tail.colour.a, 0.25f, 0.05f);
+    WeaponsPlatform::get().setMeshAlpha(fade, 0.1f);
+    EXPECT_EQ(WeaponsPlatform::get().meshAlpha(fade), 0.0f);
 }
 
 }  // namespace
