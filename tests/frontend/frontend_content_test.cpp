@@ -228,6 +228,19 @@ TEST_F(FrontendContentTest, TheMenusPanelsSwitchesAndCarouselAnswerTheirButtons)
     EXPECT_FALSE(run.find("Canvas/Missions1")->activeSelf());
 }
 
+TEST_F(FrontendContentTest, TheShopsPanelsAreOpaque) {
+    // The turntable's jet must not show through a shop panel's prices.
+    GameRun run(storePath);
+    run.open("MainMenu");
+    for (const char* panel : {"Shop/DiamondPanel", "Shop/BulletsPanel", "Shop/MissilesPanel", "Shop/CoinPanel"}) {
+        SceneObject* o = run.find(panel);
+        ASSERT_NE(o, nullptr) << panel;
+        const Image* plate = o->getComponent<Image>();
+        ASSERT_NE(plate, nullptr) << panel;
+        EXPECT_EQ(plate->color.a, 1.0f) << panel;
+    }
+}
+
 TEST_F(FrontendContentTest, ASwipeOnTheMenuTurnsTheJetAndTheTurntableTurnsOnItsOwnOtherwise) {
     GameRun run(storePath);
     run.open("MainMenu");
