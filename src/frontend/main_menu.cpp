@@ -137,6 +137,24 @@ void MainMenuUI::ExitPanelOn() {
 
 void MainMenuUI::ExitYes() { FrontendPlatform::get().quit(); }
 
+void MainMenuUI::update() {
+    // Esc asks "Leave Kestrel?" as EXIT does, and a second Esc answers No. Only over the menu's
+    // own buttons: the shop, jets, missions, settings (and the keys and layout screens opened
+    // from them, which take Esc as a key to bind) and the notices keep their own ways back.
+    if (!FrontendPlatform::get().keyDown(KeyCode::Escape)) return;
+    auto shown = [](const Ref<SceneObject>& o) { return o.get() && o->activeSelf(); };
+    if (shown(ExitPanel)) {
+        ExitNo();
+        return;
+    }
+    if (!shown(MainMenuPanel)) return;
+    for (const Ref<SceneObject>* p : {&settingPanel, &BulletsPanel, &DiamondPanel, &CoinPanel, &MissilesPanel,
+                                      &JetSelection, &Missions1, &Missions2, &Missions3, &AdsNotAvailable,
+                                      &InternetNotAvailabe, &RewardPaid})
+        if (shown(*p)) return;
+    ExitPanelOn();
+}
+
 void MainMenuUI::ExitNo() {
     Time::setTimeScale(1);
     setActive(ExitPanel, false);

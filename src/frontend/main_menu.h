@@ -46,6 +46,7 @@ public:
     static constexpr Color kWhite{1, 1, 1, 1};
 
     void start() override;
+    void update() override;
 
     void btn_Play();
     void btn_More_Fun();

@@ -352,6 +352,39 @@ TEST_F(MainMenuTest, ExitYesQuitsTheApplication) {
     EXPECT_EQ(platform.quits, 1);
 }
 
+// Esc over the menu's own buttons asks to leave, and a second Esc answers No.
+TEST_F(MainMenuTest, EscOpensTheExitQuestionAndASecondEscAnswersNo) {
+    MainMenuUI* m = build();
+    platform.keysDown = {KeyCode::Escape};
+    world.step();
+    EXPECT_TRUE(m->ExitPanel->activeSelf());
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    world.step();
+    EXPECT_FALSE(m->ExitPanel->activeSelf());
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_EQ(platform.quits, 0);
+}
+
+// Over anything else the menu shows, Esc leaves the way back to that panel's own buttons: the
+// keys screen opened from the settings takes Esc as a key to bind.
+class EscOverAPanelTest : public MainMenuTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EscOverAPanelTest, OpensNoExitQuestion) {
+    MainMenuUI* m = build();
+    const std::string which = GetParam();
+    if (which == "Settings") m->SettingOn();
+    if (which == "Shop") m->Bullets_Pane();
+    if (which == "Jets") m->JetSelec();
+    if (which == "Missions") m->Missions1->setActive(true);
+    if (which == "Notice") m->AdsNotAvailable->setActive(true);
+    platform.keysDown = {KeyCode::Escape};
+    world.step();
+    EXPECT_FALSE(m->ExitPanel->activeSelf());
+}
+
+INSTANTIATE_TEST_SUITE_P(MainMenu, EscOverAPanelTest,
+                         ::testing::Values("Settings", "Shop", "Jets", "Missions", "Notice"));
+
 TEST_F(MainMenuTest, MissionsSelectShowsOnePanel) {
     SceneObject& o = world.object("Missions");
     MissionsSelect& s = o.addComponent<MissionsSelect>();
