@@ -1,10 +1,12 @@
 #include "platform/gui/draw_list.h"
 
 #include "platform/render/renderer.h"
+#include "platform/render/texture.h"
 
 #include <imgui/imgui.h>
 #include <imgui/imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -50,6 +52,48 @@ void fan(const Vec2* pts, const Vec2* uvs, int n, void* texture, Color c, Layer 
         dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));
     }
     dl->PopTextureID();
+}
+
+void picture(const Vec2* pts, const Vec2* uvs, const Texture& texture, Color c, Layer layer) {
+    void* id = texture.imguiId();  // uploads, and finds the visible areas, on first use
+    if (!id || !active()) return;
+    const std::vector<Texture::Area>& areas = texture.visibleAreas();
+    const Vec2 e1 = uvs[1] - uvs[0], e3 = uvs[3] - uvs[0];
+    auto near = [](float a, float b) { return std::abs(a - b) <= 1e-4f * (1 + std::abs(a) + std::abs(b)); };
+    const bool parallelogram = near(pts[0].x + pts[2].x, pts[1].x + pts[3].x) &&
+                               near(pts[0].y + pts[2].y, pts[1].y + pts[3].y) && near(uvs[0].x + uvs[2].x, uvs[1].x + uvs[3].x) &&
+                               near(uvs[0].y + uvs[2].y, uvs[1].y + uvs[3].y);
+    // u along one side and v along the other, within the picture.
+    const bool uAcross = e1.y == 0 && e3.x == 0 && e1.x != 0 && e3.y != 0;
+    const bool uDown = e1.x == 0 && e3.y == 0 && e1.y != 0 && e3.x != 0;
+    bool inside = true;
+    for (int i = 0; i < 4; ++i) inside = inside && uvs[i].x >= 0 && uvs[i].x <= 1 && uvs[i].y >= 0 && uvs[i].y <= 1;
+    if (areas.empty() || !parallelogram || !(uAcross || uDown) || !inside) {
+        fan(pts, uvs, 4, id, c, layer);
+        return;
+    }
+    // (s, t) over the quad: s from corner 0 toward 1, t from 0 toward 3; both map to the
+    // picture and the screen by the same affine steps, so the pieces meet where they touch.
+    const Vec2 p1 = pts[1] - pts[0], p3 = pts[3] - pts[0];
+    auto span = [](float a0, float a1, float origin, float step) {
+        float s0 = (a0 - origin) / step, s1 = (a1 - origin) / step;
+        if (s0 > s1) std::swap(s0, s1);
+        return std::pair<float, float>(std::max(s0, 0.0f), std::min(s1, 1.0f));
+    };
+    for (const Texture::Area& a : areas) {
+        const auto [sU0, sU1] = span(a.u0, a.u1, uvs[0].x, uAcross ? e1.x : e3.x);
+        const auto [sV0, sV1] = span(a.v0, a.v1, uvs[0].y, uAcross ? e3.y : e1.y);
+        if (sU1 <= sU0 || sV1 <= sV0) continue;
+        const float s0 = uAcross ? sU0 : sV0, s1 = uAcross ? sU1 : sV1;
+        const float t0 = uAcross ? sV0 : sU0, t1 = uAcross ? sV1 : sU1;
+        Vec2 q[4], w[4];
+        const float ss[4] = {s0, s1, s1, s0}, ts[4] = {t0, t0, t1, t1};
+        for (int i = 0; i < 4; ++i) {
+            q[i] = pts[0] + p1 * ss[i] + p3 * ts[i];
+            w[i] = uvs[0] + e1 * ss[i] + e3 * ts[i];
+        }
+        fan(q, w, 4, id, c, layer);
+    }
 }
 
 namespace {

@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace kestrel {
+class Texture;
+}
+
 namespace kestrel::draw {
 
 enum class Layer { Background, Foreground };
@@ -22,6 +26,10 @@ bool active();
 bool seen();
 // A triangle fan around pts[0]. `texture` null: a flat colour.
 void fan(const Vec2* pts, const Vec2* uvs, int n, void* texture, Color c, Layer layer);
+// A picture on a quad (pts and uvs corner by corner round it). On a parallelogram with
+// a rectangle of the picture only its visible areas are drawn (Texture::visibleAreas): the
+// same pixels, without the transparent ones. Anything else is drawn as fan() draws it.
+void picture(const Vec2* pts, const Vec2* uvs, const Texture& texture, Color c, Layer layer);
 // Text placed in the rectangle (topLeft, size) by `anchor`, broken at spaces to
 // the rectangle's width when `wrap`; `xform` (2D affine, pixels) is applied to the
 // glyphs afterwards when given.

@@ -68,7 +68,7 @@ void drawTextureCommand(const GuiCommand& c) {
             float t0 = 1 - pv[0], t1 = 1 - pv[1];  // fraction from the top of the rect
             Vec2 pts[4] = {at(pu[0], t0), at(pu[1], t0), at(pu[1], t1), at(pu[0], t1)};
             Vec2 uvs[4] = {{pu[2], 1 - pv[2]}, {pu[3], 1 - pv[2]}, {pu[3], 1 - pv[3]}, {pu[2], 1 - pv[3]}};
-            draw::fan(pts, uvs, 4, id, c.color, draw::Layer::Background);
+            draw::picture(pts, uvs, *c.texture, c.color, draw::Layer::Background);
         }
 }
 }  // namespace

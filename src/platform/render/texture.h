@@ -32,6 +32,18 @@ public:
     // For Dear ImGui draw lists (ImTextureID is void*).
     void* imguiId() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(gpuHandle())); }
 
+    // The parts of the picture that can show, as rectangles in texture coordinates (u
+    // across, v down the rows, 0..1): outside them every texel a linear filter reads is
+    // transparent, so a quad of the picture drawn blended need only cover these. A HUD's
+    // rings, brackets and round buttons are mostly such empty texels, and a software
+    // rasteriser shades and blends each pixel of a quad all the same. Worked out once, from
+    // the pixels in memory (at the latest when the picture goes to the GPU); empty when
+    // nothing is left out, or when the pixels were released before anyone asked.
+    struct Area {
+        float u0, v0, u1, v1;
+    };
+    const std::vector<Area>& visibleAreas() const;
+
     // The renderer calls this when the GL context is made or lost.
     static void setGlAvailable(bool available);
     static bool glAvailable();
@@ -51,11 +63,14 @@ public:
 
 private:
     void remake() const;
+    void findVisibleAreas() const;
 
     int width_, height_;
     mutable std::vector<uint8_t> rgba_;
     Source source_;
     bool smooth_;
+    mutable std::vector<Area> areas_;
+    mutable bool areasFound_ = false;
     mutable unsigned handle_ = 0;
     mutable uint64_t contextGeneration_ = 0;
 };

@@ -292,6 +292,14 @@ void Image::draw() const {
     if (sprite && sprite->texture()) {
         tex = sprite->texture()->imguiId();
         if (!tex) return;  // no GL: the picture cannot be shown
+        if (poly.points.size() == 4 && poly.uvs.size() == 4) {
+            // A whole quad: only the parts of the picture that can show.
+            const float h = float(Screen::height());
+            Vec2 pts[4];
+            for (int i = 0; i < 4; ++i) pts[i] = {poly.points[i].x, h - poly.points[i].y};
+            draw::picture(pts, poly.uvs.data(), *sprite->texture(), c, draw::Layer::Background);
+            return;
+        }
     }
     drawFanBottomUp(poly.points, poly.uvs, tex, c);
 }

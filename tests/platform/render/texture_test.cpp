@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace kestrel;
 
 namespace {
@@ -86,4 +89,67 @@ TEST(TextureSource, ADeferredPictureHasItsSizeAtOnceAndIsPaintedOnlyWhenItsPixel
     auto wrong = Texture::deferred(4, 4, true, [] { return painted(); });
     EXPECT_EQ(wrong->pixel(1, 1), 0u);
     EXPECT_TRUE(test::TestWorld::loggedError("4x4 picture was remade at 3x2"));
+}
+
+namespace {
+
+// A transparent picture with the given texels opaque.
+std::shared_ptr<Texture> withOpaque(int w, int h, const std::vector<std::pair<int, int>>& texels) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 0);
+    for (auto [x, y] : texels) px[(static_cast<size_t>(y) * w + x) * 4 + 3] = 200;
+    return std::make_shared<Texture>(w, h, std::move(px));
+}
+
+bool inAnArea(const Texture& t, float u, float v) {
+    for (const Texture::Area& a : t.visibleAreas())
+        if (u >= a.u0 && u <= a.u1 && v >= a.v0 && v <= a.v1) return true;
+    return false;
+}
+
+}  // namespace
+
+// Every place where linear filtering reads a texel that is not transparent must lie in an
+// area (else a quad cut to the areas would lose pixels of the picture), and a picture that
+// is mostly transparent must leave a good share out.
+TEST(TextureVisibleAreas, CoverEveryPlaceAFilterReadsAVisibleTexel) {
+    std::vector<std::pair<int, int>> ring;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float r = std::hypot(x + 0.5f - 32, y + 0.5f - 32);
+            if (r > 24 && r < 27) ring.push_back({x, y});
+        }
+    const struct {
+        const char* what;
+        int w, h;
+        std::vector<std::pair<int, int>> opaque;
+        float leftOutAtLeast;  // share of the picture outside every area
+    } cases[] = {
+        {"one texel inside", 32, 32, {{20, 5}}, 0.8f},
+        {"one texel on a cell's edge", 32, 32, {{15, 16}}, 0.6f},
+        {"corners", 40, 24, {{0, 0}, {39, 23}}, 0.6f},
+        {"a ring", 64, 64, ring, 0.2f},
+    };
+    for (const auto& c : cases) {
+        auto t = withOpaque(c.w, c.h, c.opaque);
+        ASSERT_FALSE(t->visibleAreas().empty()) << c.what;
+        int outside = 0, samples = 0;
+        for (int j = 0; j < c.h * 4; ++j)
+            for (int i = 0; i < c.w * 4; ++i) {
+                const float px = (i + 0.5f) / 4, py = (j + 0.5f) / 4;  // in texels
+                // The (up to) four texels a linear filter reads there, clamped at the edges.
+                const int x0 = std::clamp(int(std::floor(px - 0.5f)), 0, c.w - 1), x1 = std::min(x0 + 1, c.w - 1);
+                const int y0 = std::clamp(int(std::floor(py - 0.5f)), 0, c.h - 1), y1 = std::min(y0 + 1, c.h - 1);
+                bool reads = false;
+                for (int y : {y0, y1})
+                    for (int x : {x0, x1}) reads = reads || (t->pixel(x, y) & 0xff) != 0;
+                const bool in = inAnArea(*t, px / c.w, py / c.h);
+                if (reads) ASSERT_TRUE(in) << c.what << " at texel " << px << ", " << py;
+                outside += !in;
+                ++samples;
+            }
+        EXPECT_GE(outside, c.leftOutAtLeast * samples) << c.what;
+    }
+    // Nothing to leave out: no areas, the quad is drawn whole.
+    std::vector<uint8_t> solid(16 * 16 * 4, 255);
+    EXPECT_TRUE(Texture(16, 16, solid).visibleAreas().empty());
 }
