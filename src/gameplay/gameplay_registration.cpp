@@ -21,8 +21,16 @@ namespace kestrel {
 std::string gameStatusFields() {
     GameplayPlatform& progress = GameplayPlatform::get();
     EconomyPlatform& wallet = EconomyPlatform::get();
-    return fmt::format(R"("coins":{},"diamonds":{},"bullets":{},"level":{},"levelUnlock":{})", economy::coins(),
-                       wallet.getInt("diamond"), wallet.getInt("Bullets"), progress.level(), progress.levelUnlock());
+    // The player's jet (tagged "Player") in world axes, or null.
+    std::string jet = "null";
+    Engine* e = Engine::currentOrNull();
+    if (const SceneObject* p = e ? e->scene().findWithTag("Player") : nullptr) {
+        const Transform& t = p->transform();
+        const auto v = [](Vec3 a) { return fmt::format("[{:.4f},{:.4f},{:.4f}]", a.x, a.y, a.z); };
+        jet = fmt::format(R"({{"position":{},"forward":{},"right":{}}})", v(t.position()), v(t.forward()), v(t.right()));
+    }
+    return fmt::format(R"("coins":{},"diamonds":{},"bullets":{},"level":{},"levelUnlock":{},"jet":{})", economy::coins(),
+                       wallet.getInt("diamond"), wallet.getInt("Bullets"), progress.level(), progress.levelUnlock(), jet);
 }
 
 namespace {

@@ -99,7 +99,8 @@ TEST(GameplayPlatform, WaypointMarkerFollowsATargetSeenThroughTheCamera) {
 }
 
 // The browser's status line (kestrel.status(), which the browser test reads) takes the
-// game's part from the game: the stored wallet and progress, the defaults of a fresh store.
+// game's part from the game: the stored wallet and progress (the defaults of a fresh
+// store) and the player's jet.
 TEST(GameplayPlatform, TheGameGivesTheBrowsersStatusLineItsWalletAndProgress) {
     SeamWorld w;
     ASSERT_TRUE(platform::statusFields());
@@ -108,13 +109,17 @@ TEST(GameplayPlatform, TheGameGivesTheBrowsersStatusLineItsWalletAndProgress) {
         line.append(platform::statusFields()()).push_back('}');
         return Json::parse(line);
     };
-    EXPECT_EQ(status(), Json::parse(R"({"coins":0,"diamonds":0,"bullets":0,"level":1,"levelUnlock":1})"));
+    EXPECT_EQ(status(), Json::parse(R"({"coins":0,"diamonds":0,"bullets":0,"level":1,"levelUnlock":1,"jet":null})"));
     economy::setCoins(1234);
     w.store.setInt("diamond", 5);
     w.store.setInt("Bullets", 300);
     w.store.setInt("level", 7);
     w.store.setInt("levelUnlock", 9);
-    EXPECT_EQ(status(), Json::parse(R"({"coins":1234,"diamonds":5,"bullets":300,"level":7,"levelUnlock":9})"));
+    SceneObject& jet = w.object("Jet");
+    jet.setTag("Player");
+    jet.transform().setPosition({1, 2, 3});
+    EXPECT_EQ(status(), Json::parse(R"({"coins":1234,"diamonds":5,"bullets":300,"level":7,"levelUnlock":9,)"
+                                    R"("jet":{"position":[1,2,3],"forward":[0,0,1],"right":[1,0,0]}})"));
 }
 
 }  // namespace

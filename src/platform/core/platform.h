@@ -70,7 +70,7 @@ void storeCommitted();
 // The game's part of the status line the browser's page reads for its automation
 // (kestrel.status()): JSON members without the braces, `"coins":12,"level":3`. The
 // game fills it in at registration; empty, the line has the engine's part only (the
-// scene, the clock, the player's jet).
+// scene and the clock).
 inline std::function<std::string()>& statusFields() {
     static std::function<std::string()> fields;
     return fields;

@@ -6,8 +6,6 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/core/scene.h"
-#include "platform/core/scene_object.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
 
@@ -78,10 +76,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kestrel_web_tilt(float x, float y, float z)
 }
 
 // For the page's automation (the browser test, a phone's remote debugger): where the
-// game is, as one line of JSON: {"scene", "time" (unscaled s), "frames", the game's own
-// members (platform::statusFields(): the stored coins, diamonds, bullets, level and
-// unlocked level), and "jet": the player's jet (the object tagged "Player") as
-// {"position", "forward", "right"} in world axes, or null}.
+// game is, as one line of JSON: {"scene", "time" (unscaled s), "frames", and the game's
+// own members (platform::statusFields(): the stored coins, diamonds, bullets, level and
+// unlocked level, and the player's jet)}.
 // Read by kestrel.status() on the page; the game never calls it.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* kestrel_web_status() {
     static std::string text;
@@ -89,14 +86,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kestrel_web_status() {
     const std::string scene = e ? e->scenes().activeScene() : std::string();
     const auto& fields = kestrel::platform::statusFields();
     const std::string game = fields ? fields() : std::string();
-    std::string jet = "null";
-    if (const kestrel::SceneObject* p = e ? e->scene().findWithTag("Player") : nullptr) {
-        const kestrel::Transform& t = p->transform();
-        const auto v = [](kestrel::Vec3 a) { return fmt::format("[{:.4f},{:.4f},{:.4f}]", a.x, a.y, a.z); };
-        jet = fmt::format(R"({{"position":{},"forward":{},"right":{}}})", v(t.position()), v(t.forward()),
-                          v(t.right()));
-    }
-    text = fmt::format(R"({{"scene":"{}","time":{:.3f},"frames":{},{}{}"jet":{}}})", scene,
-                       kestrel::Time::unscaledTime(), kestrel::Time::frameCount(), game, game.empty() ? "" : ",", jet);
+    text = fmt::format(R"({{"scene":"{}","time":{:.3f},"frames":{}{}{}}})", scene, kestrel::Time::unscaledTime(),
+                       kestrel::Time::frameCount(), game.empty() ? "" : ",", game);
     return text.c_str();
 }
