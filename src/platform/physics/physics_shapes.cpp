@@ -193,8 +193,9 @@ void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses) {
         if (!poses) break;
         // Edits since the last build: a collider moved within its body, rescaled,
         // resized or turned trigger; the body's mass or kinematic flag changed.
-        for (auto& bp : im.bodies) {
-            BodyRec& b = *bp;
+        for (size_t i = 0; i < im.bodies.size(); ++i) {
+            fetchAhead(im.bodies, i);
+            BodyRec& b = *im.bodies[i];
             Rigidbody& rb = *b.rb;
             if (b.builtKinematic != rb.isKinematic || b.builtMass != std::max(rb.mass, Rigidbody::kMinMass) ||
                 b.builtProjectile != (rb.isProjectile && !rb.isKinematic))
@@ -213,8 +214,9 @@ void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses) {
                 }
             }
         }
-        for (auto& rp : im.colliders) {
-            ColRec& r = *rp;
+        for (size_t i = 0; i < im.colliders.size(); ++i) {
+            fetchAhead(im.colliders, i);
+            ColRec& r = *im.colliders[i];
             if (r.solid || r.rebuild) continue;
             if (keyChanged(&r)) {
                 if (r.wasTrigger != r.c->isTrigger) {
@@ -230,8 +232,9 @@ void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses) {
     }
     for (auto& bp : im.bodies)
         if (bp->shapeDirty) rebuildBody(self, im, *bp);
-    for (auto& rp : im.colliders) {
-        ColRec& r = *rp;
+    for (size_t i = 0; i < im.colliders.size(); ++i) {
+        fetchAhead(im.colliders, i);
+        ColRec& r = *im.colliders[i];
         if (r.solid) continue;
         if (r.rebuild) {
             rebuildOwn(im, r);
@@ -251,8 +254,9 @@ void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses) {
     if (!poses) return;
     // Kinematic bodies follow their transforms; Bullet derives their velocity
     // from the move (interpolation pose → new pose), which pushes what they hit.
-    for (auto& bp : im.bodies) {
-        BodyRec& b = *bp;
+    for (size_t i = 0; i < im.bodies.size(); ++i) {
+        if (i + 8 < im.bodies.size()) __builtin_prefetch(im.bodies[i + 8].get());
+        BodyRec& b = *im.bodies[i];
         if (!b.builtKinematic || !b.inWorld) continue;
         const Transform& t = b.rb->object().transform();
         b.body->setWorldTransform(pose(t.position(), t.rotation()));
@@ -353,6 +357,8 @@ static void rebuildBody(PhysicsWorld& /*self*/, PhysicsWorld::Impl& im, BodyRec&
         if (!used.empty()) {  // a projectile with no solid shape meets nothing and is found by nothing
             b.leaf = im.projectiles.insert(btDbvtVolume::FromMM(b.boxLo, b.boxHi), b.probe.get());
             b.inWorld = true;
+            b.ownCollider = colliderOf(&b.side, 0);
+            b.ownId = PhysicsWorld::Impl::idOf(b.ownCollider);
         }
         for (ColRec* r : b.triggers) r->rebuild = true;
         return;

@@ -8,8 +8,9 @@ void PhysicsWorld::fixedStep(float h) {
 
     // State in.
     const btVector3 g = bt(gravity_);
-    for (auto& bp : im.bodies) {
-        BodyRec& b = *bp;
+    for (size_t i = 0; i < im.bodies.size(); ++i) {
+        fetchAhead(im.bodies, i);
+        BodyRec& b = *im.bodies[i];
         Rigidbody& rb = *b.rb;
         btRigidBody& body = *b.body;
         b.preVelocity = rb.velocity_;
@@ -52,8 +53,9 @@ void PhysicsWorld::fixedStep(float h) {
     // the other bodies' poses at the start of the step (a jet moves a fraction of a
     // round's path in a step); the triggers they are in, where they end.
     std::vector<const btCollisionObject*> triggerCandidates;
-    for (auto& bp : im.bodies) {
-        BodyRec& b = *bp;
+    for (size_t i = 0; i < im.bodies.size(); ++i) {
+        fetchAhead(im.bodies, i);
+        BodyRec& b = *im.bodies[i];
         if (!b.builtProjectile) continue;
         Rigidbody& rb = *b.rb;
         Transform& tr = rb.object().transform();
@@ -74,9 +76,9 @@ void PhysicsWorld::fixedStep(float h) {
         Vec3 p1 = p0 + v * h;
         Quat q = tr.rotation();
         if (w != Vec3(0)) q = math::normalize(q + Quat(0, w.x, w.y, w.z) * q * (0.5f * h));
-        Collider* mine = b.leaf ? colliderOf(&b.side, 0) : nullptr;
+        Collider* mine = b.leaf ? b.ownCollider : nullptr;
         if (mine) {
-            const uint64_t me = Impl::idOf(mine);
+            const uint64_t me = b.ownId;
             auto pairWith = [&](uint64_t id) { return me < id ? Impl::PairKey{me, id} : Impl::PairKey{id, me}; };
             std::vector<uint64_t> touched;
             triggerCandidates.clear();
@@ -163,8 +165,9 @@ void PhysicsWorld::fixedStep(float h) {
     im.world.stepSimulation(h, 0, h);
 
     // State out.
-    for (auto& bp : im.bodies) {
-        BodyRec& b = *bp;
+    for (size_t i = 0; i < im.bodies.size(); ++i) {
+        fetchAhead(im.bodies, i);
+        BodyRec& b = *im.bodies[i];
         Rigidbody& rb = *b.rb;
         if (b.builtProjectile) continue;
         if (b.builtKinematic) {

@@ -148,6 +148,11 @@ struct BodyRec {
     bool builtProjectile = false;
     std::unique_ptr<btCollisionObject> probe;
     btDbvtNode* leaf = nullptr;
+    // Its collider (its first solid) and that collider's id, while it has a leaf: every step
+    // asks for them, and the solids' list, the collider's record and the collider each lie
+    // apart in memory.
+    Collider* ownCollider = nullptr;
+    uint64_t ownId = 0;
     float sweepRadius = 0.0f;
     Vec3 invInertia{0, 0, 0};  // a projectile's, in its own frame, for torques
     btVector3 boxLo{0, 0, 0}, boxHi{0, 0, 0};  // its box in the projectile tree
@@ -180,6 +185,33 @@ inline Collider* colliderOf(const Side* s, int childIndex) {
 inline Vec3 preVelocityOf(const Side* s) {
     if (s->body) return s->body->preVelocity;
     return s->col && s->col->owner ? s->col->owner->preVelocity : Vec3(0);
+}
+
+// A battle's thousands of records, bodies, components and objects lie apart in memory, and
+// a pass over them waits on each in turn. These ask for the ones a few places ahead so that
+// their fetches overlap: the record first, then what it points to, then what that points to.
+inline void fetchAhead(const std::vector<std::unique_ptr<BodyRec>>& v, size_t i) {
+    const size_t n = v.size();
+    if (i + 8 < n) __builtin_prefetch(v[i + 8].get());
+    if (i + 4 < n) {
+        const BodyRec& b = *v[i + 4];
+        __builtin_prefetch(b.rb);
+        __builtin_prefetch(b.body.get());
+        __builtin_prefetch(b.solids.data());
+    }
+    if (i + 2 < n) {
+        const BodyRec& b = *v[i + 2];
+        const char* t = reinterpret_cast<const char*>(&b.rb->object().transform());
+        __builtin_prefetch(t);
+        __builtin_prefetch(t + 64);
+        if (!b.solids.empty()) __builtin_prefetch(b.solids.front());
+    }
+}
+
+inline void fetchAhead(const std::vector<std::unique_ptr<ColRec>>& v, size_t i) {
+    const size_t n = v.size();
+    if (i + 8 < n) __builtin_prefetch(v[i + 8].get());
+    if (i + 4 < n) __builtin_prefetch(v[i + 4]->c);
 }
 
 }  // namespace physics_internal
