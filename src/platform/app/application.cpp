@@ -3,6 +3,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/platform.h"
+#include "platform/core/screen.h"
 #include "platform/core/time.h"
 #include "platform/app/start_clock.h"
 #include "platform/render/renderer.h"
@@ -34,8 +35,16 @@ Application::Application(const AppOptions& options) : options_(options) {
     w.vsync = options_.maxFps != 0;
     // Headless, only a screenshot is ever drawn.
     w.gl = !options_.headless || !options_.screenshotPath.empty();
-    window_ = std::make_unique<Window>(w);
-    if (!window_->open()) window_.reset();
+    // Headless with nothing to draw there is no window at all, not even an offscreen one:
+    // it would have nothing to show or report, and SDL would be loaded for it.
+    if (!options_.headless || w.gl) {
+        window_ = std::make_unique<Window>(w);
+        if (!window_->open()) window_.reset();
+    } else {
+        // The size still holds for layouts, as a window would set it.
+        Screen::setSize(std::max(1, w.width), std::max(1, w.height));
+        Log::info(fmt::format("No window: {}x{} headless, no GL", Screen::width(), Screen::height()));
+    }
     renderer_ = std::make_unique<Renderer>(window_.get());
     // Headless, a frame is drawn only for a screenshot.
     if (options_.headless) renderer_->setDrawUnseenFrames(false);

@@ -776,8 +776,10 @@ void Input::reset() {
 }
 
 InputSystem::InputSystem(bool pollEvents, bool devices)
-    : poll_(pollEvents), subsystems_(devices ? SDL_INIT_EVENTS | SDL_INIT_SENSOR | SDL_INIT_GAMECONTROLLER : SDL_INIT_EVENTS) {
+    : poll_(pollEvents && devices), subsystems_(SDL_INIT_EVENTS | SDL_INIT_SENSOR | SDL_INIT_GAMECONTROLLER) {
     State& s = st();
+    // A run with no window and no devices has nothing for SDL to report: SDL stays unloaded.
+    if (!devices) return;
     if (SDL_InitSubSystem(subsystems_) == 0) {
         sdlSubsystems_ = true;
         for (int i = 0; i < SDL_NumSensors(); ++i) {

@@ -207,10 +207,10 @@ public:
 // The input part of the frame. Add it before the UI system and after the window
 // (whose event listener should call Input::handleEvent). With pollEvents set it
 // takes SDL's event queue itself at the start of the frame: for runs with no
-// window, and tests that push events. With `devices` off (a headless run, which has
-// nobody at a controller or tilting it) game controllers and motion sensors are
-// left alone: SDL would otherwise look for newly plugged controllers at every
-// event poll, a system call a frame.
+// window, and tests that push events. With `devices` off (a headless run: no window,
+// nobody at a controller or tilting it) SDL is not started at all: it would have no
+// event to give, and it would look for newly plugged controllers at every poll (a
+// system call a frame) and load its libraries at start (see sdl_on_demand.cpp).
 class InputSystem : public Subsystem {
 public:
     explicit InputSystem(bool pollEvents = false, bool devices = true);

@@ -114,6 +114,8 @@ TEST_F(ApplicationTest, WorkAfterTheFirstFrameRunsOnceAndCanEndTheRun) {
     EXPECT_EQ(app.run(), 1);
 }
 
+// Headless, a window (offscreen, with GL) is opened only for a screenshot; without one
+// there is no window at all, and SDL is never started for it.
 TEST_F(ApplicationTest, AHeadlessRunOpensGlOnlyForAScreenshot) {
     for (bool shot : {false, true}) {
         AppOptions o = headless();
@@ -121,10 +123,11 @@ TEST_F(ApplicationTest, AHeadlessRunOpensGlOnlyForAScreenshot) {
         if (shot) o.screenshotPath = (std::filesystem::temp_directory_path() / "kestrel_app_gl.png").string();
         Application app(o);
         addSkyScene(app);
-        ASSERT_NE(app.window(), nullptr);
-        EXPECT_TRUE(app.window()->open());
-        if (!shot) {
-            EXPECT_FALSE(app.window()->hasGl());
+        if (shot) {
+            ASSERT_NE(app.window(), nullptr);
+            EXPECT_TRUE(app.window()->open());
+        } else {
+            EXPECT_EQ(app.window(), nullptr);
             EXPECT_FALSE(app.renderer().hasGl());
         }
         EXPECT_EQ(Screen::width(), 200);  // the size still holds for layouts
