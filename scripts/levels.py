@@ -167,14 +167,17 @@ def stage_panels(texts):
                                                      "pivot": [0.5, 0.5]}},
                 {"type": "Text", "fields": {"text": text, "fontSize": 24, "alignment": "MiddleCenter",
                                             "color": "#e8f4ffff"}},
-                {"type": "Animator", "enabled": False, "fields": {"keys": [
+                # Shown again after a pause (the flight screen hidden under the pause
+                # panel), a tip that has had its turn neither pops in nor clicks again.
+                {"type": "Animator", "enabled": False, "fields": {"replayWhenShown": False, "keys": [
                     {"time": 0, "scale": [0.2, 0.2, 1]},
                     {"time": 0.2, "scale": [1.1, 1.1, 1]},
                     {"time": 0.3, "scale": [1, 1, 1]},
                     {"time": 1.6, "scale": [1, 1, 1]},
                     {"time": 1.8, "scale": [0, 0, 1]}]}},
                 {"type": "AudioSource", "enabled": False,
-                 "fields": {"clip": "button_click", "playOnAwake": True, "volume": 0.5}}]})
+                 "fields": {"clip": "button_click", "playOnAwake": True, "volume": 0.5,
+                            "replayWhenShown": False}}]})
     return {"name": "Stages",
             "components": [{"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1],
                                                                 "sizeDelta": [0, 0], "anchoredPosition": [0, 0],

@@ -275,8 +275,8 @@ std::shared_ptr<Texture> stickKnob() {
 std::shared_ptr<Texture> fireButton() {
     Painter p(128, 128);
     p.layer(Color{0.85f, 0.15f, 0.1f, 0.75f}, [](float x, float y) { return circle(x, y, 64, 64, 62); });
+    // The ring only: the button's "FIRE" label sits in its middle.
     p.layer(Color{1, 0.9f, 0.85f, 0.9f}, [](float x, float y) { return ring(x, y, 64, 64, 44, 3); });
-    p.layer(Color{1, 0.9f, 0.85f, 0.9f}, [](float x, float y) { return circle(x, y, 64, 64, 10); });
     return p.texture();
 }
 

@@ -124,4 +124,31 @@ void CoinPrice::update() {
     if (auto* b = getComponent<Button>()) b->interactable = economy::coins() >= price;
 }
 
+void CoinPrice::lateUpdate() {
+    const bool shortOfCoins = economy::coins() < price;
+    Text* label = nullptr;
+    for (const auto& child : object().children())
+        if ((label = child->getComponent<Text>())) break;
+    Image* img = getComponent<Image>();
+    if (shortOfCoins) {
+        if (img) {
+            if (!shown_) buttonColour_ = img->color;
+            img->color = kShortButton;
+            img->tint = Color::white();
+        }
+        if (label) {
+            if (!shown_) labelText_ = label->text;
+            label->text = labelText_ + "\n" + kShortLine;
+            label->tint = kShortLabel;
+        }
+    } else if (shown_) {
+        if (img) img->color = buttonColour_;
+        if (label) {
+            label->text = labelText_;
+            label->tint = Color::white();
+        }
+    }
+    shown_ = shortOfCoins;
+}
+
 }  // namespace kestrel

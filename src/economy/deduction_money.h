@@ -17,6 +17,7 @@
 #include "platform/core/core.h"
 
 #include <cstdint>
+#include <string>
 
 namespace kestrel {
 
@@ -72,11 +73,23 @@ private:
 };
 
 // On a buy button: the button answers (and looks available) only while the stored
-// coins cover `price`; short of coins it is greyed by the button's disabled tint.
+// coins cover `price`. Short of coins it reads as out of reach at a glance: the button
+// goes grey, its label dims and says "Not enough coins" under the price.
 class CoinPrice : public Component {
 public:
+    static constexpr Color kShortButton{0.27f, 0.29f, 0.32f, 1};  // flat grey, whatever the button's colour
+    static constexpr Color kShortLabel{1, 0.62f, 0.55f, 0.85f};
+    static constexpr const char* kShortLine = "Not enough coins";
+
     int price = 0;
     void update() override;
+    // After the button's own tint for this frame.
+    void lateUpdate() override;
+
+private:
+    bool shown_ = false;  // the short look is on
+    std::string labelText_;  // the label as the content gave it
+    Color buttonColour_;     // the button's own colour
 };
 
 }  // namespace kestrel

@@ -243,15 +243,26 @@ TEST_F(WalletTest, AWatchRequestWithNoControllerEndsAsOneThatFoundNoAdvertisemen
 
 namespace {
 
-// A buy button answers only while the coins cover its price (and shows it greyed otherwise).
+// A buy button answers only while the coins cover its price; short of them it is grey
+// and its label says so under the price, and both come back as they were once the coins
+// are there again.
 TEST_F(WalletTest, ABuyButtonIsGreyedWhileTheCoinsAreShortOfItsPrice) {
     SceneObject& buy = world.object("Buy2000");
+    Image& picture = buy.addComponent<Image>();
+    picture.color = Color{0.2f, 0.3f, 0.6f, 1};
     Button& button = buy.addComponent<Button>();
     buy.addComponent<CoinPrice>().price = 2000;
-    for (int coins : {0, 1999, 2000, 5000, 1000}) {
+    Text& label = world.object("Label", &buy).addComponent<Text>();
+    label.text = "2 diamonds\n2000 coins";
+    for (int coins : {0, 1999, 2000, 5000, 1000, 0, 2000}) {
+        SCOPED_TRACE(coins);
         store("score", coins);
         world.step();
-        EXPECT_EQ(button.interactable, coins >= 2000) << coins;
+        const bool afford = coins >= 2000;
+        EXPECT_EQ(button.interactable, afford);
+        EXPECT_EQ(picture.color, afford ? Color(0.2f, 0.3f, 0.6f, 1) : CoinPrice::kShortButton);
+        EXPECT_EQ(label.text, afford ? "2 diamonds\n2000 coins" : "2 diamonds\n2000 coins\nNot enough coins");
+        EXPECT_EQ(label.tint == Color::white(), afford);
     }
 }
 

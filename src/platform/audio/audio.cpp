@@ -425,7 +425,14 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeS
 bool AudioSource::isPlaying() const { return Audio::voicePlaying(voice_); }
 
 void AudioSource::onEnable() {
-    if (playOnAwake && clip) Play();
+    const bool shownAgain = !replayWhenShown && hiddenByParent_;
+    hiddenByParent_ = false;
+    if (playOnAwake && clip && !shownAgain) Play();
+}
+
+void AudioSource::onDisable() {
+    hiddenByParent_ = enabled() && object().activeSelf();
+    Stop();
 }
 
 void AudioSource::update() {
@@ -443,6 +450,7 @@ void registerAudioComponents() {
         .field("mute", &AudioSource::mute)
         .field("spatialBlend", &AudioSource::spatialBlend)
         .field("music", &AudioSource::music)
+        .field("replayWhenShown", &AudioSource::replayWhenShown)
         .op("Play", &AudioSource::Play)
         .op("Stop", &AudioSource::Stop);
 }

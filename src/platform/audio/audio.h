@@ -88,6 +88,9 @@ public:
     float spatialBlend = 0;
     // Music: the player's music volume applies, not the effects volume.
     bool music = false;
+    // Off: hidden with a panel around it and shown again, it does not play on awake again
+    // (a hint's click heard once); enabling it, or showing its own object, still does.
+    bool replayWhenShown = true;
 
     void Play();
     void Stop();
@@ -95,12 +98,13 @@ public:
     bool isPlaying() const;
 
     void onEnable() override;  // plays when playOnAwake is set
-    void onDisable() override { Stop(); }
+    void onDisable() override;
     void update() override;  // volume and mute changes reach the playing voice
 
 private:
     uint64_t voice_ = 0;
     bool toldNoClip_ = false;
+    bool hiddenByParent_ = false;
 };
 
 class Audio {

@@ -55,8 +55,20 @@ void Animator::Play() {
     apply();
 }
 
-void Animator::onEnable() { Play(); }
-void Animator::onDisable() { playing_ = false; }
+void Animator::onEnable() {
+    const bool resume = !replayWhenShown && hiddenByParent_;
+    hiddenByParent_ = false;
+    if (resume) {
+        playing_ = wasPlaying_;
+        return;
+    }
+    Play();
+}
+void Animator::onDisable() {
+    hiddenByParent_ = enabled() && object().activeSelf();
+    wasPlaying_ = playing_;
+    playing_ = false;
+}
 
 void Animator::update() {
     if (!playing_) return;

@@ -11,7 +11,10 @@
 // components as the message "SetAlpha" (float), which renderers and widgets take.
 //
 // Enabling the animator starts the animation from time 0; disabling it stops it
-// where it is. With `loop` it wraps at the last key's time.
+// where it is. With `loop` it wraps at the last key's time. Hidden with a panel around
+// it and shown again, it starts over too, unless `replayWhenShown` is off: then it goes
+// on where it was (one that had finished stays finished), as a hint that popped in and
+// out must not pop in again after a pause.
 
 #include "platform/core/component.h"
 #include "platform/core/field_codec.h"
@@ -35,6 +38,7 @@ public:
     bool loop = false;
     float speed = 1.0f;            // playback rate, 0 or more (0 holds the pose)
     bool unscaledTime = false;     // true: plays on while the game is paused (menus)
+    bool replayWhenShown = true;   // see above
 
     // Restarts from time 0.
     void Play();
@@ -51,7 +55,9 @@ public:
     std::optional<float> alphaAt(float t) const;
 
     Animator() = default;
-    Animator(const Animator& o) : Component(o), keys(o.keys), loop(o.loop), speed(o.speed), unscaledTime(o.unscaledTime) {}
+    Animator(const Animator& o)
+        : Component(o), keys(o.keys), loop(o.loop), speed(o.speed), unscaledTime(o.unscaledTime),
+          replayWhenShown(o.replayWhenShown) {}
     void onEnable() override;
     void onDisable() override;
     void update() override;
@@ -62,6 +68,8 @@ private:
     float time_ = 0;
     bool playing_ = false;
     bool hasRest_ = false;
+    bool hiddenByParent_ = false;  // off because a parent was hidden (still enabled, own object shown)
+    bool wasPlaying_ = false;
     Vec3 restPosition_{0, 0, 0};
 };
 

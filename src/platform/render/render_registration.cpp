@@ -64,6 +64,7 @@ void registerRenderComponents() {
         .field("loop", &Animator::loop)
         .field("speed", &Animator::speed)
         .field("unscaledTime", &Animator::unscaledTime)
+        .field("replayWhenShown", &Animator::replayWhenShown)
         .op("Play", &Animator::Play)
         .op("Stop", &Animator::Stop);
 }

@@ -307,4 +307,33 @@ TEST_F(AudioTest, TheMixerKeepsHeadroomForManyLoudVoices) {
     EXPECT_FLOAT_EQ(Audio::limit(Audio::kKnee), Audio::kKnee);
 }
 
+
+// A source that plays on awake plays again when its panel is hidden and shown (the flight
+// screen under the pause panel), unless replayWhenShown is off; enabling it, or showing
+// its own object, plays it either way.
+TEST_F(AudioTest, ASourceShownAgainWithItsParentReplaysOnlyWhenAskedTo) {
+    for (bool replay : {true, false}) {
+        SCOPED_TRACE(replay);
+        Audio::clearPlays();
+        SceneObject& screen = world.object("Screen");
+        SceneObject& hint = world.object("Hint", &screen);
+        auto& src = hint.addComponent<AudioSource>();
+        src.setEnabled(false);
+        src.clip = shot;
+        src.replayWhenShown = replay;
+        src.setEnabled(true);
+        ASSERT_EQ(Audio::plays().size(), 1u);
+        screen.setActive(false);
+        screen.setActive(true);
+        EXPECT_EQ(Audio::plays().size(), replay ? 2u : 1u);
+        const size_t before = Audio::plays().size();
+        hint.setActive(false);
+        hint.setActive(true);
+        src.setEnabled(false);
+        src.setEnabled(true);
+        EXPECT_EQ(Audio::plays().size(), before + 2);
+        world.scene().clear();
+    }
+}
+
 }  // namespace

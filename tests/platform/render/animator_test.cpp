@@ -145,3 +145,44 @@ TEST(Animator, KeysReadFromContentWithClearErrors) {
         }
     }
 }
+
+// A panel hidden with the screen around it (the flight screen under the pause panel) and
+// shown again: by default it starts over; with replayWhenShown off it goes on where it
+// was, a finished one staying finished. Enabling the animator, or showing its own
+// object, starts it over either way.
+TEST(Animator, ShownAgainWithItsParentItStartsOverOnlyWhenAskedTo) {
+    const struct {
+        bool replay;
+        float hideAt;      // seconds played before the parent is hidden
+        float scaleAfter;  // the scale just after the parent shows again
+    } cases[] = {
+        {true, 0.25f, 0.0f},   // starts over: the first key's scale
+        {true, 2.0f, 0.0f},
+        {false, 0.25f, 0.6f},  // goes on from 0.25 s
+        {false, 2.0f, 1.0f},   // had finished: stays at the last key
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "replay " << c.replay << " hidden at " << c.hideAt);
+        TestWorld w;
+        SceneObject& screen = w.object("Screen");
+        SceneObject& panel = w.object("Panel", &screen);
+        Animator& a = panel.addComponent<Animator>();
+        a.keys = popIn();
+        a.replayWhenShown = c.replay;
+        a.setEnabled(false);
+        a.setEnabled(true);
+        w.step(static_cast<int>(c.hideAt / 0.05f + 0.5f), 0.05);
+        screen.setActive(false);
+        w.step(10, 0.05);
+        screen.setActive(true);
+        EXPECT_NEAR(panel.transform().localScale().x, c.scaleAfter, 1e-3f);
+        // Its own object hidden and shown, or the animator switched off and on: from the start.
+        panel.setActive(false);
+        panel.setActive(true);
+        EXPECT_NEAR(panel.transform().localScale().x, 0.0f, 1e-3f);
+        w.step(10, 0.05);
+        a.setEnabled(false);
+        a.setEnabled(true);
+        EXPECT_NEAR(panel.transform().localScale().x, 0.0f, 1e-3f);
+    }
+}
