@@ -166,7 +166,7 @@ def stage_panels(texts):
                                                      "sizeDelta": [760, 36], "anchoredPosition": [0, 150],
                                                      "pivot": [0.5, 0.5]}},
                 {"type": "Text", "fields": {"text": text, "fontSize": 24, "alignment": "MiddleCenter",
-                                            "color": "#e8f4ffff"}},
+                                            "color": "#e8f4ffff", "outline": "#000000b0"}},
                 # Shown again after a pause (the flight screen hidden under the pause
                 # panel), a tip that has had its turn neither pops in nor clicks again.
                 {"type": "Animator", "enabled": False, "fields": {"replayWhenShown": False, "keys": [

@@ -68,7 +68,16 @@ void MainMenuUI::PlaySound() {
 }
 
 void MainMenuUI::btn_Play() {
+    if (playPressed_) return;
+    playPressed_ = true;
     PlaySound();
+    for (const Ref<Button>& b : playButtons) {
+        Button* button = b.get();
+        if (!button) continue;
+        button->interactable = false;
+        for (const auto& child : button->object().children())
+            if (auto* label = child->getComponent<Text>()) label->text = kLoadingLabel;
+    }
     startRoutine("GotoPlay", GotoPlay());
 }
 
@@ -289,6 +298,7 @@ void registerMainMenuComponents() {
         .field("BlackHole2", &MainMenuUI::BlackHole2)
         .field("BlackHole3", &MainMenuUI::BlackHole3)
         .field("PlayButton", &MainMenuUI::PlayButton)
+        .field("playButtons", &MainMenuUI::playButtons)
         .field("AdsNotAvailable", &MainMenuUI::AdsNotAvailable)
         .field("InternetNotAvailabe", &MainMenuUI::InternetNotAvailabe)
         .field("RewardPaid", &MainMenuUI::RewardPaid);

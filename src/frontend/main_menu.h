@@ -12,6 +12,7 @@
 #include "platform/ui/widgets.h"
 
 #include <memory>
+#include <vector>
 
 namespace kestrel {
 
@@ -31,6 +32,10 @@ public:
     Ref<SceneObject> InfoPanel1, InfoPanel2, InfoPanel3;
     Ref<SceneObject> whiteHole1, whiteHole2, whiteHole3, BlackHole1, BlackHole2, BlackHole3;
     Ref<SceneObject> PlayButton;
+    // The menu's PLAY buttons (the menu's own and the hangar's): pressed, each answers at
+    // once, dimmed and reading kLoadingLabel, while the map loads; a second press does nothing.
+    std::vector<Ref<Button>> playButtons;
+    static constexpr const char* kLoadingLabel = "LOADING...";
     Ref<SceneObject> AdsNotAvailable, InternetNotAvailabe;
     // The notice of what a watched advertisement paid; its child "Message" holds the text.
     Ref<SceneObject> RewardPaid;
@@ -87,6 +92,7 @@ private:
     void openShop(const Ref<SceneObject>& panel);
 
     Ref<Component> srcBtnClick;  // the click's sound source (FrontendPlatform::addClickSource)
+    bool playPressed_ = false;
 };
 
 class MissionsSelect : public Component {

@@ -211,10 +211,25 @@ TEST_F(MainMenuTest, InvertPitchSwitchShowsAndStoresTheSetting) {
     }
 }
 
-TEST_F(MainMenuTest, PlayWaitsTwoSecondsThenOpensTheLevelMap) {
+// The press is taken at once: the PLAY buttons read LOADING and take no second press
+// while the map loads two seconds later.
+TEST_F(MainMenuTest, PlayAnswersAtOnceThenOpensTheLevelMapTwoSecondsLater) {
     MainMenuUI* m = build();
+    Text* labels[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        SceneObject& o = world.object(k == 0 ? "Play" : "HangarPlay");
+        m->playButtons.push_back(Ref<Button>(&o.addComponent<Button>()));
+        labels[k] = &world.object("Label", &o).addComponent<Text>();
+        labels[k]->text = "PLAY";
+    }
     m->btn_Play();
-    world.stepSeconds(1.9);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(labels[k]->text, MainMenuUI::kLoadingLabel);
+        EXPECT_FALSE(m->playButtons[k]->interactable);
+    }
+    world.stepSeconds(1.0);
+    m->btn_Play();  // a second tap: the first wait still runs out at 2 s
+    world.stepSeconds(0.9);
     EXPECT_EQ(loaded(), "");
     world.stepSeconds(0.2);
     EXPECT_EQ(loaded(), "LevelSelection");

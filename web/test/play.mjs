@@ -423,7 +423,7 @@ try {
   const fireTo = { x: 850, y: 250 }, missileTo = { x: 560, y: 440 };
   await tap(59, 495);
   await waitGame(0.4);
-  await tap(479, 352);
+  await tap(379, 352);  // CONTROL LAYOUT, left of KEYS & SOUND
   await waitGame(0.5);
   await screen('layout', [['FIRE', 830, 455, [200, 60, 50], 70], ['MISSILE', 690, 365, [45, 95, 165], 50]]);
   await down(1, fireAt.x, fireAt.y);
@@ -459,7 +459,7 @@ try {
   await screen('menu-after-reload');
   await tap(59, 495);
   await waitGame(0.4);
-  await tap(479, 352);
+  await tap(379, 352);  // CONTROL LAYOUT, left of KEYS & SOUND
   await waitGame(0.5);
   await screen('layout-after-reload', moved);
   await tap(569, 187);

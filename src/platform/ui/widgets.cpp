@@ -311,7 +311,16 @@ void Text::draw() const {
     Color c{color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a};
     UiRect r = screenRect();
     float top = float(Screen::height()) - (r.y + r.height);
-    draw::text({r.x, top}, {r.width, r.height}, text, pixelFontSize(), alignment, c, draw::Layer::Background, nullptr, wrap);
+    const float px = pixelFontSize();
+    if (outline.a > 0) {
+        const Color o{outline.r, outline.g, outline.b, outline.a * tint.a * color.a};
+        const float d = std::max(1.0f, std::round(px * 0.06f));
+        const Vec2 offsets[] = {{-d, 0}, {d, 0}, {0, -d}, {0, d}, {-d, -d}, {d, -d}, {-d, d}, {d, d}};
+        for (Vec2 off : offsets)
+            draw::text({r.x + off.x, top + off.y}, {r.width, r.height}, text, px, alignment, o, draw::Layer::Background,
+                       nullptr, wrap);
+    }
+    draw::text({r.x, top}, {r.width, r.height}, text, px, alignment, c, draw::Layer::Background, nullptr, wrap);
 }
 
 // ---- wired calls
@@ -578,7 +587,8 @@ void registerUiComponents() {
         .field("text", &Text::text)
         .field("fontSize", &Text::fontSize)
         .field("alignment", &Text::alignment)
-        .field("wrap", &Text::wrap);
+        .field("wrap", &Text::wrap)
+        .field("outline", &Text::outline);
     ComponentRegistry::add<Button>("Button")
         .field("interactable", &Button::interactable)
         .field("onClick", &Button::onClick)

@@ -153,6 +153,9 @@ public:
     float fontSize = 14;  // reference pixels; scaled with the canvas
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool wrap = true;  // break long lines at spaces to the rectangle's width
+    // Alpha above 0: drawn first around the glyphs (a thin outline), so a hint stays
+    // readable over pale sky, sand or snow.
+    Color outline{0, 0, 0, 0};
 
     Text() { raycastTarget = false; }
     void draw() const override;

@@ -488,6 +488,30 @@ TEST_F(UiTest, DrawsIntoTheBackgroundList) {
     EXPECT_EQ(frame.backgroundVertices(), mid);
 }
 
+// A text with an outline draws it around its glyphs first, in the outline's colour and the
+// text's own fade, under the text itself.
+TEST_F(UiTest, AnOutlinedTextDrawsItsOutlineUnderTheGlyphs) {
+    kestrel::test::ImGuiFrame frame;
+    SceneObject& o = world.object("Hint", canvasObj);
+    o.addComponent<RectTransform>().sizeDelta = {400, 40};
+    Text& t = o.addComponent<Text>();
+    t.text = "Radar contact";
+    Ui::layoutAll();
+    auto drawn = [&] {
+        const int before = frame.backgroundVertices();
+        t.draw();
+        return frame.backgroundVertices() - before;
+    };
+    const int plain = drawn();
+    ASSERT_GT(plain, 0);
+    t.outline = Color{0, 0, 0, 0.7f};
+    EXPECT_EQ(drawn(), 9 * plain);  // eight copies around it, then the text
+    // The last glyph quads drawn are the text's own colour, the first the outline's.
+    const ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    EXPECT_EQ(dl->VtxBuffer.back().col, ImGui::ColorConvertFloat4ToU32(ImVec4(1, 1, 1, 1)));
+    EXPECT_EQ(dl->VtxBuffer[dl->VtxBuffer.Size - 9 * plain].col, ImGui::ColorConvertFloat4ToU32(ImVec4(0, 0, 0, 0.7f)));
+}
+
 TEST_F(UiTest, SpawnedWidgetsKeepTheirWiringAndPlace) {
     SceneObject& tpl = world.scene().createTemplate("Icon");
     auto& r = tpl.addComponent<RectTransform>();
