@@ -143,7 +143,9 @@ TEST(TextureVisibleAreas, CoverEveryPlaceAFilterReadsAVisibleTexel) {
                 for (int y : {y0, y1})
                     for (int x : {x0, x1}) reads = reads || (t->pixel(x, y) & 0xff) != 0;
                 const bool in = inAnArea(*t, px / c.w, py / c.h);
-                if (reads) ASSERT_TRUE(in) << c.what << " at texel " << px << ", " << py;
+                if (reads) {
+                    ASSERT_TRUE(in) << c.what << " at texel " << px << ", " << py;
+                }
                 outside += !in;
                 ++samples;
             }
