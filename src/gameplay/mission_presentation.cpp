@@ -118,18 +118,23 @@ Vec3 MissionWayPoint::markerPosition(const Vec3& projected, bool ahead, float ha
     return {x, y, 0};
 }
 
-Vec3 MissionWayPoint::clearOf(const Vec3& at, const Vec2& half, const std::vector<Vec4>& boxes, int screenWidth) {
+Vec3 MissionWayPoint::clearOf(const Vec3& at, const Vec2& half, const std::vector<Vec4>& boxes, int screenWidth,
+                              int screenHeight) {
     Vec3 p = at;
-    for (const Vec4& b : boxes) {
-        const bool over = p.x + half.x > b.x && p.x - half.x < b.z && p.y + half.y > b.y && p.y - half.y < b.w;
-        if (!over) continue;
-        // Out to the right (x) or out below (y), whichever is the shorter move that stays on screen.
-        const float right = b.z + half.x, below = b.y - half.y;
-        const bool canRight = right <= static_cast<float>(screenWidth) - half.x;
-        const bool canBelow = below >= half.y;
-        if (canRight && (!canBelow || right - p.x <= p.y - below)) p.x = right;
-        else if (canBelow) p.y = below;
-    }
+    // Twice round: moving out of one box may land on another met before it.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Vec4& b : boxes) {
+            const bool over = p.x + half.x > b.x && p.x - half.x < b.z && p.y + half.y > b.y && p.y - half.y < b.w;
+            if (!over) continue;
+            // Out to the right (x) or out below (y), whichever is the shorter move that stays on
+            // screen; a box in the bottom-right corner (FIRE) leaves only the way up.
+            const float right = b.z + half.x, below = b.y - half.y, above = b.w + half.y;
+            const bool canRight = right <= static_cast<float>(screenWidth) - half.x;
+            const bool canBelow = below >= half.y;
+            if (canRight && (!canBelow || right - p.x <= p.y - below)) p.x = right;
+            else if (canBelow) p.y = below;
+            else if (above <= static_cast<float>(screenHeight) - half.y) p.y = above;
+        }
     return p;
 }
 
@@ -179,7 +184,7 @@ void MissionWayPoint::update() {
                 std::vector<Vec4> boxes;
                 for (const Ref<SceneObject>& k : KeepClear)
                     if (Vec4 b; k && platform.screenBox(*k, b)) boxes.push_back(b);
-                at = clearOf(at, half, boxes, Screen::width());
+                at = clearOf(at, half, boxes, Screen::width(), Screen::height());
             }
             platform.setScreenPosition(*marker, at);
         }

@@ -108,17 +108,19 @@ public:
     // (the distance text under it ran off the edge).
     Vec2 Margin{0, 0};
     // Widgets the marker and its distance stay off (the counters and read-outs in the top-left
-    // corner): a marker that would overlap one is moved out beside or under it.
+    // corner, the flight's buttons and stick): a marker that would overlap one is moved out
+    // beside, under or, at the bottom of the screen, above it.
     std::vector<Ref<SceneObject>> KeepClear;
 
     void update() override;
     // Where the marker goes for a projected target point, held inside the screen.
     static Vec3 markerPosition(const Vec3& projected, bool ahead, float halfWidth, float halfHeight,
                                int screenWidth, int screenHeight);
-    // `at` moved the shortest way (right of or under a box, as the screen allows) out of
-    // every box (x0, y0, x1, y1; pixels, origin bottom-left) that the marker's extent
-    // (at ± half) overlaps.
-    static Vec3 clearOf(const Vec3& at, const Vec2& half, const std::vector<Vec4>& boxes, int screenWidth);
+    // `at` moved the shortest way (right of or under a box, as the screen allows; above it
+    // when neither is on the screen) out of every box (x0, y0, x1, y1; pixels, origin
+    // bottom-left) that the marker's extent (at ± half) overlaps.
+    static Vec3 clearOf(const Vec3& at, const Vec2& half, const std::vector<Vec4>& boxes, int screenWidth,
+                        int screenHeight);
     static std::string distanceText(float metres);
 };
 

@@ -252,10 +252,37 @@ TEST(MissionWayPoint, MarkerKeepsOffTheCornerPanels) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(MissionWayPoint::clearOf(c.projected, {80, 52}, corner, 1280), c.expected);
+        EXPECT_EQ(MissionWayPoint::clearOf(c.projected, {80, 52}, corner, 1280, 720), c.expected);
     }
     // A box as wide as the screen leaves only the way down.
-    EXPECT_EQ(MissionWayPoint::clearOf({1200, 650, 0}, {80, 52}, {{0, 600, 1280, 720}}, 1280), Vec3(1200, 548, 0));
+    EXPECT_EQ(MissionWayPoint::clearOf({1200, 650, 0}, {80, 52}, {{0, 600, 1280, 720}}, 1280, 720), Vec3(1200, 548, 0));
+}
+
+// The flight's controls: a marker held to the bottom edge or the left edge (its target off the
+// screen there) moves off the stick and the buttons rather than sit on them. The boxes are
+// 1280 x 720's: stick, MISSILE, FIRE at the bottom, the four buttons at the top.
+TEST(MissionWayPoint, MarkerKeepsOffTheFlightControls) {
+    const std::vector<Vec4> controls = {
+        {55, 55, 285, 285},     // stick
+        {885, 50, 1035, 110},   // MISSILE
+        {1058, 58, 1222, 222},  // FIRE, in the bottom-right corner
+        {695, 580, 1005, 650},  // ?, CAM, SET, pause as one row
+    };
+    const MarkerCase cases[] = {
+        {"held to the left edge on the stick: beside it", {80, 220, 0}, true, {365, 220, 0}},
+        {"on FIRE: nothing right of or under it, so above it", {1200, 100, 0}, true, {1200, 274, 0}},
+        {"on MISSILE: right of it is FIRE, so above FIRE", {960, 60, 0}, true, {1115, 274, 0}},
+        {"on the top buttons: under them", {800, 668, 0}, true, {800, 528, 0}},
+        {"clear of all", {640, 360, 0}, true, {640, 360, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Vec3 got = MissionWayPoint::clearOf(c.projected, {80, 52}, controls, 1280, 720);
+        EXPECT_EQ(got, c.expected);
+        for (const Vec4& b : controls)
+            EXPECT_FALSE(got.x + 80 > b.x && got.x - 80 < b.z && got.y + 52 > b.y && got.y - 52 < b.w)
+                << "still over the box from " << b.x << ", " << b.y;
+    }
 }
 
 TEST(MissionWayPoint, PlacesTheMarkerAndShowsTheDistanceInWholeMetres) {
