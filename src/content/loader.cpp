@@ -1,6 +1,7 @@
 #include "content/loader.h"
 
 #include "platform/app/json_source.h"
+#include "platform/app/program_cache.h"
 #include "platform/app/read_file.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -432,14 +433,9 @@ std::vector<std::string> ContentLoader::validateScenes(Scene& scene) {
 }
 
 std::string ContentLoader::contentDigest() const {
-    // FNV-1a, 64 bits, over each file's folder, name, size and bytes.
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](std::string_view bytes) {
-        for (unsigned char c : bytes) {
-            h ^= c;
-            h *= 1099511628211ull;
-        }
-    };
+    // Over each file's folder, name, size and bytes.
+    Digest digest;
+    auto mix = [&digest](std::string_view bytes) { digest.mix(bytes); };
     for (const char* folder : {"scenes", "templates"}) {
         for (const std::string& name : jsonStems(dir_ + "/" + folder)) {
             std::string text, error;
@@ -450,7 +446,7 @@ std::string ContentLoader::contentDigest() const {
             mix(text);
         }
     }
-    return fmt::format("{:016x}", h);
+    return fmt::format("{:016x}", digest.value());
 }
 
 }  // namespace kestrel

@@ -286,15 +286,8 @@ HeightField makeTerrainHeights(World w) {
 }
 
 namespace {
-// FNV-1a over the kept samples' bytes: a file cut short or changed on disk is made again.
-uint64_t digestOf(std::string_view bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
+// The kept samples' digest: a file cut short or changed on disk is made again.
+uint64_t digestOf(std::string_view bytes) { return Digest().mix(bytes).value(); }
 }  // namespace
 
 HeightField keptTerrainHeights(World w, const std::string& path, const std::string& programKey) {

@@ -4,6 +4,7 @@
 // with the key it was made under, and a reader takes it only under the same key: a
 // rebuilt or another program, or other inputs, make it again.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,23 @@ bool readKept(const std::string& path, const std::string& key, std::string& byte
 // Keeps `bytes` in `path` under `key`, written whole or not at all (a run reading it
 // meanwhile sees the old file or the new); quietly nothing when it cannot be written.
 void keep(const std::string& path, const std::string& key, std::string_view bytes);
+// FNV-1a, 64 bits: the digest kept beside what a key alone does not vouch for (a file cut
+// short, changed on disk, or content read from a folder).
+class Digest {
+public:
+    Digest& mix(std::string_view bytes) {
+        for (unsigned char c : bytes) {
+            h_ ^= c;
+            h_ *= 1099511628211ull;
+        }
+        return *this;
+    }
+    uint64_t value() const { return h_; }
+
+private:
+    uint64_t h_ = 1469598103934665603ull;
+};
+
 // Writes `bytes` to `path` in the same way, making its folder; false when it could not.
 bool writeWholeFile(const std::string& path, std::string_view bytes);
 
