@@ -7,6 +7,12 @@
 //
 // Every SDL function src/ calls is here: one called anywhere else links the library at
 // start again (the e2e_headless_loads_no_sdl test fails then).
+//
+// SDL joins the process's global scope, and each function is looked up past this
+// program's own definition first (RTLD_NEXT), as the dynamic linker would have bound a
+// call to the library: a preloaded library that wraps an SDL function (the frame probe in
+// bench/ wraps the buffer swap) is found before SDL, as it was when the program linked
+// SDL itself. A plain global lookup would find these very definitions and call itself.
 
 #include <SDL.h>
 
@@ -19,7 +25,7 @@ namespace {
 
 void* library() {
     static void* const handle = [] {
-        void* h = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        void* h = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_GLOBAL);
         if (!h) {
             std::fprintf(stderr, "kestrel: cannot load SDL: %s\n", dlerror());
             std::abort();
@@ -31,7 +37,9 @@ void* library() {
 
 template <class Fn>
 Fn find(const char* name) {
-    void* f = dlsym(library(), name);
+    void* const sdl = library();
+    void* f = dlsym(RTLD_NEXT, name);
+    if (!f) f = dlsym(sdl, name);
     if (!f) {
         std::fprintf(stderr, "kestrel: SDL has no %s: %s\n", name, dlerror());
         std::abort();
