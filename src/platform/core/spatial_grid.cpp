@@ -28,12 +28,12 @@ bool placeable(const Vec3& p) {
 
 SpatialGrid::~SpatialGrid() {
     for (auto& [key, column] : columns_)
-        for (SceneObject* o : column.items) o->spatial_ = {};
-    for (SceneObject* o : anywhere_) o->spatial_ = {};
+        for (const Entry& e : column.items) e.object->spatial_ = {};
+    for (const Entry& e : anywhere_) e.object->spatial_ = {};
     for (SceneObject* o : moved_) o->spatial_ = {};
 }
 
-std::vector<SceneObject*>& SpatialGrid::listOf(uint64_t key) {
+std::vector<SpatialGrid::Entry>& SpatialGrid::listOf(uint64_t key) {
     return key == kNowhere ? anywhere_ : columns_[key].items;
 }
 
@@ -66,10 +66,10 @@ void SpatialGrid::moved(SceneObject& o) {
 }
 
 void SpatialGrid::unplace(SceneObject& o) {
-    std::vector<SceneObject*>& list = listOf(o.spatial_.key);
+    std::vector<Entry>& list = listOf(o.spatial_.key);
     const uint32_t i = o.spatial_.index;
     list[i] = list.back();
-    list[i]->spatial_.index = i;
+    list[i].object->spatial_.index = i;
     list.pop_back();
     o.spatial_.placed = false;
 }
@@ -78,14 +78,17 @@ void SpatialGrid::place(SceneObject& o) {
     const Vec3 p = o.transform().position();
     const uint64_t key = placeable(p) ? keyOf(columnOf(p.x), columnOf(p.z)) : kNowhere;
     if (o.spatial_.placed) {
-        if (o.spatial_.key == key) return;
+        if (o.spatial_.key == key) {
+            listOf(key)[o.spatial_.index].position = p;
+            return;
+        }
         unplace(o);
     }
-    std::vector<SceneObject*>& list = listOf(key);
+    std::vector<Entry>& list = listOf(key);
     o.spatial_.key = key;
     o.spatial_.index = static_cast<uint32_t>(list.size());
     o.spatial_.placed = true;
-    list.push_back(&o);
+    list.push_back({p, o.creationOrder(), &o});
 }
 
 void SpatialGrid::settle() {
@@ -111,28 +114,31 @@ void SpatialGrid::query(const Vec3& centre, float radius, std::vector<SceneObjec
     }
     const double spanned = everything ? 0.0 : static_cast<double>(x1 - x0 + 1) * static_cast<double>(z1 - z0 + 1);
     const bool wide = everything || spanned > static_cast<double>(columns_.size());
-    auto near = [&](SceneObject* o) {
-        if (everything) return true;
-        const Vec3 p = o->transform().position();
-        const double dx = double(p.x) - centre.x, dy = double(p.y) - centre.y, dz = double(p.z) - centre.z;
-        return dx * dx + dy * dy + dz * dz <= reach * reach;
+    found_.clear();
+    auto take = [&](const std::vector<Entry>& items) {
+        for (const Entry& e : items) {
+            if (!everything) {
+                const Vec3& p = e.position;
+                const double dx = double(p.x) - centre.x, dy = double(p.y) - centre.y, dz = double(p.z) - centre.z;
+                if (!(dx * dx + dy * dy + dz * dz <= reach * reach)) continue;
+            }
+            found_.emplace_back(e.order, e.object);
+        }
     };
     if (wide) {
-        for (auto& [key, column] : columns_)
-            for (SceneObject* o : column.items)
-                if (near(o)) out.push_back(o);
+        for (auto& [key, column] : columns_) take(column.items);
     } else {
         for (int64_t cx = x0; cx <= x1; ++cx)
             for (int64_t cz = z0; cz <= z1; ++cz) {
                 auto it = columns_.find(keyOf(cx, cz));
-                if (it == columns_.end()) continue;
-                for (SceneObject* o : it->second.items)
-                    if (near(o)) out.push_back(o);
+                if (it != columns_.end()) take(it->second.items);
             }
     }
-    out.insert(out.end(), anywhere_.begin(), anywhere_.end());
-    std::sort(out.begin(), out.end(),
-              [](const SceneObject* a, const SceneObject* b) { return a->creationOrder() < b->creationOrder(); });
+    for (const Entry& e : anywhere_) found_.emplace_back(e.order, e.object);
+    // Creation orders are unique: the pairs sort as the objects would.
+    std::sort(found_.begin(), found_.end());
+    out.reserve(found_.size());
+    for (const auto& f : found_) out.push_back(f.second);
 }
 
 }  // namespace kestrel

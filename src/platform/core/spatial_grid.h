@@ -49,18 +49,27 @@ public:
     size_t size() const { return count_; }
 
 private:
+    // Each object's place and creation order are kept beside it in its column (taken when it
+    // is placed, the same values as its transform gives until it moves again), so a question
+    // reads the columns in order and touches only the objects it returns.
+    struct Entry {
+        Vec3 position;
+        uint64_t order;
+        SceneObject* object;
+    };
     struct Column {
-        std::vector<SceneObject*> items;
+        std::vector<Entry> items;
     };
     static constexpr uint64_t kNowhere = ~uint64_t(0);  // not finite: in `anywhere_`
 
     void settle();
     void place(SceneObject& o);
     void unplace(SceneObject& o);
-    std::vector<SceneObject*>& listOf(uint64_t key);
+    std::vector<Entry>& listOf(uint64_t key);
 
     std::unordered_map<uint64_t, Column> columns_;
-    std::vector<SceneObject*> anywhere_;
+    std::vector<Entry> anywhere_;
+    std::vector<std::pair<uint64_t, SceneObject*>> found_;  // a question's answer before sorting
     std::vector<SceneObject*> moved_;
     size_t count_ = 0;
 };
