@@ -29,7 +29,8 @@ struct Noise {
     }
 };
 
-std::vector<float> buffer(float seconds) { return std::vector<float>(static_cast<size_t>(seconds * kRate), 0.0f); }
+size_t framesOf(float seconds) { return static_cast<size_t>(seconds * kRate); }
+std::vector<float> buffer(float seconds) { return std::vector<float>(framesOf(seconds), 0.0f); }
 
 // One-pole low-pass; `cut` 0..1 of the way per sample.
 struct LowPass {
@@ -239,7 +240,7 @@ std::vector<Maker> makers() {
             out.emplace_back(s.name, std::move(s.make));
             continue;
         }
-        const auto frames = static_cast<int64_t>(buffer(s.seconds).size());
+        const auto frames = static_cast<int64_t>(framesOf(s.seconds));
         out.emplace_back(s.name, [frames, make = std::move(s.make)] { return AudioClip::deferred(kRate, 1, frames, make); });
     }
     return out;
