@@ -1,5 +1,6 @@
 #include "content/meshes.h"
 
+#include "platform/app/program_cache.h"
 #include "platform/core/assets.h"
 #include "support/temp_dir.h"
 
@@ -232,7 +233,7 @@ TEST(Meshes, KeptTerrainHeightsAreTheMadeOnesAndNeverStale) {
     const std::string kept = fileBytes();
     ASSERT_GT(kept.size(), made.heights.size() * sizeof(float));
 
-    // Read back from the file: the same layout with other heights (and their digest, FNV-1a)
+    // Read back from the file: the same layout with other heights (and their digest)
     // under the same key comes back as written.
     std::string flat = kept;
     {
@@ -242,11 +243,7 @@ TEST(Meshes, KeptTerrainHeightsAreTheMadeOnesAndNeverStale) {
             const float h = 7.0f;
             std::memcpy(flat.data() + at + i * sizeof(float), &h, sizeof h);
         }
-        uint64_t d = 1469598103934665603ull;
-        for (size_t i = 0; i < n; ++i) {
-            d ^= static_cast<unsigned char>(flat[at + i]);
-            d *= 1099511628211ull;
-        }
+        const uint64_t d = Digest().mix(std::string_view(flat).substr(at, n)).value();
         std::memcpy(flat.data() + at + n, &d, sizeof d);
         writeBytes(flat);
         const HeightField f = keptTerrainHeights(World::Snow, path, "program A");
