@@ -4,7 +4,11 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <unordered_set>
 
 namespace kestrel {
@@ -162,11 +166,267 @@ private:
     int line_ = 1, col_ = 1;
 };
 
+// Reads text that the full parse below accepted before, in this program, with these very
+// bytes (the content check's key vouches for that): the same tree, made in one pass without
+// the lexer's work per character. Anything it does not expect gives false, and the caller
+// parses the text in full, which then reports what is wrong.
+class KnownText {
+public:
+    explicit KnownText(std::string_view t) : p_(t.data()), end_(t.data() + t.size()) {
+        if (t.size() >= 3 && t.compare(0, 3, "\xEF\xBB\xBF") == 0) p_ += 3;  // the parser skips a BOM too
+    }
+
+    bool read(Json& out) {
+        if (!value(out, 0)) return false;
+        skip();
+        return p_ == end_;
+    }
+
+private:
+    void skip() {
+        while (p_ < end_) {
+            const char c = *p_;
+            if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+                ++p_;
+            } else if (c == '/' && p_ + 1 < end_ && p_[1] == '/') {
+                while (p_ < end_ && *p_ != '\n' && *p_ != '\r') ++p_;
+            } else if (c == '/' && p_ + 1 < end_ && p_[1] == '*') {
+                const char* q = p_ + 2;
+                while (q + 1 < end_ && !(q[0] == '*' && q[1] == '/')) ++q;
+                if (q + 1 >= end_) return;  // unclosed: read() fails at the '/'
+                p_ = q + 2;
+            } else {
+                return;
+            }
+        }
+    }
+
+    bool value(Json& out, int depth) {
+        skip();
+        if (p_ == end_) return false;
+        switch (*p_) {
+        case '{': return object(out, depth + 1);
+        case '[': return array(out, depth + 1);
+        case '"':
+            out = Json(Json::value_t::string);
+            return string(out.get_ref<Json::string_t&>());
+        case 't': return literal("true", Json(true), out);
+        case 'f': return literal("false", Json(false), out);
+        case 'n': return literal("null", Json(nullptr), out);
+        default: return number(out);
+        }
+    }
+
+    bool object(Json& out, int depth) {
+        if (depth > kMaxDepth) return false;
+        ++p_;
+        out = Json(Json::value_t::object);
+        auto& members = out.get_ref<Json::object_t&>();
+        skip();
+        if (p_ < end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        std::string key;
+        for (;;) {
+            skip();
+            if (p_ == end_ || *p_ != '"') return false;
+            key.clear();
+            if (!string(key)) return false;
+            skip();
+            if (p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            // The last of two members with one key wins, as in the parser's tree.
+            if (!value(members[key], depth)) return false;
+            skip();
+            if (p_ == end_) return false;
+            const char c = *p_++;
+            if (c == '}') return true;
+            if (c != ',') return false;
+        }
+    }
+
+    bool array(Json& out, int depth) {
+        if (depth > kMaxDepth) return false;
+        ++p_;
+        out = Json(Json::value_t::array);
+        auto& items = out.get_ref<Json::array_t&>();
+        skip();
+        if (p_ < end_ && *p_ == ']') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            items.emplace_back();
+            if (!value(items.back(), depth)) return false;
+            skip();
+            if (p_ == end_) return false;
+            const char c = *p_++;
+            if (c == ']') return true;
+            if (c != ',') return false;
+        }
+    }
+
+    bool literal(std::string_view word, Json made, Json& out) {
+        if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        p_ += word.size();
+        out = std::move(made);
+        return true;
+    }
+
+    // As the parser: an integer is signed when it has a minus sign, unsigned otherwise, and a
+    // double when it has a fraction or an exponent or is too large for 64 bits. The text is
+    // JSON's number: -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+    bool number(Json& out) {
+        const char* start = p_;
+        auto digits = [this] {
+            const char* from = p_;
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+            return p_ - from;
+        };
+        if (p_ < end_ && *p_ == '-') ++p_;
+        const char* first = p_;
+        const auto whole = digits();
+        if (whole == 0 || (whole > 1 && *first == '0')) return false;
+        bool integral = true;
+        if (p_ < end_ && *p_ == '.') {
+            ++p_;
+            if (digits() == 0) return false;
+            integral = false;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (digits() == 0) return false;
+            integral = false;
+        }
+        if (integral) {
+            if (*start == '-') {
+                int64_t v = 0;
+                const auto r = std::from_chars(start, p_, v);
+                if (r.ec == std::errc() && r.ptr == p_) {
+                    out = Json(static_cast<Json::number_integer_t>(v));
+                    return true;
+                }
+                if (r.ec != std::errc::result_out_of_range) return false;
+            } else {
+                uint64_t v = 0;
+                const auto r = std::from_chars(start, p_, v);
+                if (r.ec == std::errc() && r.ptr == p_) {
+                    out = Json(static_cast<Json::number_unsigned_t>(v));
+                    return true;
+                }
+                if (r.ec != std::errc::result_out_of_range) return false;
+            }
+        }
+        double d = 0;
+#if defined(__cpp_lib_to_chars)
+        const auto r = std::from_chars(start, p_, d);
+        if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(d)) return false;
+#else
+        // (The browser's library has no from_chars for doubles.) strtod stops where the
+        // number checked above ends; a locale whose decimal point is not '.' stops it
+        // sooner, and the full parse then reads the text.
+        char* stop = nullptr;
+        d = std::strtod(start, &stop);
+        if (stop != p_ || !std::isfinite(d)) return false;
+#endif
+        out = Json(static_cast<Json::number_float_t>(d));
+        return true;
+    }
+
+    static int hex(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+    bool hex4(uint32_t& v) {
+        if (end_ - p_ < 4) return false;
+        v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int d = hex(*p_++);
+            if (d < 0) return false;
+            v = v << 4 | static_cast<uint32_t>(d);
+        }
+        return true;
+    }
+
+    // At the opening quote; appends the text to `out` and stops after the closing one.
+    bool string(std::string& out) {
+        ++p_;
+        for (;;) {
+            const char* run = p_;
+            while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20) ++p_;
+            out.append(run, p_);
+            if (p_ == end_ || static_cast<unsigned char>(*p_) < 0x20) return false;
+            if (*p_++ == '"') return true;
+            if (p_ == end_) return false;
+            switch (*p_++) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                uint32_t cp = 0;
+                if (!hex4(cp) || (cp >= 0xDC00 && cp <= 0xDFFF)) return false;
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    uint32_t low = 0;
+                    if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+                    p_ += 2;
+                    if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                }
+                utf8(cp, out);
+                break;
+            }
+            default: return false;
+            }
+        }
+    }
+    static void utf8(uint32_t cp, std::string& out) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | cp >> 6);
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | cp >> 12);
+            out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | cp >> 18);
+            out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
 }  // namespace
 
 JsonSource JsonSource::parse(const std::string& text, const std::string& file, bool known) {
+    return parseText(std::string(text), file, known);
+}
+
+JsonSource JsonSource::parseText(std::string&& text, const std::string& file, bool known) {
     JsonSource s;
     s.file_ = file;
+    if (known) {
+        auto root = std::make_unique<Json>();
+        if (KnownText(text).read(*root)) {
+            s.root_ = std::move(root);
+            s.unscanned_ = std::make_shared<const std::string>(std::move(text));
+            return s;
+        }
+    }
     // The parser takes a NUL byte for the end of the text and would accept "2\0garbage";
     // a text file has none.
     if (size_t at = text.find('\0'); at != std::string::npos) {
@@ -199,7 +459,7 @@ JsonSource JsonSource::parse(const std::string& text, const std::string& file, b
         throw JsonSourceError(fmt::format("{}:{}:{}: {}", file, p.line, p.column, what));
     }
     if (known) {
-        s.unscanned_ = std::make_shared<const std::string>(text);
+        s.unscanned_ = std::make_shared<const std::string>(std::move(text));
         return s;
     }
     s.scanText(text);
@@ -222,7 +482,7 @@ void JsonSource::scanText(const std::string& text) const {
 JsonSource JsonSource::load(const std::string& path, bool known) {
     std::string text, error;
     if (!readWholeFile(path, text, error)) throw JsonSourceError(error);
-    return parse(text, path, known);
+    return parseText(std::move(text), path, known);
 }
 
 JsonPos JsonSource::position(const Json& v) const {

@@ -29,8 +29,10 @@ public:
 class JsonSource {
 public:
     // Throws JsonSourceError "<file>:<line>:<column>: <what>" on a syntax error.
-    // `known`: the text passed every check before (the content check's key matched), so
-    // the second pass (positions, keys given twice) waits until a position is asked for.
+    // `known`: the text passed every check before (the content check's key matched), so it
+    // is read by a quicker reader that trusts it (the full parse runs if that reader meets
+    // anything it does not expect), and the second pass (positions, keys given twice) waits
+    // until a position is asked for.
     static JsonSource parse(const std::string& text, const std::string& file, bool known = false);
     // Reads the file first; a missing or unreadable file is a JsonSourceError too.
     static JsonSource load(const std::string& path, bool known = false);
@@ -44,6 +46,7 @@ public:
     std::string where(const nlohmann::json& value, bool atKey = false) const;
 
 private:
+    static JsonSource parseText(std::string&& text, const std::string& file, bool known);
     void scan() const;
     void scanText(const std::string& text) const;
     void scanned() const {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace kestrel;
@@ -68,4 +72,100 @@ TEST(JsonSourceKnown, PositionsOfKnownTextAreWorkedOutWhenFirstAskedAndMatch) {
     EXPECT_EQ(known.where(k), eager.where(e));
     EXPECT_EQ(known.where(known.root()["objects"][1]["x"], true), eager.where(eager.root()["objects"][1]["x"], true));
     EXPECT_EQ(known.where(k), "s.json:5:28");
+}
+
+namespace {
+
+// The tree with each value's kind spelled out: nlohmann's == takes 1 (unsigned), 1 (signed)
+// and 1.0 for equal, and the readers of the tree do not.
+std::string typed(const nlohmann::json& v) {
+    using T = nlohmann::json::value_t;
+    switch (v.type()) {
+    case T::object: {
+        std::string s = "{";
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            s += nlohmann::json(it.key()).dump();
+            s += ':';
+            s += typed(it.value());
+            s += ',';
+        }
+        s += '}';
+        return s;
+    }
+    case T::array: {
+        std::string s = "[";
+        for (const auto& e : v) {
+            s += typed(e);
+            s += ',';
+        }
+        s += ']';
+        return s;
+    }
+    case T::number_unsigned:
+    case T::number_integer: {
+        std::string s = v.type() == T::number_unsigned ? "u" : "i";
+        s += v.dump();
+        return s;
+    }
+    case T::number_float: {
+        const double d = v.get<double>();
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        std::string s = "f";
+        s += std::to_string(bits);
+        return s;
+    }
+    default: return v.dump();
+    }
+}
+
+std::string knownErrorOf(const std::string& text) {
+    try {
+        JsonSource::parse(text, "f.json", true);
+    } catch (const JsonSourceError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace
+
+// Known text goes through a quicker reader than the parser: it must make the parser's very
+// tree (every kind of number, escape, comment and nesting, and every content file shipped),
+// and text it cannot read still gets the parser's positioned error.
+TEST(JsonSourceKnown, TheQuickReaderMakesTheParsersTreeAndLeavesErrorsToIt) {
+    const std::string texts[] = {
+        "{}",
+        "[]",
+        " \t\r\n[ ]\n",
+        "\xEF\xBB\xBF{\"bom\": 1}",
+        "[0, -0, 7, -7, 1.5, -0.25, 1e3, 1E+2, 2e-3, -0.0, 3.0, 123456789012345678]",
+        "[9223372036854775807, 9223372036854775808, -9223372036854775808, -9223372036854775809]",
+        "[18446744073709551615, 18446744073709551616, 0.1, 0.30000000000000004, 5e-324, 1.7976931348623157e308]",
+        "[true, false, null, \"\", \"a rather longer string than fifteen\"]",
+        R"(["\"\\\/\b\f\n\r\t", "\u00e9\u20AC", "\ud83d\ude00", "caf\u00E9 é", "\u0000x"])",
+        "// a line\n{ /* a block */ \"a\": [1, /* x */ 2] // end\r, \"b\": {\"c\": {\"d\": []}}}",
+        "{\"a\": 1, \"a\": 2}",
+        "{\"z\": 1, \"y\": {\"x\": [[], [[]], {}]}, \"1\": null}",
+        nested(256),
+    };
+    auto parsed = [](const std::string& t) { return typed(nlohmann::json::parse(t, nullptr, true, true)); };
+    for (const std::string& t : texts) EXPECT_EQ(typed(JsonSource::parse(t, "t.json", true).root()), parsed(t)) << t.substr(0, 60);
+
+    size_t files = 0;
+    for (const char* folder : {"scenes", "templates"})
+        for (const auto& e : std::filesystem::directory_iterator(std::string(KESTREL_SOURCE_DIR) + "/assets/" + folder)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_EQ(typed(JsonSource::parse(text, "c.json", true).root()), parsed(text)) << e.path();
+            ++files;
+        }
+    EXPECT_GT(files, 10u);
+
+    const std::string bad[] = {
+        "{\"a\": 1,}", "[1 2]", "[01]", "[1.]", "[-]", "[tru]", "{\"a\" 1}", "\"open", "[\"\\x\"]", "[\"\\ud800\"]",
+        "[1] x", "/* open", "[1e999]", std::string("[1]\0", 4), nested(257), "",
+    };
+    for (const std::string& t : bad) EXPECT_EQ(knownErrorOf(t), errorOf(t)) << t.substr(0, 60);
+    for (const std::string& t : bad) EXPECT_NE(errorOf(t), "") << t.substr(0, 60);
 }
