@@ -330,8 +330,8 @@ void ContentLoader::ensureTemplate(const std::string& name, Scene& scene) {
     }
     loading_.push_back(name);
     try {
-        JsonSource src = readSource(dir_ + "/templates/" + name + ".json");
-        loadTemplateSource(src, name, scene);
+        JsonSource src = readSource(dir_ + "/templates/" + name + ".json", known_);
+        loadTemplateSource(src, name, scene, known_);
     } catch (...) {
         loading_.pop_back();
         throw;
@@ -339,8 +339,8 @@ void ContentLoader::ensureTemplate(const std::string& name, Scene& scene) {
     loading_.pop_back();
 }
 
-void ContentLoader::loadTemplateSource(const JsonSource& src, const std::string& name, Scene& scene) {
-    {
+void ContentLoader::loadTemplateSource(const JsonSource& src, const std::string& name, Scene& scene, bool known) {
+    if (!known) {
         Scene scratch;
         Build check(*this, src, scratch, true, scene);
         check.runTemplate(name);
@@ -358,7 +358,7 @@ void ContentLoader::loadTemplateText(const std::string& text, const std::string&
             throw ContentError(e.what());
         }
     }();
-    loadTemplateSource(src, name, scene);
+    loadTemplateSource(src, name, scene, false);
 }
 
 std::vector<std::string> ContentLoader::loadTemplates(Scene& scene) {

@@ -52,8 +52,9 @@ public:
     // same digest, and the same program, check the same content.
     std::string contentDigest() const;
     // The content is known to pass every check (this program passed it before, and the
-    // digest is unchanged): scene files are then built without the scratch build first
-    // and their positions are worked out only if a message needs them.
+    // digest is unchanged): scene and template files are then read by the quicker reader,
+    // built without the scratch build first, and their positions are worked out only if a
+    // message needs them.
     void setContentKnownGood(bool known) { known_ = known; }
 
     // The same from text, for tools and tests: `file` names it in messages.
@@ -66,7 +67,9 @@ public:
 private:
     struct Build;
     void ensureTemplate(const std::string& name, Scene& scene);
-    void loadTemplateSource(const JsonSource& src, const std::string& name, Scene& scene);
+    // `known`: the file is part of content known good (see setContentKnownGood), so its
+    // scratch build is skipped.
+    void loadTemplateSource(const JsonSource& src, const std::string& name, Scene& scene, bool known);
     void buildSceneSource(const JsonSource& src, Scene& scene);
 
     std::string dir_;
