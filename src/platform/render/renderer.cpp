@@ -473,8 +473,19 @@ Renderer::Renderer(Window* window) : window_(window), previous_(g_renderer) {
         ImFont* font = nullptr;
         if (std::filesystem::exists(kFontPath)) {
             font = io.Fonts->AddFontFromFileTTF(kFontPath, kFontPixels * Screen::dpiScale());
-            if (font)
+            if (font) {
                 for (float px : kLargerFontPixels) io.Fonts->AddFontFromFileTTF(kFontPath, px * Screen::dpiScale());
+                // The atlas keeps a copy of the face (0.75 MB) for each size, to rebuild the
+                // glyphs on a new GL context. One is enough: the larger sizes read the first
+                // size's, which only the first frees.
+                ImVector<ImFontConfig>& sizes = io.Fonts->ConfigData;
+                for (int i = 1; i < sizes.Size; ++i) {
+                    if (!sizes[i].FontDataOwnedByAtlas || sizes[i].FontDataSize != sizes[0].FontDataSize) continue;
+                    ImGui::MemFree(sizes[i].FontData);
+                    sizes[i].FontData = sizes[0].FontData;
+                    sizes[i].FontDataOwnedByAtlas = false;
+                }
+            }
         }
         if (!font) {
             Log::error(fmt::format("Font \"{}\" not found; using the built-in font", kFontPath));
@@ -487,10 +498,10 @@ Renderer::Renderer(Window* window) : window_(window), previous_(g_renderer) {
         // With GL, built here, not on the first frame, so text can be measured before it.
         // A run without GL builds it only when some text is first measured (draw::textSize):
         // rasterising the face at its sizes was a fifth of a headless start.
+        // One byte a texel: GuiDraw makes the RGBA form (four times the size) only where the
+        // GL cannot swizzle the single channel to white.
         ImGuiIO& io = ImGui::GetIO();
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        if (!io.Fonts->IsBuilt() && hasGl()) io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        if (!io.Fonts->IsBuilt() && hasGl()) io.Fonts->Build();
         io.DisplaySize = ImVec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
     }
     if (hasGl()) {

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <vector>
 
 using namespace kestrel;
 using kestrel::test::TestWorld;
@@ -340,7 +341,8 @@ TEST_F(RendererTest, RemakableMeshesAndPicturesLeaveTheCpuAndComeBackInANewConte
 }
 
 // The font atlas's CPU pixels go once uploaded; a second GUI drawer on the same atlas
-// builds them again and draws with them.
+// builds them again, every size from the one copy of the face the sizes share, and
+// draws with them.
 TEST_F(RendererTest, TheFontAtlasLeavesTheCpuAndIsRebuiltForASecondDrawer) {
     if (!gl()) GTEST_SKIP() << "no GL context";
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
@@ -348,6 +350,8 @@ TEST_F(RendererTest, TheFontAtlasLeavesTheCpuAndIsRebuiltForASecondDrawer) {
     EXPECT_EQ(atlas.TexPixelsAlpha8, nullptr);
     EXPECT_TRUE(atlas.IsBuilt());
     const ImVec2 white = atlas.TexUvWhitePixel;
+    std::vector<ImFontGlyph> before;
+    for (ImFont* f : atlas.Fonts) before.push_back(*f->FindGlyph('W'));
 
     GuiDraw second;
     ASSERT_TRUE(second.init());
@@ -355,6 +359,15 @@ TEST_F(RendererTest, TheFontAtlasLeavesTheCpuAndIsRebuiltForASecondDrawer) {
     EXPECT_EQ(atlas.TexPixelsRGBA32, nullptr);
     EXPECT_FLOAT_EQ(atlas.TexUvWhitePixel.x, white.x);
     EXPECT_FLOAT_EQ(atlas.TexUvWhitePixel.y, white.y);
+    ASSERT_EQ(atlas.Fonts.Size, static_cast<int>(before.size()));
+    for (int i = 0; i < atlas.Fonts.Size; ++i) {
+        const ImFontGlyph& g = *atlas.Fonts[i]->FindGlyph('W');
+        SCOPED_TRACE(atlas.Fonts[i]->FontSize);
+        EXPECT_FLOAT_EQ(g.AdvanceX, before[i].AdvanceX);
+        EXPECT_FLOAT_EQ(g.X1 - g.X0, before[i].X1 - before[i].X0);
+        EXPECT_FLOAT_EQ(g.U0, before[i].U0);
+        EXPECT_FLOAT_EQ(g.V1, before[i].V1);
+    }
     // The red square drawn from the rebuilt atlas's white pixel (see GuiPainter).
     paintGuiAndCapture();
     const Rgb inRect = pixel(20, 20);
