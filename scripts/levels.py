@@ -256,10 +256,11 @@ def level_object(n, lv, defaults, worlds, stages):
              + [c for c in counted if "/Enemy" in c])
     wp = {"name": "Waypoint", "components": [{"type": "MissionWayPoint", "fields": {
         "img": HUD + "/Marker", "target": order[0], "targets": order, "Margin": [80, 52],
-        # Kept off the counters and read-outs, off the messages across the top centre while
-        # they show (the voice cues, "Get ready!", a kill's "+ coins!") and off the flight's
-        # buttons and stick (the jet's own: a hidden one has no box).
-        "KeepClear": [HUD + "/Counters", HUD + "/Readouts", HUD + "/Cue1", HUD + "/Cue2", HUD + "/Cue3",
+        # Kept off the counters and read-outs, the clock and the enemies left, off the messages
+        # across the top centre while they show (the voice cues, "Get ready!", a kill's "+ coins!")
+        # and off the flight's buttons and stick (the jet's own: a hidden one has no box).
+        "KeepClear": [HUD + "/Counters", HUD + "/Readouts", HUD + "/Time", HUD + "/EnemiesLeft",
+                      HUD + "/Cue1", HUD + "/Cue2", HUD + "/Cue3",
                       HUD + "/GetReady"] + [f"{HUD}/CoinPopups/Popup{i}" for i in (1, 2, 3)]
                      + [f"{HUD}/{c}" for c in ("Briefing", "Camera", "Settings", "Pause", "Stick", "Reload", "Missile", "Fire")],
         "Distance": HUD + "/Marker/Distance", "Player": f"Jets/{jet}"}}]}

@@ -7,10 +7,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kestrel {
 
+namespace {
+// Every indicator that has been enabled, until it is destroyed: an edge arrow keeps off
+// those drawn before it in the frame. The HUD's boxes they all keep off are gathered once a
+// frame; a change of the list (another scene's indicators) gathers them afresh.
+struct Arrows {
+    std::vector<TargetIndicator*> live;
+    uint64_t generation = 0;
+    int64_t frame = -1;
+    uint64_t frameGeneration = 0;
+    std::vector<std::string> tags;
+    std::vector<GuiRect> boxes;
+};
+Arrows& arrows() {
+    static Arrows a;
+    return a;
+}
+}  // namespace
+
+TargetIndicator::~TargetIndicator() {
+    Arrows& a = arrows();
+    std::erase(a.live, this);
+    ++a.generation;
+}
+
 void TargetIndicator::onEnable() {
+    if (Arrows& a = arrows(); std::find(a.live.begin(), a.live.end(), this) == a.live.end()) {
+        a.live.push_back(this);
+        ++a.generation;
+    }
     PLAYERRR = Scene::current().findWithTag("Player");
     if (SceneObject* i = m_icon.get()) i->setActive(true);
 }
@@ -85,50 +114,65 @@ std::string TargetIndicator::distanceText(float metres) {
 }
 
 namespace {
-// The HUD's boxes an edge arrow keeps off, gathered once a frame for every indicator.
-const std::vector<GuiRect>& keepClearBoxes(const std::string& tag) {
-    static std::vector<GuiRect> boxes;
-    static int64_t frame = -1;
-    static std::string frameTag;
-    if (frame == Time::frameCount() && frameTag == tag) return boxes;
-    frame = Time::frameCount();
-    frameTag = tag;
-    boxes.clear();
+const std::vector<GuiRect>& keepClearBoxes(const std::vector<std::string>& tags) {
+    Arrows& a = arrows();
+    if (a.frame == Time::frameCount() && a.frameGeneration == a.generation && a.tags == tags) return a.boxes;
+    a.frame = Time::frameCount();
+    a.frameGeneration = a.generation;
+    a.tags = tags;
+    a.boxes.clear();
     Scene& scene = Scene::current();
-    if (!tag.empty())
+    for (const std::string& tag : tags)
         for (SceneObject* o : scene.findObjectsWithTag(tag))
-            if (GuiRect r; FlightPlatform::get().widgetBox(*o, r)) boxes.push_back(r);
+            if (GuiRect r; FlightPlatform::get().widgetBox(*o, r)) a.boxes.push_back(r);
     // The radar rides on the player's jet.
     if (SceneObject* player = scene.findWithTag("Player"))
         if (RadarSystem* radar = player->getComponent<RadarSystem>(); radar && radar->isActiveAndEnabled())
-            boxes.push_back(radar->drawnBox());
-    return boxes;
+            a.boxes.push_back(radar->drawnBox());
+    return a.boxes;
 }
 
-bool overlaps(Vec2 c, Vec2 half, const GuiRect& b) {
-    return c.x + half.x > b.x && c.x - half.x < b.x + b.width && c.y + half.y > b.y && c.y - half.y < b.y + b.height;
+bool overlaps(Vec2 lo, Vec2 hi, const GuiRect& b) {
+    return hi.x > b.x && lo.x < b.x + b.width && hi.y > b.y && lo.y < b.y + b.height;
+}
+bool clearOfAll(Vec2 c, Vec2 lo, Vec2 hi, const std::vector<GuiRect>& boxes) {
+    for (const GuiRect& b : boxes)
+        if (overlaps(c + lo, c + hi, b)) return false;
+    return true;
 }
 }  // namespace
 
-Vec2 TargetIndicator::clearOfBoxes(Vec2 c, Vec2 half, const std::vector<GuiRect>& boxes, float sw, float sh,
+Vec2 TargetIndicator::clearOfBoxes(Vec2 c, Vec2 lo, Vec2 hi, const std::vector<GuiRect>& boxes, float sw, float sh,
                                    float inset) {
+    if (clearOfAll(c, lo, hi, boxes)) return c;
+    // Along a side edge it moves up or down, along the top or bottom sideways: to just before
+    // or just past a box, whichever clear place lies nearest. In a corner it keeps to the side
+    // edge, unless that has no clear place left.
     const bool sideEdge = c.x <= inset + 0.5f || c.x >= sw - inset - 0.5f;
-    // Twice round: moving past one box may land on another.
-    for (int pass = 0; pass < 2; ++pass)
+    const bool endEdge = c.y <= inset + 0.5f || c.y >= sh - inset - 0.5f;
+    Vec2 best = c;
+    float bestMove = std::numeric_limits<float>::infinity();
+    for (int axis : {1, 0}) {  // 1: along y, 0: along x
+        if (axis == 1 ? !sideEdge : sideEdge && (!endEdge || bestMove < std::numeric_limits<float>::infinity()))
+            continue;
+        const float from = c[axis], least = inset, most = (axis == 0 ? sw : sh) - inset;
         for (const GuiRect& b : boxes) {
-            if (!overlaps(c, half, b)) continue;
-            Vec2 moved = c;
-            if (sideEdge) {
-                // Along a side edge: below the box, or above it when below runs off the screen.
-                moved.y = b.y + b.height + half.y;
-                if (moved.y > sh - inset) moved.y = b.y - half.y;
-            } else {
-                // Along the top or bottom: past the box's end towards the middle of the screen.
-                moved.x = b.x + b.width * 0.5f < sw * 0.5f ? b.x + b.width + half.x : b.x - half.x;
+            const float start = axis == 0 ? b.x : b.y, end = start + (axis == 0 ? b.width : b.height);
+            for (float at : {start - hi[axis], end - lo[axis]}) {
+                if (at < least || at > most || std::abs(at - from) >= bestMove) continue;
+                Vec2 moved = c;
+                moved[axis] = at;
+                if (!clearOfAll(moved, lo, hi, boxes)) continue;
+                best = moved;
+                bestMove = std::abs(at - from);
             }
-            if (moved.x >= inset && moved.x <= sw - inset && moved.y >= inset && moved.y <= sh - inset) c = moved;
         }
-    return c;
+    }
+    return best;
+}
+
+bool TargetIndicator::clearOf(Vec2 c, Vec2 lo, Vec2 hi, const std::vector<GuiRect>& boxes) {
+    return clearOfAll(c, lo, hi, boxes);
 }
 
 void TargetIndicator::onGui() {
@@ -143,7 +187,9 @@ void TargetIndicator::onGui() {
     if (!pl.out && !pl.behind) return;
     FlightPlatform& fp = FlightPlatform::get();
     const float sw = static_cast<float>(Screen::width()), sh = static_cast<float>(Screen::height());
-    const float tw = static_cast<float>(arrow->width()), th = static_cast<float>(arrow->height());
+    // On a screen taller than 720 lines the arrow grows with the HUD around it.
+    const float u = std::max(1.0f, sh / 720.0f);
+    const float tw = static_cast<float>(arrow->width()) * u, th = static_cast<float>(arrow->height()) * u;
     // The arrow's centre, far enough inside for the whole picture, in GUI pixels (y down).
     const float inset = std::max(m_edgeBuffer, std::max(tw, th) * 0.5f);
     // Towards the object as the camera sees it (behind: the side it lies on).
@@ -154,8 +200,37 @@ void TargetIndicator::onGui() {
         const float m = std::max({std::abs(l.x), std::abs(l.y), 1e-5f});
         at = {l.x >= 0 ? sw : 0.0f, sh * 0.5f * (1 - l.y / m)};
     }
-    const Vec2 c = clearOfBoxes({math::clamp(at.x, inset, sw - inset), math::clamp(at.y, inset, sh - inset)},
-                                {tw * 0.5f, th * 0.5f}, keepClearBoxes(KeepClearTag), sw, sh, inset);
+    at = {math::clamp(at.x, inset, sw - inset), math::clamp(at.y, inset, sh - inset)};
+
+    const SceneObject* player = nullptr;
+    if (ShowDistance && !distanceLeftOut()) {
+        player = PLAYERRR.get();
+        if (!player) player = Scene::current().findWithTag("Player");
+    }
+    // The distance goes beside the arrow on the side towards the middle; the two are kept
+    // clear of the HUD and of the arrows already drawn as one.
+    const float lh = hudLabelPixels() + 4, lw = 4.5f * lh;
+    const bool labelLeft = at.x > sw * 0.5f;
+    const float labelX = labelLeft ? -(tw * 0.5f + lw) : tw * 0.5f + 4;
+    const Vec2 arrowLo{-tw * 0.5f, -th * 0.5f}, arrowHi{tw * 0.5f, th * 0.5f};
+    Vec2 lo = arrowLo, hi = arrowHi;
+    if (player) {
+        lo = {std::min(lo.x, labelX), std::min(lo.y, -lh * 0.5f)};
+        hi = {std::max(hi.x, labelX + lw), std::max(hi.y, lh * 0.5f)};
+    }
+    std::vector<GuiRect> boxes = keepClearBoxes(KeepClearTags);
+    for (const TargetIndicator* other : arrows().live)
+        if (other != this && other->drawnFrame_ == Time::frameCount()) boxes.push_back(other->drawnBox_);
+    Vec2 c = clearOfBoxes(at, lo, hi, boxes, sw, sh, inset);
+    if (player && !clearOf(c, lo, hi, boxes)) {
+        // No room on the edge for the arrow with its distance: the arrow alone, rather than
+        // a label printed over another.
+        player = nullptr;
+        lo = arrowLo;
+        hi = arrowHi;
+        c = clearOfBoxes(at, lo, hi, boxes, sw, sh, inset);
+    }
+
     Vec2 d{l.x, -l.y};
     if (glm::length(d) < 1e-5f) d = {0, -1};
     const float degrees = PointTarget ? std::atan2(-d.y, -d.x) * math::kRad2Deg : 0.0f;
@@ -166,16 +241,12 @@ void TargetIndicator::onGui() {
     arrowDrawn_ = true;
     arrowPoint_ = c;
     iconPoint_ = {c.x, sh - c.y};
-    if (!ShowDistance) return;
-    const SceneObject* player = PLAYERRR.get();
-    if (!player) player = Scene::current().findWithTag("Player");
+    drawnBox_ = {c.x + lo.x, c.y + lo.y, hi.x - lo.x, hi.y - lo.y};
+    drawnFrame_ = Time::frameCount();
     if (!player) return;
-    // Beside the arrow on the side towards the middle, never past an edge.
-    const float lh = hudLabelPixels() + 4, lw = 4.5f * lh;
-    float x = c.x + (c.x > sw * 0.5f ? -(tw * 0.5f + lw) : tw * 0.5f + 4);
-    float y = c.y - lh * 0.5f;
-    x = math::clamp(x, 2.0f, sw - lw - 2);
-    y = math::clamp(y, 2.0f, sh - lh - 2);
+    // Never past an edge.
+    const float x = math::clamp(c.x + labelX, 2.0f, sw - lw - 2);
+    const float y = math::clamp(c.y - lh * 0.5f, 2.0f, sh - lh - 2);
     fp.labelUpperLeft({x, y, lw, lh},
                       distanceText(math::distance(player->transform().position(), transform().position())));
 }

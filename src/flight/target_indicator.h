@@ -17,7 +17,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <string>
 
 namespace kestrel {
 
@@ -39,9 +38,17 @@ public:
     Vec3 offset{0, 0, 0};
     std::shared_ptr<Texture> ArrowTexture;  // pointing left (-x) unturned
     bool ShowDistance = true;               // with ArrowTexture: "566 m" beside the arrow
-    // Widgets carrying this tag (the counters, the weapon read-outs) and every radar are
-    // kept clear: an edge arrow that would sit on one moves along the edge past it.
-    std::string KeepClearTag = "HudPanel";
+    // Widgets carrying one of these tags (the HUD's panels: counters, read-outs, clock, the
+    // mission marker; its controls: the stick and the buttons) and every radar are kept clear,
+    // and so is every edge arrow placed before this one in the frame, with its distance: an
+    // arrow that would sit on one moves along the edge past it.
+    std::vector<std::string> KeepClearTags{"HudPanel", "HudControl"};
+
+    TargetIndicator() = default;
+    TargetIndicator(const TargetIndicator&) = default;
+    TargetIndicator& operator=(const TargetIndicator&) = default;
+    ~TargetIndicator() override;
+
 
     void onEnable() override;
     void start() override;
@@ -52,6 +59,10 @@ public:
 
     // "566 m".
     static std::string distanceText(float metres);
+    // Another widget (the mission marker) shows this object's distance in this frame: the
+    // edge arrow leaves its own out, so one target never reads two distances at once.
+    void distanceShownElsewhere() { distanceElsewhereFrame_ = Time::frameCount(); }
+    bool distanceLeftOut() const { return distanceElsewhereFrame_ == Time::frameCount(); }
     // Where the arrow was drawn by the last GUI pass (GUI pixels, y down) and whether it was.
     bool arrowDrawn() const { return arrowDrawn_; }
     Vec2 arrowPoint() const { return arrowPoint_; }
@@ -72,6 +83,10 @@ private:
     bool offSprite_ = false;
     bool arrowDrawn_ = false;
     Vec2 arrowPoint_{0, 0};
+    int64_t distanceElsewhereFrame_ = -1;
+    // What the last GUI pass drew (the arrow and its distance, GUI pixels) and in which frame.
+    GuiRect drawnBox_{};
+    int64_t drawnFrame_ = -1;
 
     Component* chooseCamera(bool mainWithoutObject);
     struct Placement {
@@ -82,10 +97,15 @@ private:
     Placement place(Component& cam);
 
 public:
-    // `c` moved along the screen edge it sits on until an arrow of half size `half`
-    // clears every box (GUI pixels, y down); `inset` is the arrow centre's least
-    // distance from an edge. A box across the whole edge leaves it where it is.
-    static Vec2 clearOfBoxes(Vec2 c, Vec2 half, const std::vector<GuiRect>& boxes, float sw, float sh, float inset);
+    // `c` moved along the screen edge it sits on (in a corner, along either), the shortest
+    // way, until what is drawn there (from c + lo to c + hi: the arrow and its distance)
+    // clears every box (GUI pixels, y down); `inset` is the arrow centre's least distance
+    // from an edge. Where no place on the edge is clear (a box down the whole edge) it stays
+    // where it is.
+    static Vec2 clearOfBoxes(Vec2 c, Vec2 lo, Vec2 hi, const std::vector<GuiRect>& boxes, float sw, float sh,
+                             float inset);
+    // Whether c + lo .. c + hi overlaps none of the boxes.
+    static bool clearOf(Vec2 c, Vec2 lo, Vec2 hi, const std::vector<GuiRect>& boxes);
 };
 
 void registerTargetIndicatorComponents();

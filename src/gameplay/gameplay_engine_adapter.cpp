@@ -38,6 +38,11 @@ public:
         const Vec2 size = rt->screenSize();
         return {std::round(size.x), std::round(size.y)};
     }
+    float uiScale(SceneObject& o) override {
+        RectTransform* rt = o.getComponent<RectTransform>();
+        const Canvas* canvas = rt ? rt->canvas() : nullptr;
+        return canvas ? canvas->scale() : 1.0f;
+    }
     void setScreenPosition(SceneObject& o, const Vec3& p) override {
         // A widget's transform position is its place on screen in pixels; its layout
         // reads the move back into its anchored position.

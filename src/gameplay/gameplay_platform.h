@@ -40,6 +40,8 @@ public:
     virtual void setImageColor(SceneObject&, const Color&) {}
     // Width and height of the widget's on-screen rectangle in whole pixels.
     virtual Vec2 pixelSize(SceneObject&) { return {0, 0}; }
+    // Screen pixels per layout pixel of the widget's canvas (1.5 on a 1080-line screen).
+    virtual float uiScale(SceneObject&) { return 1; }
     // Places the widget at a screen point: pixels, origin bottom-left.
     virtual void setScreenPosition(SceneObject&, const Vec3&) {}
     // The widget's on-screen rectangle (x0, y0, x1, y1: pixels, origin bottom-left); false

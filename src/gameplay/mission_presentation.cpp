@@ -1,5 +1,6 @@
 #include "gameplay/mission_presentation.h"
 
+#include "flight/target_indicator.h"
 #include "gameplay/gameplay_platform.h"
 #include "platform/core/screen.h"
 
@@ -178,7 +179,9 @@ void MissionWayPoint::update() {
             // Behind the camera the projection comes out mirrored: flip it back to the side it is on.
             const bool ahead = projected.z >= 0;
             if (!ahead) projected.x = static_cast<float>(Screen::width()) - projected.x;
-            const Vec2 half{std::max(size.x / 2, Margin.x), std::max(size.y / 2, Margin.y)};
+            // The margin grows with the HUD on a taller screen, as the distance under the marker does.
+            const Vec2 margin = Margin * platform.uiScale(*marker);
+            const Vec2 half{std::max(size.x / 2, margin.x), std::max(size.y / 2, margin.y)};
             Vec3 at = markerPosition(projected, ahead, half.x, half.y, Screen::width(), Screen::height());
             if (!KeepClear.empty()) {
                 std::vector<Vec4> boxes;
@@ -187,6 +190,9 @@ void MissionWayPoint::update() {
                 at = clearOf(at, half, boxes, Screen::width(), Screen::height());
             }
             platform.setScreenPosition(*marker, at);
+            // The marker gives the target's distance: its edge arrow, if it shows, gives none.
+            if (SceneObject* text = Distance.get(); text && text->activeInHierarchy())
+                if (auto* arrow = target->getComponent<TargetIndicator>()) arrow->distanceShownElsewhere();
         }
     }
     if (SceneObject* text = Distance.get(); text && Player && target)

@@ -104,8 +104,8 @@ public:
     Ref<SceneObject> Player;   // whose distance to the target is shown
     std::vector<Ref<SceneObject>> targets;  // the level's objectives, in the order they are pointed to
     std::string FallbackTag = "Enemy";
-    // Pixels kept between the marker's centre and the screen edges, at least its half size
-    // (the distance text under it ran off the edge).
+    // Layout pixels kept between the marker's centre and the screen edges, at least its half
+    // size (the distance text under it ran off the edge); on a taller screen they grow with the HUD.
     Vec2 Margin{0, 0};
     // Widgets the marker and its distance stay off (the counters and read-outs in the top-left
     // corner, the flight's buttons and stick): a marker that would overlap one is moved out

@@ -178,6 +178,12 @@ public:
         draws.push_back({r, &t, true, uv, color, rotation(), pivot});
     }
     void labelUpperLeft(const GuiRect& r, const std::string& text) override { labels.push_back({r, text, color}); }
+    bool widgetBox(SceneObject& o, GuiRect& out) override {
+        auto it = widgetBoxes.find(&o);
+        if (it == widgetBoxes.end() || !o.activeInHierarchy()) return false;
+        out = it->second;
+        return true;
+    }
     void pushMatrix() override { saved.push_back(rotations); }
     void popMatrix() override {
         if (saved.empty()) return;
@@ -219,6 +225,7 @@ public:
     Vec2 pivot{0, 0};
     std::vector<Draw> draws;
     std::vector<Label> labels;
+    std::map<const SceneObject*, GuiRect> widgetBoxes;  // GUI pixels, y down
 };
 
 // A plain picture of the given size for the GUI tests.

@@ -365,21 +365,43 @@ TEST(TargetIndicator, GuiArrowPointsOffScreenWithTheDistance) {
         EXPECT_LE(r.y + r.height, 720);
         EXPECT_FLOAT_EQ(w.fp.rotation(), 0);  // the label stands upright
     }
+    // On a phone's 1080 lines the arrow is half as large again, its whole picture still inside.
+    HudWorld w;
+    Screen::setSize(2340, 1080);
+    w.object("Player").setTag("Player");
+    auto& ti = w.enemy({-5000, 0, 500}).addComponent<TargetIndicator>();
+    ti.ArrowTexture = makeTexture(40, 40);
+    ti.m_edgeBuffer = 8;
+    w.step(1);
+    w.gui();
+    auto d = w.fp.drawsOf(ti.ArrowTexture.get());
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_FLOAT_EQ(d[0].rect.width, 60);
+    EXPECT_FLOAT_EQ(d[0].rect.x, 0);
+    EXPECT_NEAR(ti.arrowPoint().x, 30, 1e-3f);
 }
 
-// An edge arrow keeps off the HUD's panels in the corners (the counters, the radar): along a
-// side edge it moves below the panel, along the top past its end towards the middle.
+// An edge arrow keeps off the HUD: the panels in the corners (the counters, the radar) and the
+// flight's stick and buttons, with its distance beside it. Along a side edge it moves up or
+// down, along the top or bottom sideways, whichever clear place is nearer.
 TEST(TargetIndicator, AnEdgeArrowMovesAlongItsEdgePastTheHudsPanels) {
+    // 1280 x 720's HUD.
     const GuiRect counters{0, 0, 306, 298}, readouts{0, 298, 306, 60}, radar{1010, 10, 260, 290};
+    const GuiRect stick{55, 435, 230, 230}, fire{1058, 498, 164, 164}, topRow{695, 70, 310, 70};
     const GuiRect wholeLeft{0, 0, 100, 720};
     const Vec2 half{20, 20};
+    // The arrow with "343 m" beside it, right of it at the left edge and left of it at the right.
+    const Vec2 labelRightLo{-20, -20}, labelRightHi{20 + 4 + 90, 20};
+    const Vec2 labelLeftLo{-20 - 90, -20}, labelLeftHi{20, 20};
     const float inset = 24;
     struct Case {
         const char* name;
         Vec2 at;
         std::vector<GuiRect> boxes;
         Vec2 expected;
+        Vec2 lo{-20, -20}, hi{20, 20};
     };
+    const std::vector<GuiRect> hud = {counters, readouts, radar, stick, fire, topRow};
     const Case cases[] = {
         {"left edge, on the counters", {24, 100}, {counters, radar}, {24, 318}},
         {"top edge, on the counters", {150, 24}, {counters, radar}, {326, 24}},
@@ -388,11 +410,86 @@ TEST(TargetIndicator, AnEdgeArrowMovesAlongItsEdgePastTheHudsPanels) {
         {"clear of every panel", {24, 500}, {counters, radar}, {24, 500}},
         {"below the counters onto the read-outs: below both", {24, 100}, {counters, readouts}, {24, 378}},
         {"a panel down the whole edge: it stays", {24, 300}, {wholeLeft}, {24, 300}},
+        {"left edge, its distance on the stick: above it, the nearer way", {24, 500}, hud, {24, 415}, labelRightLo,
+         labelRightHi},
+        {"left edge, low on the stick: below it", {24, 640}, hud, {24, 685}, labelRightLo, labelRightHi},
+        {"just above the stick, up onto the read-outs: between the two", {24, 440}, hud, {24, 415}, labelRightLo,
+         labelRightHi},
+        {"right edge, its distance on FIRE: above it", {1256, 560}, hud, {1256, 478}, labelLeftLo, labelLeftHi},
+        {"the arrow alone clears the stick", {24, 500}, hud, {24, 500}},
+        {"bottom edge, on the stick: past its end", {200, 696}, {{55, 600, 230, 120}}, {305, 696}},
+        {"bottom-left corner, the side edge taken: along the bottom past the arrow there", {24, 696},
+         {{4, 676, 40, 40}, {4, 0, 40, 676}}, {64, 696}},
+        {"bottom-right corner on FIRE: up the side edge, though along the bottom is nearer", {1256, 696},
+         {{1180, 560, 100, 160}}, {1256, 540}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Vec2 got = TargetIndicator::clearOfBoxes(c.at, half, c.boxes, 1280, 720, inset);
+        const Vec2 got = TargetIndicator::clearOfBoxes(c.at, c.lo, c.hi, c.boxes, 1280, 720, inset);
         EXPECT_NEAR(got.x, c.expected.x, 1e-3f);
         EXPECT_NEAR(got.y, c.expected.y, 1e-3f);
     }
+}
+
+// Several fighters off the same edge: each arrow and its distance keep off the stick (a HUD
+// control) and off the arrows drawn before them, so no two labels print over each other;
+// a target whose distance the mission marker shows gets no second one.
+TEST(TargetIndicator, EdgeArrowsKeepOffTheControlsAndOffEachOther) {
+    HudWorld w;
+    SceneObject& player = w.object("Player");
+    player.setTag("Player");
+    SceneObject& stick = w.object("Stick");
+    stick.setTag("HudControl");
+    const GuiRect stickBox{40, 300, 230, 230};
+    w.fp.widgetBoxes[&stick] = stickBox;
+    std::vector<TargetIndicator*> arrows;
+    for (Vec3 at : {Vec3{-5000, 0, 500}, Vec3{-5000, 40, 500}, Vec3{-4000, -20, 400}, Vec3{-3000, 0, 300}}) {
+        auto& ti = w.enemy(at).addComponent<TargetIndicator>();
+        ti.ArrowTexture = makeTexture(40, 40);
+        ti.m_edgeBuffer = 8;
+        arrows.push_back(&ti);
+    }
+    for (int frame = 0; frame < 2; ++frame) {  // the same in a frame after the first
+        SCOPED_TRACE(frame);
+        w.step(1);
+        arrows[3]->distanceShownElsewhere();  // the marker's target
+        w.gui();
+        std::vector<GuiRect> drawn;
+        for (TargetIndicator* ti : arrows) {
+            ASSERT_TRUE(ti->arrowDrawn());
+            EXPECT_NEAR(ti->arrowPoint().x, 20, 1e-3f);  // all on the left edge
+            const Vec2 c = ti->arrowPoint();
+            drawn.push_back({c.x - 20, c.y - 20, 40, 40});
+        }
+        ASSERT_EQ(w.fp.labels.size(), 3u);
+        for (const auto& l : w.fp.labels) drawn.push_back(l.rect);
+        auto overlap = [](const GuiRect& a, const GuiRect& b) {
+            return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+        };
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_FALSE(overlap(drawn[i], stickBox)) << "item " << i << " on the stick";
+            for (size_t j = i + 1; j < drawn.size(); ++j)
+                // An arrow and its own label touch at most.
+                EXPECT_FALSE(overlap(drawn[i], drawn[j])) << "items " << i << " and " << j << " overprint";
+        }
+    }
+}
+
+// With no place on its edge for the arrow and its distance together (a control beside the
+// whole edge), the arrow shows alone where it points from, without a label printed over it.
+TEST(TargetIndicator, WithNoRoomForItsDistanceTheArrowShowsAlone) {
+    HudWorld w;
+    w.object("Player").setTag("Player");
+    SceneObject& strip = w.object("Strip");
+    strip.setTag("HudControl");
+    w.fp.widgetBoxes[&strip] = {44, 0, 300, 720};
+    auto& ti = w.enemy({-5000, 0, 500}).addComponent<TargetIndicator>();
+    ti.ArrowTexture = makeTexture(40, 40);
+    ti.m_edgeBuffer = 8;
+    w.step(1);
+    w.gui();
+    ASSERT_TRUE(ti.arrowDrawn());
+    EXPECT_NEAR(ti.arrowPoint().x, 20, 1e-3f);
+    EXPECT_NEAR(ti.arrowPoint().y, 360, 1e-3f);
+    EXPECT_TRUE(w.fp.labels.empty());
 }

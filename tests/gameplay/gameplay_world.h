@@ -29,11 +29,13 @@ public:
     int quits = 0;
     bool hasCamera = true;
     Vec3 projection{0, 0, 0};  // what the main camera gives for any point
+    float scale = 1;           // screen pixels per layout pixel
 
     // The store and its progress record are the engine's (the world's memory-only store).
     void setText(SceneObject& o, const std::string& t) override { texts[&o] = t; }
     void setImageColor(SceneObject& o, const Color& c) override { colors[&o] = c; }
     Vec2 pixelSize(SceneObject& o) override { return sizes.count(&o) ? sizes[&o] : Vec2{0, 0}; }
+    float uiScale(SceneObject&) override { return scale; }
     void setScreenPosition(SceneObject& o, const Vec3& p) override { positions[&o] = p; }
     Component* mainCamera() override { return hasCamera ? &camera_ : nullptr; }
     Vec3 worldToScreenPoint(Component&, const Vec3&) override { return projection; }

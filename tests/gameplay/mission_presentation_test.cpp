@@ -1,3 +1,4 @@
+#include "flight/target_indicator.h"
 #include "gameplay/mission_presentation.h"
 
 #include "gameplay_world.h"
@@ -285,6 +286,32 @@ TEST(MissionWayPoint, MarkerKeepsOffTheFlightControls) {
     }
 }
 
+// The marker shows its target's distance; the target's own edge arrow then shows none, so one
+// fighter never reads "343m" and "343 m" at once. A marker with its distance hidden leaves the
+// arrow's alone, and so does a marker pointing elsewhere.
+TEST(MissionWayPoint, TheMarkersTargetGetsNoSecondDistanceFromItsEdgeArrow) {
+    for (bool distanceShown : {true, false}) {
+        SCOPED_TRACE(distanceShown ? "distance shown" : "distance hidden");
+        GameplayWorld w;
+        Screen::setSize(1280, 720);
+        auto marker = w.panel("Marker", true);
+        auto distance = w.panel("Distance", distanceShown);
+        auto target = w.panel("Target", true);
+        auto other = w.panel("Other", true);
+        auto player = w.panel("Player", true);
+        auto& targetArrow = target->addComponent<TargetIndicator>();
+        auto& otherArrow = other->addComponent<TargetIndicator>();
+        auto& wp = w.add<MissionWayPoint>(w.object("Waypoint"));
+        wp.img = marker;
+        wp.Distance = distance;
+        wp.target = target;
+        wp.Player = player;
+        w.step();
+        EXPECT_EQ(targetArrow.distanceLeftOut(), distanceShown);
+        EXPECT_FALSE(otherArrow.distanceLeftOut());
+    }
+}
+
 TEST(MissionWayPoint, PlacesTheMarkerAndShowsTheDistanceInWholeMetres) {
     GameplayWorld w;
     Screen::setSize(1280, 720);
@@ -310,8 +337,8 @@ TEST(MissionWayPoint, PlacesTheMarkerAndShowsTheDistanceInWholeMetres) {
 }
 
 // The marker follows the level's objectives: a destroyed one hands over to the next live one,
-// then to the nearest live "Enemy" (reinforcements), and with none left it hides. Its margin
-// keeps the distance text under it on the screen.
+// then to the nearest live "Enemy" (reinforcements), and with none left it hides. Its margin,
+// grown with the HUD on a taller screen, keeps the distance text under it on the screen.
 TEST(MissionWayPoint, LeavesADestroyedTargetForTheNextAndHidesWithNoneLeft) {
     GameplayWorld w;
     Screen::setSize(1280, 720);
@@ -334,6 +361,14 @@ TEST(MissionWayPoint, LeavesADestroyedTargetForTheNextAndHidesWithNoneLeft) {
     w.step();
     EXPECT_EQ(wp.target.get(), first.get());
     EXPECT_EQ(w.platform.positions[marker.get()], Vec3(80, 52, 0));
+    // On a phone's 1080 lines the HUD is half as large again, the distance text with it, and
+    // so is the margin (it ran off the bottom edge there).
+    Screen::setSize(2340, 1080);
+    w.platform.scale = 1.5f;
+    w.step();
+    EXPECT_EQ(w.platform.positions[marker.get()], Vec3(120, 78, 0));
+    Screen::setSize(1280, 720);
+    w.platform.scale = 1;
     w.scene().destroy(first.get());
     w.step(2);
     EXPECT_EQ(wp.target.get(), second.get());
