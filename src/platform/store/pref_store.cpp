@@ -265,8 +265,10 @@ Loaded openFile(const std::string& path, Map& out) {
     if (!fresh) {
         // The columns match, but a table with other constraints (or a trigger) would
         // refuse or undo every commit: nothing would be saved again. So each kind of
-        // value is written once and rolled back; a rolled-back change of a few rows
-        // leaves the file's bytes as they were.
+        // value is written once and the whole transaction rolled back: the table's checks
+        // run on the insert, and nothing reaches the file or its log (releasing the
+        // savepoint after undoing it committed the untouched pages, with a sync: three
+        // waits on the disk at every start, for a new log file, its folder and the commit).
         sqlite3_stmt* st = nullptr;
         rc = sqlite3_prepare_v2(r.db, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'", -1, &st, nullptr);
         if (rc != SQLITE_OK) return sqlFail(rc, "cannot read the schema");
@@ -275,17 +277,16 @@ Loaded openFile(const std::string& path, Map& out) {
         sqlite3_finalize(st);
         if (rc != SQLITE_ROW) return sqlFail(rc, "cannot read the schema");
         if (triggers > 0) return fail(OpenOutcome::Damaged, "the file holds triggers");
-        if ((rc = exec(r.db, "SAVEPOINT probe")) != SQLITE_OK) return sqlFail(rc, "cannot write");
+        if ((rc = exec(r.db, "BEGIN")) != SQLITE_OK) return sqlFail(rc, "cannot write");
         rc = exec(r.db,
                   "INSERT OR REPLACE INTO prefs(key, type, value) VALUES"
                   "('kestrel.probe.int', 'int', 1), ('kestrel.probe.float', 'float', 0.5), "
                   "('kestrel.probe.text', 'text', 'text')");
         const std::string why = rc == SQLITE_OK ? "" : sqlite3_errmsg(r.db);
-        // Undoing the probe can fail too (a full disk refuses the release): the
-        // transaction must end here all the same, or no later commit could begin.
-        const int undone = exec(r.db, "ROLLBACK TO probe");
-        const int released = exec(r.db, "RELEASE probe");
-        if ((undone != SQLITE_OK || released != SQLITE_OK || !sqlite3_get_autocommit(r.db)) &&
+        // Undoing the probe can fail too: the transaction must end here all the same, or
+        // no later commit could begin.
+        const int undone = exec(r.db, "ROLLBACK");
+        if ((undone != SQLITE_OK || !sqlite3_get_autocommit(r.db)) &&
             !endTransaction(r.db))
             return sqlFail(SQLITE_ERROR, "cannot end the write check");
         if (rc != SQLITE_OK && isDamageCode(rc))

@@ -89,6 +89,25 @@ TEST_F(PrefStoreTest, ValuesOfEveryTypeSurviveReopening) {
     EXPECT_TRUE(s->hasKey("empty"));
 }
 
+// Opening a kept store writes nothing: its check that the table takes every kind of value
+// is undone whole. (It used to commit the undone pages, and wait three times on the disk
+// at every start: for the new log file, its folder and that commit.)
+TEST_F(PrefStoreTest, OpeningAKeptStoreWritesNothing) {
+    {
+        auto s = openOk(path);
+        s->setInt("score", 5);
+        ASSERT_TRUE(s->save());
+    }
+    const std::string before = readFile(path);
+    auto s = openOk(path);
+    EXPECT_EQ(s->getInt("score"), 5);
+    EXPECT_FALSE(s->hasKey("kestrel.probe.int"));
+    EXPECT_EQ(readFile(path + "-wal"), "") << "the open wrote to the log";
+    s.reset();
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_FALSE(openOk(path)->hasKey("kestrel.probe.text"));
+}
+
 TEST_F(PrefStoreTest, OnlyChangedKeysAreCommittedOncePerFrame) {
     auto s = openOk(path);
     world.engine().addSubsystem(s.get());
