@@ -37,6 +37,14 @@ std::string knownNames(const Map& names) {
     return s;
 }
 
+// The member `key` of an object, or null (also when `spec` is not an object): one lookup,
+// where contains() and [] made two, each measuring the key's text at every comparison.
+const Json* member(const Json& spec, std::string_view key) {
+    if (!spec.is_object()) return nullptr;
+    const auto it = spec.find(key);
+    return it == spec.end() ? nullptr : &*it;
+}
+
 JsonSource readSource(const std::string& path, bool known = false) {
     try {
         return JsonSource::load(path, known);
@@ -82,11 +90,9 @@ struct ContentLoader::Build : FieldContext {
         return o;
     }
 
-    void checkKeys(const Json& spec, const std::string& path, std::initializer_list<const char*> allowed) const {
+    void checkKeys(const Json& spec, const std::string& path, std::initializer_list<std::string_view> allowed) const {
         for (auto it = spec.begin(); it != spec.end(); ++it) {
-            bool ok = false;
-            for (const char* a : allowed) ok = ok || it.key() == a;
-            if (!ok) {
+            if (std::find(allowed.begin(), allowed.end(), std::string_view(it.key())) == allowed.end()) {
                 std::vector<std::string> names(allowed.begin(), allowed.end());
                 fail(it.value(), path, fmt::format("unknown entry \"{}\" (known: {})", it.key(), knownNames(names)),
                      true);
@@ -108,8 +114,8 @@ struct ContentLoader::Build : FieldContext {
         checkKeys(spec, where, {"name", "tag", "active", "transform", "components", "children", "template"});
         SceneObject* o = nullptr;
         std::string name;
-        if (spec.contains("template")) {
-            const Json& t = spec["template"];
+        if (const Json* tp = member(spec, "template")) {
+            const Json& t = *tp;
             if (!t.is_string() || t.get<std::string>().empty()) fail(t, where, "template: expected a template name");
             SceneObject* tpl = loader.findTemplate(t.get<std::string>(), liveScene);
             if (!tpl)
@@ -147,33 +153,34 @@ struct ContentLoader::Build : FieldContext {
     }
 
     void apply(SceneObject& o, const Json& spec, const std::string& path) {
-        if (spec.contains("tag")) {
-            const Json& t = spec["tag"];
+        if (const Json* tp = member(spec, "tag")) {
+            const Json& t = *tp;
             if (!t.is_string()) fail(t, path, "tag: expected a text");
             o.setTag(t.get<std::string>().empty() ? "Untagged" : t.get<std::string>());
         }
-        if (spec.contains("active")) {
-            const Json& a = spec["active"];
+        if (const Json* ap = member(spec, "active")) {
+            const Json& a = *ap;
             if (!a.is_boolean()) fail(a, path, "active: expected true or false");
             o.setActive(a.get<bool>());
         }
-        if (spec.contains("transform")) {
-            const Json& t = spec["transform"];
+        if (const Json* tp = member(spec, "transform")) {
+            const Json& t = *tp;
             if (!t.is_object()) fail(t, path, "transform: expected an object");
             checkKeys(t, path, {"position", "rotation", "scale"});
-            if (t.contains("position")) o.transform().setLocalPosition(vec3(t["position"], path, "transform.position"));
-            if (t.contains("rotation"))
-                o.transform().setLocalRotation(math::euler(vec3(t["rotation"], path, "transform.rotation")));
-            if (t.contains("scale")) o.transform().setLocalScale(vec3(t["scale"], path, "transform.scale"));
+            if (const Json* v = member(t, "position")) o.transform().setLocalPosition(vec3(*v, path, "transform.position"));
+            if (const Json* v = member(t, "rotation"))
+                o.transform().setLocalRotation(math::euler(vec3(*v, path, "transform.rotation")));
+            if (const Json* v = member(t, "scale")) o.transform().setLocalScale(vec3(*v, path, "transform.scale"));
         }
-        if (spec.contains("components")) {
-            const Json& list = spec["components"];
+        if (const Json* lp = member(spec, "components")) {
+            const Json& list = *lp;
             if (!list.is_array()) fail(list, path, "components: expected an array");
             std::unordered_map<const ComponentType*, size_t> seen;
             for (const Json& entry : list) {
                 if (!entry.is_object()) fail(entry, path, "a component entry is an object with \"type\"");
                 checkKeys(entry, path, {"type", "enabled", "fields"});
-                const Json& tn = entry.contains("type") ? entry["type"] : entry;
+                const Json* tp = member(entry, "type");
+                const Json& tn = tp ? *tp : entry;
                 if (!tn.is_string()) fail(tn, path, "a component entry needs \"type\": the class name");
                 const ComponentType* type = ComponentRegistry::find(tn.get<std::string>());
                 if (!type) fail(tn, path, fmt::format("no component class \"{}\"", tn.get<std::string>()));
@@ -190,20 +197,20 @@ struct ContentLoader::Build : FieldContext {
                     if (!type->create) fail(tn, path, fmt::format("{} cannot be made from content", type->name));
                     c = &o.addComponent(type->create(), *type);
                 }
-                if (entry.contains("enabled")) {
-                    const Json& e = entry["enabled"];
+                if (const Json* ep = member(entry, "enabled")) {
+                    const Json& e = *ep;
                     if (!e.is_boolean()) fail(e, path, fmt::format("{}.enabled: expected true or false", type->name));
                     c->setEnabled(e.get<bool>());
                 }
-                if (entry.contains("fields")) {
-                    const Json& f = entry["fields"];
+                if (const Json* fp = member(entry, "fields")) {
+                    const Json& f = *fp;
                     if (!f.is_object()) fail(f, path, fmt::format("{}.fields: expected an object", type->name));
                     pending.push_back({c, type, &f, path});
                 }
             }
         }
-        if (spec.contains("children")) {
-            const Json& list = spec["children"];
+        if (const Json* lp = member(spec, "children")) {
+            const Json& list = *lp;
             if (!list.is_array()) fail(list, path, "children: expected an array");
             for (const Json& child : list) {
                 // On a template copy, a child entry naming an existing child edits it.
