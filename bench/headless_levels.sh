@@ -15,15 +15,30 @@ levels=("$@")
 kestrel=$build/kestrel
 [ -x "$kestrel" ] || { echo "no $kestrel: build first" >&2; exit 1; }
 work=$(mktemp -d) && trap 'rm -rf "$work"' EXIT
+# timed OUT CMD...: CMD's wall, user and system seconds to the microsecond and its peak RSS
+# in KiB, into OUT (/usr/bin/time gives hundredths: a short level's run is 0.05 s).
+timed() {
+    python3 - "$@" <<'PY'
+import os, sys, time
+out, cmd = sys.argv[1], sys.argv[2:]
+null = os.open(os.devnull, os.O_RDWR)
+start = time.monotonic()
+pid = os.posix_spawn(cmd[0], cmd, os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)])
+_, _, use = os.wait4(pid, 0)
+wall = time.monotonic() - start
+with open(out, "w") as f:
+    f.write(f"{wall:.6f} {use.ru_utime:.6f} {use.ru_stime:.6f} {use.ru_maxrss}\n")
+PY
+}
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen
 echo "load: $(uptime | sed 's/.*load average: //')"
-printf "%-6s %-8s %7s %7s %6s %9s %9s %8s %8s %6s %7s\n" level outcome game-s wall-s cpu-s game/wall game/cpu "win med" "win min" "first" "rss MB"
+printf "%-6s %-8s %7s %7s %7s %9s %9s %8s %8s %6s %7s\n" level outcome game-s wall-s cpu-s game/wall game/cpu "win med" "win min" "first" "rss MB"
 for level in "${levels[@]}"; do
     store=$work/l$level.sqlite log=$work/l$level.log
     "$kestrel" store set level int "$level" --store "$store" >/dev/null
     "$kestrel" store set levelUnlock int "$level" --store "$store" >/dev/null
-    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$kestrel" --seed 1 --scene GamePlay --autoplay-once --headless \
-        --fixed-dt 0.02 --seconds 400 --store "$store" --log "$log" >/dev/null 2>&1 || true
+    timed "$work/time" "$kestrel" --seed 1 --scene GamePlay --autoplay-once --headless \
+        --fixed-dt 0.02 --seconds 400 --store "$store" --log "$log"
     read -r wall user sys rss < <(tail -1 "$work/time")
     awk -F'\t' -v level="$level" -v wall="$wall" -v cpu="$(echo "$user + $sys" | bc)" -v rss="$rss" '
         $3 ~ /^(Level Complete Fun|Game Over Fun)/ && !outcome { outcome = ($3 ~ /Complete/) ? "won" : "lost" }
@@ -32,6 +47,6 @@ for level in "${levels[@]}"; do
         { end = $1 + 0 }
         END {
             for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (win[j] < win[i]) { t = win[i]; win[i] = win[j]; win[j] = t }
-            printf "%-6s %-8s %7.1f %7.2f %6.2f %9.0f %9.0f %8s %8s %6s %7.1f\n", level, outcome ? outcome : "none", end, wall, cpu,
+            printf "%-6s %-8s %7.1f %7.3f %7.3f %9.0f %9.0f %8s %8s %6s %7.1f\n", level, outcome ? outcome : "none", end, wall, cpu,
                    end / wall, (cpu > 0 ? end / cpu : 0), k ? win[int((k + 1) / 2)] : "-", k ? win[1] : "-", first, rss / 1024 }' "$log"
 done
