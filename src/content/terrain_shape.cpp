@@ -20,6 +20,16 @@ constexpr float kCollisionTurn = 90.0f;
 
 bool near(float a, float b, float eps = 1e-3f) { return std::abs(a - b) <= eps; }
 
+// std::lround of a float, without the library call (a fifth of a fill, 29 k calls): halves
+// away from zero. x minus its truncation is exact in float arithmetic.
+int roundHalfAway(float x) {
+    int r = static_cast<int>(x);
+    const float rest = x - static_cast<float>(r);
+    if (rest >= 0.5f) ++r;
+    else if (rest <= -0.5f) --r;
+    return r;
+}
+
 }  // namespace
 
 bool TerrainShape::fill(TerrainCollider& collider) const {
@@ -62,8 +72,8 @@ bool TerrainShape::fill(TerrainCollider& collider) const {
             const Vec3 m = toMesh({minX + i * cellX, 0, minZ + j * cellZ});
             // Samples sit on the mesh's vertices, so read the sample itself: no
             // interpolation error at the grid lines.
-            const int ix = static_cast<int>(std::lround((m.x + half) / field.size * field.cells));
-            const int iz = static_cast<int>(std::lround((m.z + half) / field.size * field.cells));
+            const int ix = roundHalfAway((m.x + half) / field.size * field.cells);
+            const int iz = roundHalfAway((m.z + half) / field.size * field.cells);
             heights[static_cast<size_t>(j) * n + i] = field.sample(ix, iz) - m.y;
         }
     collider.center = {minX, 0, minZ};
