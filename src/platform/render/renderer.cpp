@@ -39,7 +39,7 @@ constexpr float kFontPixels = 26.0f;
 // The sizes the font is rasterised at, besides kFontPixels: text is drawn with the
 // nearest one at or above its own size (draw::text), so a 64-px title is not a 26-px
 // glyph blown up and blurred. About 1.5 times apart; the atlas grows from 0.25 MB
-// to about 2 MB of alpha texels.
+// to 2 MB of alpha texels.
 constexpr float kLargerFontPixels[] = {40.0f, 60.0f, 96.0f};
 
 const char* kMeshVs = R"(#version 330 core
@@ -474,7 +474,14 @@ Renderer::Renderer(Window* window) : window_(window), previous_(g_renderer) {
         if (std::filesystem::exists(kFontPath)) {
             font = io.Fonts->AddFontFromFileTTF(kFontPath, kFontPixels * Screen::dpiScale());
             if (font) {
-                for (float px : kLargerFontPixels) io.Fonts->AddFontFromFileTTF(kFontPath, px * Screen::dpiScale());
+                // Horizontal oversampling places small glyphs between pixels; the large ones
+                // gain little from it and it tripled their share of the atlas (4096x1024
+                // texels, now 1024x2048).
+                for (float px : kLargerFontPixels) {
+                    ImFontConfig cfg;
+                    cfg.OversampleH = px >= 60.0f ? 1 : 2;
+                    io.Fonts->AddFontFromFileTTF(kFontPath, px * Screen::dpiScale(), &cfg);
+                }
                 // The atlas keeps a copy of the face (0.75 MB) for each size, to rebuild the
                 // glyphs on a new GL context. One is enough: the larger sizes read the first
                 // size's, which only the first frees.
