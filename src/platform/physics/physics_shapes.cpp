@@ -157,6 +157,8 @@ static void rebuildBody(PhysicsWorld& self, PhysicsWorld::Impl& im, BodyRec& b);
 static void rebuildOwn(PhysicsWorld::Impl& im, ColRec& r);
 
 void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses) {
+    std::vector<BodyRec*>& dirty = im.dirtyBodies;
+    bool dirtyKnown = false;
     for (int round = 0; round < 4; ++round) {
         if (im.structureDirty) {
             im.structureDirty = false;
@@ -193,6 +195,8 @@ void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses) {
         if (!poses) break;
         // Edits since the last build: a collider moved within its body, rescaled,
         // resized or turned trigger; the body's mass or kinematic flag changed.
+        dirty.clear();
+        dirtyKnown = true;
         for (size_t i = 0; i < im.bodies.size(); ++i) {
             fetchAhead(im.bodies, i);
             BodyRec& b = *im.bodies[i];
@@ -200,7 +204,10 @@ void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses) {
             if (b.builtKinematic != rb.isKinematic || b.builtMass != std::max(rb.mass, Rigidbody::kMinMass) ||
                 b.builtProjectile != (rb.isProjectile && !rb.isKinematic))
                 b.shapeDirty = true;
-            if (b.shapeDirty) continue;
+            if (b.shapeDirty) {
+                dirty.push_back(&b);
+                continue;
+            }
             for (ColRec* r : b.solids) {
                 Vec3 p, sc;
                 Quat q;
@@ -213,6 +220,7 @@ void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses) {
                     b.shapeDirty = true;
                 }
             }
+            if (b.shapeDirty) dirty.push_back(&b);
         }
         for (size_t i = 0; i < im.colliders.size(); ++i) {
             fetchAhead(im.colliders, i);
@@ -230,8 +238,14 @@ void flushAll(PhysicsWorld& self, PhysicsWorld::Impl& im, bool poses) {
         }
         if (!im.structureDirty) break;
     }
-    for (auto& bp : im.bodies)
-        if (bp->shapeDirty) rebuildBody(self, im, *bp);
+    // The last pass over the bodies above saw every one that needs its shape again, in order
+    // (nothing after it marks a body); a flush without it looks at them all.
+    if (dirtyKnown) {
+        for (BodyRec* b : dirty) rebuildBody(self, im, *b);
+    } else {
+        for (auto& bp : im.bodies)
+            if (bp->shapeDirty) rebuildBody(self, im, *bp);
+    }
     for (size_t i = 0; i < im.colliders.size(); ++i) {
         fetchAhead(im.colliders, i);
         ColRec& r = *im.colliders[i];

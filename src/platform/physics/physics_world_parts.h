@@ -27,6 +27,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -107,47 +110,106 @@ struct BuiltShape {
     }
 };
 
-struct ColRec {
+namespace physics_internal {
+
+// The records of bodies and colliders come from pools of their own, so that a battle's
+// thousands of them lie together in a few megabytes rather than among every other
+// allocation of the heap: the passes of each step walk all of them. A pool keeps what it
+// once held (a freed record's place goes to the next one made) and is shared by every
+// world; the lock is taken only when a record is made or freed.
+template <size_t Size, size_t Align>
+class RecordPool {
+public:
+    static void* take() {
+        State& st = state();
+        std::lock_guard<std::mutex> hold(st.lock);
+        if (st.free.empty()) {
+            constexpr size_t kPerBlock = 256;
+            Slot* block = new Slot[kPerBlock];
+            for (size_t i = kPerBlock; i-- > 0;) st.free.push_back(&block[i]);
+        }
+        void* p = st.free.back();
+        st.free.pop_back();
+        return p;
+    }
+    static void give(void* p) {
+        if (!p) return;
+        State& st = state();
+        std::lock_guard<std::mutex> hold(st.lock);
+        st.free.push_back(static_cast<Slot*>(p));
+    }
+
+private:
+    struct alignas(Align) Slot {
+        unsigned char bytes[Size];
+    };
+    struct State {
+        std::mutex lock;
+        std::vector<Slot*> free;
+    };
+    // Never torn down: a world destroyed while the program exits still gives its records back.
+    static State& state() {
+        static State* s = new State;
+        return *s;
+    }
+};
+
+template <class T>
+struct Pooled {
+    static void* operator new(size_t n) {
+        if (n != sizeof(T)) return ::operator new(n, std::align_val_t(alignof(T)));
+        return RecordPool<sizeof(T), alignof(T)>::take();
+    }
+    static void operator delete(void* p, size_t n) {
+        if (n != sizeof(T)) return ::operator delete(p, std::align_val_t(alignof(T)));
+        RecordPool<sizeof(T), alignof(T)>::give(p);
+    }
+};
+
+}  // namespace physics_internal
+
+struct ColRec : physics_internal::Pooled<ColRec> {
+    // What the passes of every step read, together at the front.
     Collider* c = nullptr;
     BodyRec* owner = nullptr;
     bool solid = false;   // one of owner's solids (a child of its compound)
     bool resolve = true;  // find the owner again at the next flush
     bool rebuild = true;  // rebuild the own object's shape at the next flush
-    Side side;
-    BuiltShape shape;
-    std::unique_ptr<btCollisionObject> obj;  // triggers and static colliders
     bool inWorld = false;
+    bool wasTrigger = false;
     bool concaveWarned = false;
+    uint32_t rev = 0;
+    float key[6] = {};
     // Snapshot to notice edits.
     Vec3 pos{0, 0, 0}, scale{1, 1, 1};
     Quat rot{1, 0, 0, 0};
     Vec3 relPos{0, 0, 0};
     Quat relRot{1, 0, 0, 0};
-    float key[6] = {};
-    uint32_t rev = 0;
-    bool wasTrigger = false;
+    Side side;
+    BuiltShape shape;
+    std::unique_ptr<btCollisionObject> obj;  // triggers and static colliders
 };
 
-struct BodyRec {
+struct BodyRec : physics_internal::Pooled<BodyRec> {
+    // What the passes of every step read, together at the front: the first 64 bytes.
     Rigidbody* rb = nullptr;
-    Side side;
-    std::vector<ColRec*> solids;    // compound children, in child order
-    std::vector<ColRec*> triggers;  // trigger colliders that belong to it
     std::unique_ptr<btRigidBody> body;
-    std::unique_ptr<btCompoundShape> compound;
-    std::unique_ptr<btEmptyShape> empty;
     bool shapeDirty = true;
     bool inWorld = false;
     bool builtKinematic = false;
+    bool written = false;
+    // A projectile is not in Bullet's world: `probe` (its shape and pose) stands for it
+    // in the world's projectile tree, at `leaf`.
+    bool builtProjectile = false;
     float builtMass = 0.0f;
     uint32_t writtenVersion = 0;
-    bool written = false;
     Vec3 preVelocity{0, 0, 0};
-    // A projectile is not in Bullet's world: this object (its shape and pose) stands
-    // for it in the world's projectile tree, at `leaf`.
-    bool builtProjectile = false;
-    std::unique_ptr<btCollisionObject> probe;
+    // Bullet damping for the drag values last seen (a pow each is not free).
+    float dampFor[3] = {-1, -1, -1};
+    float damping[2] = {0, 0};
+    // A projectile's own, read by its flight every step.
     btDbvtNode* leaf = nullptr;
+    std::unique_ptr<btCollisionObject> probe;
     // Its collider (its first solid) and that collider's id, while it has a leaf: every step
     // asks for them, and the solids' list, the collider's record and the collider each lie
     // apart in memory.
@@ -156,12 +218,14 @@ struct BodyRec {
     float sweepRadius = 0.0f;
     Vec3 invInertia{0, 0, 0};  // a projectile's, in its own frame, for torques
     btVector3 boxLo{0, 0, 0}, boxHi{0, 0, 0};  // its box in the projectile tree
+    btVector3 touchNormal{0, 1, 0};            // of the last contact, facing it
     std::vector<uint64_t> touchingIds;         // colliders it is in contact with
     std::vector<uint64_t> insideIds;           // triggers it is in
-    btVector3 touchNormal{0, 1, 0};            // of the last contact, facing it
-    // Bullet damping for the drag values last seen (a pow each is not free).
-    float dampFor[3] = {-1, -1, -1};
-    float damping[2] = {0, 0};
+    std::vector<ColRec*> solids;    // compound children, in child order
+    std::vector<ColRec*> triggers;  // trigger colliders that belong to it
+    Side side;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btEmptyShape> empty;
 };
 
 namespace physics_internal {
@@ -192,7 +256,13 @@ inline Vec3 preVelocityOf(const Side* s) {
 // their fetches overlap: the record first, then what it points to, then what that points to.
 inline void fetchAhead(const std::vector<std::unique_ptr<BodyRec>>& v, size_t i) {
     const size_t n = v.size();
-    if (i + 8 < n) __builtin_prefetch(v[i + 8].get());
+    if (i + 8 < n) {
+        // Only addresses here: nothing of the record is read yet.
+        const BodyRec* r = v[i + 8].get();
+        __builtin_prefetch(r);
+        __builtin_prefetch(&r->leaf);
+        __builtin_prefetch(&r->solids);
+    }
     if (i + 4 < n) {
         const BodyRec& b = *v[i + 4];
         __builtin_prefetch(b.rb);
@@ -393,6 +463,9 @@ struct PhysicsWorld::Impl {
         return (static_cast<uint64_t>(s.index) << 32) | s.generation;
     }
     std::unordered_set<PairKey, PairHash> touching;
+
+    // The bodies a flush rebuilds, kept between flushes.
+    std::vector<BodyRec*> dirtyBodies;
 
     // Ray walk stack, kept between casts (aiming rays run every step).
     std::vector<std::pair<const btDbvtNode*, float>> rayStack;
