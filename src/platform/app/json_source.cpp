@@ -4,12 +4,14 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace kestrel {
 
@@ -172,7 +174,8 @@ private:
 // parses the text in full, which then reports what is wrong.
 class KnownText {
 public:
-    explicit KnownText(std::string_view t) : p_(t.data()), end_(t.data() + t.size()) {
+    // A std::string: its text ends in a NUL (see string()).
+    explicit KnownText(const std::string& t) : p_(t.data()), end_(t.data() + t.size()) {
         if (t.size() >= 3 && t.compare(0, 3, "\xEF\xBB\xBF") == 0) p_ += 3;  // the parser skips a BOM too
     }
 
@@ -256,15 +259,23 @@ private:
             ++p_;
             return true;
         }
+        // The elements wait in held_ and go into a vector of their number at the end: grown
+        // one by one, a three-number array was three allocations, and most are.
+        const size_t first = held_.size();
         for (;;) {
-            items.emplace_back();
-            if (!value(items.back(), depth)) return false;
+            Json item;
+            if (!value(item, depth)) return false;
+            held_.push_back(std::move(item));
             skip();
             if (p_ == end_) return false;
             const char c = *p_++;
-            if (c == ']') return true;
+            if (c == ']') break;
             if (c != ',') return false;
         }
+        items.reserve(held_.size() - first);
+        for (size_t i = first; i < held_.size(); ++i) items.push_back(std::move(held_[i]));
+        held_.resize(first);
+        return true;
     }
 
     bool literal(std::string_view word, Json made, Json& out) {
@@ -357,7 +368,8 @@ private:
         ++p_;
         for (;;) {
             const char* run = p_;
-            while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20) ++p_;
+            // No bound to test: the text ends in the NUL of its string, which stops the run.
+            while (kPlain[static_cast<unsigned char>(*p_)]) ++p_;
             out.append(run, p_);
             if (p_ == end_ || static_cast<unsigned char>(*p_) < 0x20) return false;
             if (*p_++ == '"') return true;
@@ -406,8 +418,16 @@ private:
         }
     }
 
+    // The bytes a string's run goes on over: all but the quote, the backslash and controls.
+    static constexpr auto kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (int c = 0x20; c < 256; ++c) plain[static_cast<size_t>(c)] = c != '"' && c != '\\';
+        return plain;
+    }();
+
     const char* p_;
     const char* end_;
+    std::vector<Json> held_;
 };
 
 }  // namespace
