@@ -13,7 +13,10 @@
  *
  * $FRAME_PROBE_SHOT=PREFIX with $FRAME_PROBE_SHOT_AT=S1,S2,... writes the back buffer as
  * PREFIX<S>.png at the first swap S seconds or more after the first frame, for each S in
- * rising order (to see what is being measured).
+ * rising order (to see what is being measured). A picture's buffers are not the game's:
+ * before one, the process's peak RSS so far is written as "hwm <KiB>", and after it the peak
+ * is set back to the RSS of the moment (/proc/self/clear_refs), so the larger of that line
+ * and VmHWM at the end is the game's own peak.
  *
  * Under callgrind (valgrind --tool=callgrind --instr-atstart=no), $FRAME_PROBE_CALLGRIND=
  * "FIRST LAST" counts the instructions of swaps FIRST to LAST only, every thread's: a
@@ -183,6 +186,25 @@ static void writePng(const char* path, int w, int h, const unsigned char* rgba) 
     free(line);
 }
 
+/* VmHWM of /proc/self/status, in KiB (0 if unreadable). */
+static long peakKib(void) {
+    long kib = 0;
+    char line[256];
+    FILE* f = fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    while (fgets(line, sizeof line, f))
+        if (sscanf(line, "VmHWM: %ld", &kib) == 1) break;
+    fclose(f);
+    return kib;
+}
+
+static void resetPeak(void) {
+    FILE* f = fopen("/proc/self/clear_refs", "w");
+    if (!f) return;
+    fputs("5", f);
+    fclose(f);
+}
+
 static void shot(double at) {
     void (*readPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) = next("glReadPixels");
     void (*getIntegerv)(GLenum, GLint*) = next("glGetIntegerv");
@@ -211,7 +233,9 @@ static void frame(void) {
     const int64_t wall = now(CLOCK_MONOTONIC);
     if (firstFrame < 0) firstFrame = wall;
     if (shotsTaken < shots && (double)(wall - firstFrame) >= shotTimes[shotsTaken] * 1e9) {
+        if (out) fprintf(out, "hwm %ld\n", peakKib());
         shot(shotTimes[shotsTaken]);
+        resetPeak();
         ++shotsTaken;
     }
     if (out) {

@@ -11,7 +11,8 @@
 # same way for both; from it: frames per second, frame time median and p99, CPU % (the process's
 # CPU clock: every thread, llvmpipe's rasteriser threads included), CPU ms per frame, draw calls
 # per frame (median), cold start (process start to the first frame swapped: Kestrel's first
-# gameplay frame, GL-117's first intro frame); peak RSS is the process's VmHWM at the window's end.
+# gameplay frame, GL-117's first intro frame); peak RSS is the process's VmHWM at the window's end
+# (the probe's own picture from the middle of the window left out: see frame_probe.c).
 # --install installs gl-117 and xdotool with apt-get first. KEEP=DIR keeps each run's frames,
 # a picture from the middle of each window (to see what was measured) and the logs.
 set -u
@@ -90,6 +91,7 @@ finish() {
   game=
   awk -v name="$name" -v ws="$ws" -v we="$we" -v hwm="${hwm:-0}" '
     NR == 1 { started = $2; next }
+    $1 == "hwm" { if ($2 > hwm) hwm = $2; next }   # the peak before a picture the probe took
     NR == 2 { cold = ($1 - started) / 1e6 }
     $1 >= ws && $1 <= we {
       if (n) { dt[n] = ($1 - lastw) / 1e6 }
