@@ -61,6 +61,10 @@ void Indicator::onGui() {
 }
 
 void Indicator::DrawNavEnemy() {
+    controls_.clear();
+    if (!KeepClearTag.empty())
+        for (SceneObject* o : Scene::current().findObjectsWithTag(KeepClearTag))
+            if (GuiRect r; FlightPlatform::get().widgetBox(*o, r)) controls_.push_back(r);
     const Transform& jet = transform();
     const Vec3 pos = jet.position(), fwd = jet.forward();
     Scene& scene = Scene::current();
@@ -88,9 +92,11 @@ void Indicator::DrawTargetLockon(const Transform& aimtarget, int type) {
     const Vec3 p = fp.worldToScreenPoint(*cam, aimtarget.position());
     const int tw = tex.width(), th = tex.height();
     const float sh = static_cast<float>(Screen::height());
-    fp.drawTexture({p.x - static_cast<float>(tw / 2), (sh - p.y) - static_cast<float>(th / 2),
-                           static_cast<float>(tw), static_cast<float>(th)},
-                          tex);
+    const GuiRect r{p.x - static_cast<float>(tw / 2), (sh - p.y) - static_cast<float>(th / 2), static_cast<float>(tw),
+                    static_cast<float>(th)};
+    for (const GuiRect& b : controls_)
+        if (r.x < b.x + b.width && b.x < r.x + r.width && r.y < b.y + b.height && b.y < r.y + r.height) return;
+    fp.drawTexture(r, tex);
 }
 
 std::string ModernIndicator::speedText(float unitsPerSecond) {
@@ -141,6 +147,7 @@ void registerIndicatorComponents() {
         .field("CrosshairOffset", &Indicator::CrosshairOffset)
         .field("CrosshairOffset_in", &Indicator::CrosshairOffset_in)
         .field("DistanceSee", &Indicator::DistanceSee)
+        .field("KeepClearTag", &Indicator::KeepClearTag)
         .field("Alpha", &Indicator::Alpha)
         .field("CockpitCamera", &Indicator::CockpitCamera)
         .field("PrimaryCameraIndex", &Indicator::PrimaryCameraIndex)

@@ -9,6 +9,7 @@
 
 #include "platform/core/core.h"
 #include "platform/core/enum_names.h"
+#include "platform/gui/gui.h"  // GuiRect
 
 #include <memory>
 #include <string>
@@ -37,6 +38,9 @@ public:
     NavMode Mode = NavMode::Third;
     Ref<FlightSystem> flight;
     Ref<Component> CurrentCamera;  // the camera that projects the markers
+    // Widgets carrying this tag (the flight's buttons and stick): a marker that would sit on
+    // one (its enemy flying behind CAM or SET) is not drawn.
+    std::string KeepClearTag = "HudControl";
 
     void awake() override;
     void update() override;
@@ -50,6 +54,7 @@ protected:
 
 private:
     std::vector<SceneObject*> nearScratch_;  // the markers in range, from the scene's grid
+    std::vector<GuiRect> controls_;          // KeepClearTag's boxes, gathered for each GUI pass
 };
 
 class ModernIndicator : public Indicator {

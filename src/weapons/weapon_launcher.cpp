@@ -388,6 +388,8 @@ void WeaponLauncher::lockLoss() {
 void WeaponLauncher::onGui() {
     if (GUI::hudHidden()) return;
     if (!OnActive) return;
+    controls_.clear();
+    if ((ShowHUD || ShowCrosshair) && !KeepClearTag.empty()) controls_ = WeaponsPlatform::get().widgetBoxes(KeepClearTag);
     if (Seeker) {
         if (SceneObject* t = target.get()) DrawTargetLockon(t->transform(), true);
         const Vec3 pos = transform().position();
@@ -407,6 +409,12 @@ void WeaponLauncher::onGui() {
     DrawCrosshair();
 }
 
+bool WeaponLauncher::onControl(const GuiRect& r) const {
+    for (const GuiRect& b : controls_)
+        if (r.x < b.x + b.width && b.x < r.x + r.width && r.y < b.y + b.height && b.y < r.y + r.height) return true;
+    return false;
+}
+
 void WeaponLauncher::DrawTargetLockon(Transform& aimtarget, bool locked) {
     Component* cam = CurrentCamera.get();
     if (!ShowHUD || !cam) return;
@@ -417,12 +425,24 @@ void WeaponLauncher::DrawTargetLockon(Transform& aimtarget, bool locked) {
     Vec3 s = p.worldToScreenPoint(*cam, tp);
     float H = static_cast<float>(Screen::height());
     const float u = hudScale();
+    // A frame over a button would hide it: while its target flies behind one, it is not drawn.
     if (locked) {
-        if (TargetLockedTexture) p.drawTexture(centred(*TargetLockedTexture, s.x, H - s.y, u), *TargetLockedTexture);
-        p.styledLabel({s.x + 40 * u, H - s.y - 10 * u, 200 * u, 30 * u},
-                      lockText(math::distance(tp, transform().position())), 18 * u, Color{1, 0.35f, 0.25f, 1});
+        if (TargetLockedTexture) {
+            const GuiRect frame = centred(*TargetLockedTexture, s.x, H - s.y, u);
+            if (onControl(frame)) return;
+            p.drawTexture(frame, *TargetLockedTexture);
+        }
+        // The distance beside the frame, on its left where a control is on its right. The
+        // text's own width, not its line's, decides.
+        const std::string text = lockText(math::distance(tp, transform().position()));
+        const float textWidth = 11 * u * static_cast<float>(text.size());
+        GuiRect line{s.x + 40 * u, H - s.y - 10 * u, 200 * u, 30 * u};
+        if (onControl({line.x, line.y, textWidth, line.height})) line.x = s.x - 40 * u - textWidth;
+        if (onControl({line.x, line.y, textWidth, line.height})) return;
+        p.styledLabel(line, text, 18 * u, Color{1, 0.35f, 0.25f, 1});
     } else if (TargetLockOnTexture) {
-        p.drawTexture(centred(*TargetLockOnTexture, s.x, H - s.y, u), *TargetLockOnTexture);
+        const GuiRect frame = centred(*TargetLockOnTexture, s.x, H - s.y, u);
+        if (!onControl(frame)) p.drawTexture(frame, *TargetLockOnTexture);
     }
 }
 
@@ -468,7 +488,9 @@ void WeaponLauncher::DrawCrosshair() {
     crosshairPos = crosshairPos + (s - crosshairPos) / 5.0f;
     if (CrosshairTexture) {
         float H = static_cast<float>(Screen::height());
-        p.drawTexture(centred(*CrosshairTexture, crosshairPos.x, H - crosshairPos.y, hudScale()), *CrosshairTexture);
+        // Behind a button (its target flying there) the cross is left out, as the frames are.
+        const GuiRect r = centred(*CrosshairTexture, crosshairPos.x, H - crosshairPos.y, hudScale());
+        if (!onControl(r)) p.drawTexture(r, *CrosshairTexture);
         leadPoint_ = {crosshairPos.x, H - crosshairPos.y};
     }
 }

@@ -35,6 +35,10 @@ public:
     bool InfinityAmmo = false;
     float ReloadTime = 1;
     bool ShowHUD = true;
+    // Widgets carrying this tag (the flight's buttons and stick): a lock frame or the gun's
+    // cross that would sit on one (its target flying behind CAM or SET) is not drawn, and the
+    // lock distance goes to the frame's other side or, with no room there either, is left out.
+    std::string KeepClearTag = "HudControl";
     int32_t MaxAimRange = 10000;  // world units
     bool ShowCrosshair = false;
     std::shared_ptr<Texture> CrosshairTexture;
@@ -122,6 +126,8 @@ private:
     bool leading_ = false;
     Vec2 leadPoint_{0, 0};
     std::vector<SceneObject*> nearScratch_;  // candidates from the scene's grid, kept to save allocations
+    std::vector<GuiRect> controls_;          // KeepClearTag's boxes, gathered for each GUI pass
+    bool onControl(const GuiRect& r) const;  // r overlaps one of them
 };
 
 }  // namespace kestrel

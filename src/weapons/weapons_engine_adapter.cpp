@@ -2,6 +2,7 @@
 // image widgets, sounds, the immediate-mode GUI, rigid bodies and physics
 // queries, cameras, particle systems and lights.
 #include "platform/audio/audio.h"
+#include "platform/core/screen.h"
 #include "platform/input/input.h"
 #include "platform/gui/gui.h"
 #include "platform/minimap/minimap.h"
@@ -130,6 +131,16 @@ public:
         if (auto* i = o.getComponent<Image>()) i->color = c;
     }
 
+    std::vector<GuiRect> widgetBoxes(const std::string& tag) override {
+        std::vector<GuiRect> out;
+        for (SceneObject* o : Scene::current().findObjectsWithTag(tag)) {
+            auto* rt = o->getComponent<RectTransform>();
+            if (!rt || !o->activeInHierarchy()) continue;
+            const UiRect r = rt->screenRect();
+            out.push_back({r.x, static_cast<float>(Screen::height()) - (r.y + r.height), r.width, r.height});
+        }
+        return out;
+    }
     void drawTexture(const GuiRect& r, const Texture& t) override { GUI::DrawTexture(r, &t); }
     void label(const GuiRect& r, const std::string& text) override { GUI::Label(r, text); }
     void styledLabel(const GuiRect& r, const std::string& text, float fontSize, const Color& color,

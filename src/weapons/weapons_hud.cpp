@@ -32,7 +32,8 @@ std::string WeaponsHud::reloadingText(float remaining) {
 }
 
 std::string WeaponsHud::buttonText(int missiles, bool locked) {
-    return std::string(locked ? "LOCK" : "MISSILE") + "\n" + numberText(std::max(missiles, 0));
+    // The button keeps its name (the tips say "press MISSILE"); a lock shows beside the count.
+    return "MISSILE\n" + std::string(locked ? "LOCKED " : "") + numberText(std::max(missiles, 0));
 }
 
 Color WeaponsHud::healthBarColor(float fraction, bool low, double now) const {

@@ -109,6 +109,8 @@ public:
     virtual void removeMapMarker(SceneObject&) {}
 
     // Immediate-mode GUI, only inside the GUI pass.
+    // The on-screen rectangles (GUI pixels, y down) of the shown widgets carrying the tag.
+    virtual std::vector<GuiRect> widgetBoxes(const std::string& /*tag*/) { return {}; }
     virtual void drawTexture(const GuiRect&, const Texture&) {}
     virtual void label(const GuiRect&, const std::string&) {}
     virtual void fillRect(const GuiRect&, const Color&) {}

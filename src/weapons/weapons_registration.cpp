@@ -54,6 +54,7 @@ void registerWeaponsComponents() {
         .field("InfinityAmmo", &WeaponLauncher::InfinityAmmo)
         .field("ReloadTime", &WeaponLauncher::ReloadTime)
         .field("ShowHUD", &WeaponLauncher::ShowHUD)
+        .field("KeepClearTag", &WeaponLauncher::KeepClearTag)
         .field("MaxAimRange", &WeaponLauncher::MaxAimRange)
         .field("ShowCrosshair", &WeaponLauncher::ShowCrosshair)
         .field("CrosshairTexture", &WeaponLauncher::CrosshairTexture)

@@ -93,6 +93,24 @@ TEST(Indicator, MarkerSitsOverTheProjectedPoint) {
     EXPECT_FLOAT_EQ(d[0].color.a, 0.7f);
 }
 
+// An enemy flying behind one of the flight's buttons (tagged HudControl) gets no marker drawn
+// over the button; one beside it keeps its marker.
+TEST(Indicator, NoMarkerIsDrawnOverTheFlightsButtons) {
+    HudWorld w;
+    SceneObject& jet = w.object("Jet");
+    makeIndicator(w, jet);
+    SceneObject& set = w.object("Settings");
+    set.setTag("HudControl");
+    w.fp.widgetBoxes[&set] = {620, 320, 60, 40};  // over the screen's middle
+    w.enemy({0, 0, 500});                         // at the middle
+    w.enemy({200, 0, 500});                       // at (840, 360): clear of it
+    w.step(1);
+    w.gui();
+    auto d = w.fp.drawsOf(w.marker.get());
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_FLOAT_EQ(d[0].rect.x, 840 - 16);
+}
+
 TEST(Indicator, CrosshairFollowsTheViewMode) {
     HudWorld w;
     SceneObject& jet = w.object("Jet");

@@ -6,6 +6,7 @@
 #include "controls/control_layout.h"
 #include "frontend/level_selection.h"
 #include "frontend/main_menu.h"
+#include "platform/ads/simulated_ad_service.h"
 #include "platform/app/services.h"
 #include "platform/input/input.h"
 #include "platform/store/pref_store.h"
@@ -164,6 +165,56 @@ TEST_F(FrontendContentTest, TheMapsBusyIndicatorCoversNoControl) {
             }
             clearOfControls();
         }
+    }
+    Screen::setSize(1280, 720);
+}
+
+// The picked level's yellow frame is never a thin strip peeking past the mission panel's edge
+// (level 3's showed above it): where the panel covers part of it, at least a quarter of it
+// shows on a side or none does; for every level at 16:9, 4:3, 16:10 and a 19.5:9 phone.
+TEST_F(FrontendContentTest, ThePickedLevelsFrameNeverPeeksPastTheMissionPanel) {
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1024, 768}, std::pair{1680, 1050}, std::pair{2340, 1080}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        GameRun run(storePath);
+        PrefStore::SetInt("levelUnlock", 24);
+        Screen::setSize(w, h);
+        // The game's banner at the top, which the map's levels move down for.
+        ads::SimulatedAdConfig config;
+        config.headless = true;
+        config.load_latency_s = 0.01;
+        ads::SimulatedAdService service(config);
+        run.world.engine().addSubsystem(&service);
+        service.loadBanner(service.createBanner("map", ads::AdSize::standardBanner(), ads::AdPosition::Top), {});
+        run.open("LevelSelection");
+        run.world.stepSeconds(0.1);
+        ASSERT_GT(service.topBannerHeight(), 0);
+        for (int level = 1; level <= 24; ++level) {
+            SCOPED_TRACE(level);
+            const std::string n = std::to_string(level);
+            ASSERT_TRUE(run.click("Canvas/Map/Buttons/Level" + n));
+            run.world.stepSeconds(0.5);  // the panel has grown to its size
+            Ui::layoutAll();
+            SceneObject* frame = run.find("Canvas/Map/Markers/Select" + n);
+            ASSERT_TRUE(frame && frame->activeInHierarchy());
+            const UiRect f = frame->getComponent<RectTransform>()->screenRect();
+            const UiRect p = run.find("Canvas/Map/StartMission")->getComponent<RectTransform>()->screenRect();
+            const bool apart = f.x >= p.x + p.width || p.x >= f.x + f.width || f.y >= p.y + p.height ||
+                               p.y >= f.y + f.height;
+            if (!apart) {
+                // What shows past each edge of the panel.
+                const float past[] = {p.x - f.x, f.x + f.width - (p.x + p.width), p.y - f.y,
+                                      f.y + f.height - (p.y + p.height)};
+                const float size[] = {f.width, f.width, f.height, f.height};
+                for (int side = 0; side < 4; ++side)
+                    EXPECT_TRUE(past[side] <= 0 || past[side] >= size[side] / 4)
+                        << "a " << past[side] << "-pixel strip past side " << side << "; frame " << f.x << ", "
+                        << f.y << " " << f.width << "x" << f.height << "; panel " << p.x << ", " << p.y << " "
+                        << p.width << "x" << p.height;
+            }
+            ASSERT_TRUE(run.click("Canvas/Map/StartMission/Close"));
+            run.world.stepSeconds(0.3);
+        }
+        run.world.engine().removeSubsystem(&service);
     }
     Screen::setSize(1280, 720);
 }

@@ -210,6 +210,11 @@ public:
         return {Screen::width() / 2.0f + local.x / zs * c->focal, Screen::height() / 2.0f + local.y / zs * c->focal, z};
     }
 
+    std::vector<GuiRect> widgetBoxes(const std::string& tag) override {
+        auto it = tagged.find(tag);
+        return it == tagged.end() ? std::vector<GuiRect>{} : it->second;
+    }
+    std::map<std::string, std::vector<GuiRect>> tagged;  // widgetBoxes' answer by tag
     void drawTexture(const GuiRect& r, const Texture& t) override { draws.push_back({r, &t, {}}); }
     void label(const GuiRect& r, const std::string& text) override { draws.push_back({r, nullptr, text}); }
     void styledLabel(const GuiRect& r, const std::string& text, float fontSize, const Color&, bool) override {

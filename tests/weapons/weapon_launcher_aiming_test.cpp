@@ -245,6 +245,50 @@ TEST(WeaponLauncherLock, FramesAreCentredOnTheTargetAndTheLabelNamesItsDistance)
     for (auto& d : w.platform.draws) EXPECT_TRUE(d.texture != w.locked.get() && d.texture != w.lockOn.get());
 }
 
+// The flight's buttons (tagged HudControl) stay readable: a frame that would sit on one is not
+// drawn while its target flies behind it, and the lock distance goes to the frame's left where
+// a button is on its right, or is left out with buttons on both sides.
+TEST(WeaponLauncherLock, FramesAndTheLockDistanceKeepOffTheFlightsButtons) {
+    LockWorld w;
+    SceneObject& e = w.enemy("Bandit", {10, 5, 120.9f});
+    w.frame();
+    ASSERT_EQ(w.rack.lockedTarget(), &e);
+    const Vec3 s = w.platform.worldToScreenPoint(*w.platform.mainCam, e.transform().position());
+    const float x = s.x, y = Screen::height() - s.y;  // the target on the GUI's screen, y down
+    const float rightOfFrame = x + 40 + 20, leftOfFrame = x - 40 - 120;
+    struct Case {
+        const char* name;
+        std::vector<GuiRect> buttons;
+        int frames;
+        int labels;
+        float labelX;
+    };
+    const Case cases[] = {
+        {"no button near", {{0, 0, 50, 50}}, 2, 1, x + 40},
+        {"a button under the target: no frame, no distance", {{x - 10, y - 10, 20, 20}}, 0, 0, 0},
+        {"a button right of the frame: the distance on its left", {{rightOfFrame, y - 5, 60, 10}}, 2, 1,
+         x - 40 - 11 * 10},
+        {"buttons on both sides: no distance", {{rightOfFrame, y - 5, 60, 10}, {leftOfFrame, y - 5, 60, 10}}, 2, 0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.platform.tagged["HudControl"] = c.buttons;
+        w.frame();
+        int frames = 0;
+        std::vector<GuiRect> labels;
+        for (auto& d : w.platform.draws) {
+            if (d.texture == w.locked.get() || d.texture == w.lockOn.get()) ++frames;
+            if (!d.label.empty()) labels.push_back(d.rect);
+        }
+        EXPECT_EQ(frames, c.frames);
+        ASSERT_EQ(labels.size(), static_cast<size_t>(c.labels));
+        if (c.labels) {
+            EXPECT_FLOAT_EQ(labels[0].x, c.labelX);
+        }
+    }
+}
+
 // A phone's 1080 lines: the frames, the label and the cross grow by 1080 / 720, still centred on
 // their points; a screen of 720 lines or fewer keeps their own size (checked above).
 TEST(WeaponLauncherLock, OnATallScreenTheFramesLabelAndCrossGrowWithIt) {

@@ -104,7 +104,7 @@ TEST(WeaponsHud, Texts) {
     EXPECT_EQ(WeaponsHud::gunText(12, -20), "GUN 12 / 0");  // a reserve run below zero reads as empty
     EXPECT_EQ(WeaponsHud::missileText(1, 3, true), "MISSILES 1 + 3  LOCK");
     EXPECT_EQ(WeaponsHud::reloadingText(0.6f), "RELOADING 40%");
-    EXPECT_EQ(WeaponsHud::buttonText(5, true), "LOCK\n5");
+    EXPECT_EQ(WeaponsHud::buttonText(5, true), "MISSILE\nLOCKED 5");
     EXPECT_EQ(WeaponsHud::healthText(-5, 1000), "HP 0 / 1000");
 }
 

@@ -5,6 +5,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
 #include "platform/gui/draw_list.h"
+#include "platform/gui/gui.h"
 #include "platform/input/input.h"
 #include "platform/ui/widgets.h"
 
@@ -165,7 +166,9 @@ std::vector<Graphic*> Ui::graphicsInDrawOrder() {
 
 void Ui::drawAll() {
     if (!draw::active() || !draw::seen()) return;
-    for (Graphic* g : graphicsInDrawOrder()) g->draw();
+    const bool hudHidden = GUI::hudHidden();
+    for (Graphic* g : graphicsInDrawOrder())
+        if (!(hudHidden && g->hidesWithHud)) g->draw();
 }
 
 SceneObject* Ui::raycast(Vec2 p) {

@@ -573,7 +573,10 @@ void registerUiComponents() {
         .field("referenceResolution", &Canvas::referenceResolution)
         .field("scaleFactor", &Canvas::scaleFactor)
         .field("sortingOrder", &Canvas::sortingOrder);
-    ComponentRegistry::add<Graphic>("Graphic").field("color", &Graphic::color).field("raycastTarget", &Graphic::raycastTarget);
+    ComponentRegistry::add<Graphic>("Graphic")
+        .field("color", &Graphic::color)
+        .field("raycastTarget", &Graphic::raycastTarget)
+        .field("hidesWithHud", &Graphic::hidesWithHud);
     ComponentRegistry::add<Image>("Image")
         .base<Graphic>()
         .field("sprite", &Image::sprite)

@@ -113,6 +113,9 @@ class Graphic : public Component {
 public:
     Color color = Color::white();
     bool raycastTarget = true;
+    // Part of the flight HUD's messages and markers (the radio cues, the mission marker):
+    // not drawn while a panel hides the HUD (GUI::hudHidden), as the immediate-mode HUD is not.
+    bool hidesWithHud = false;
 
     RectTransform* rectTransform() const;
     // Set by a Button to show pressed / disabled states; multiplies `color`.

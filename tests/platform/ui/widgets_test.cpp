@@ -1,6 +1,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/screen.h"
 #include "platform/gui/draw_list.h"
+#include "platform/gui/gui.h"
 #include "platform/input/input.h"
 #include "platform/render/renderer.h"
 #include "platform/render/texture.h"
@@ -510,6 +511,35 @@ TEST_F(UiTest, AnOutlinedTextDrawsItsOutlineUnderTheGlyphs) {
     const ImDrawList* dl = ImGui::GetBackgroundDrawList();
     EXPECT_EQ(dl->VtxBuffer.back().col, ImGui::ColorConvertFloat4ToU32(ImVec4(1, 1, 1, 1)));
     EXPECT_EQ(dl->VtxBuffer[dl->VtxBuffer.Size - 9 * plain].col, ImGui::ColorConvertFloat4ToU32(ImVec4(0, 0, 0, 0.7f)));
+}
+
+// A HUD message (a radio cue) is not drawn while a panel hides the HUD, and is drawn again
+// once it closes; the canvas's other widgets (the panel itself) draw all the while.
+TEST_F(UiTest, AHudMessageIsNotDrawnWhileAPanelHidesTheHud) {
+    kestrel::test::ImGuiFrame frame;
+    auto text = [&](const char* name, bool hud) -> Text& {
+        SceneObject& o = world.object(name, canvasObj);
+        o.addComponent<RectTransform>().sizeDelta = {400, 40};
+        Text& t = o.addComponent<Text>();
+        t.text = name;
+        t.hidesWithHud = hud;
+        return t;
+    };
+    text("Get ready", true);
+    text("Mission", false);
+    Ui::layoutAll();
+    auto drawn = [&] {
+        const int before = frame.backgroundVertices();
+        Ui::drawAll();
+        return frame.backgroundVertices() - before;
+    };
+    const int both = drawn();
+    GUI::hideHud();
+    const int panelOnly = drawn();
+    GUI::showHud();
+    EXPECT_GT(panelOnly, 0);
+    EXPECT_LT(panelOnly, both);
+    EXPECT_EQ(drawn(), both);
 }
 
 TEST_F(UiTest, SpawnedWidgetsKeepTheirWiringAndPlace) {
