@@ -13,6 +13,8 @@
 #include "gameplay/mission_presentation.h"
 #include "platform/core/platform.h"
 #include "weapons/combat_links.h"
+#include "weapons/weapon_controller.h"
+#include "weapons/weapon_launcher.h"
 
 #include <fmt/format.h>
 
@@ -21,16 +23,26 @@ namespace kestrel {
 std::string gameStatusFields() {
     GameplayPlatform& progress = GameplayPlatform::get();
     EconomyPlatform& wallet = EconomyPlatform::get();
-    // The player's jet (tagged "Player") in world axes, or null.
+    // The player's jet (tagged "Player", the one flying) in world axes, or null; the rounds
+    // its gun has (clip and reserve: held FIRE shows at once), elsewhere the stored count.
     std::string jet = "null";
+    int bullets = wallet.getInt("Bullets");
     Engine* e = Engine::currentOrNull();
-    if (const SceneObject* p = e ? e->scene().findWithTag("Player") : nullptr) {
+    const SceneObject* p = nullptr;
+    if (e)
+        for (const SceneObject* o : e->scene().findObjectsWithTag("Player"))
+            if (!p || (o->activeInHierarchy() && !p->activeInHierarchy())) p = o;
+    if (p) {
         const Transform& t = p->transform();
         const auto v = [](Vec3 a) { return fmt::format("[{:.4f},{:.4f},{:.4f}]", a.x, a.y, a.z); };
         jet = fmt::format(R"({{"position":{},"forward":{},"right":{}}})", v(t.position()), v(t.forward()), v(t.right()));
+        if (const auto* wc = p->getComponentInChildren<WeaponController>())
+            if (int i = wc->launcherIndex(false); i >= 0)
+                if (const WeaponLauncher* gun = wc->WeaponLists[static_cast<size_t>(i)].get())
+                    bullets = std::max(gun->Ammo, 0) + std::max(gun->AmmoMax, 0);
     }
     return fmt::format(R"("coins":{},"diamonds":{},"bullets":{},"level":{},"levelUnlock":{},"jet":{})", economy::coins(),
-                       wallet.getInt("diamond"), wallet.getInt("Bullets"), progress.level(), progress.levelUnlock(), jet);
+                       wallet.getInt("diamond"), bullets, progress.level(), progress.levelUnlock(), jet);
 }
 
 namespace {

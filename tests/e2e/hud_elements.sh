@@ -64,8 +64,8 @@ check() {  # W H VIEW
   # Regions, pixels from the top-left: the read-outs under the counters, the radar's square
   # at the top right, the arrow at the right edge, the lock anywhere (on its target).
   local -A where=(
-    [health]="0, 205*k, 320*k, 244*k"
-    [ammo]="0, 240*k, 320*k, 304*k"
+    [health]="0, 73*k, 320*k, 112*k"
+    [ammo]="0, 108*k, 320*k, 172*k"
     [blips]="w - 12*k - 256*k, 12*k, w - 12*k, 12*k + 256*k"
     [arrow]="w - 190*k, 0, w, h"
     [lock]="0, 0, w, h"

@@ -11,6 +11,8 @@
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
 #include "support/test_world.h"
+#include "weapons/weapon_controller.h"
+#include "weapons/weapon_launcher.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,19 @@ TEST(GameplayPlatform, TheGameGivesTheBrowsersStatusLineItsWalletAndProgress) {
     jet.transform().setPosition({1, 2, 3});
     EXPECT_EQ(status(), Json::parse(R"({"coins":1234,"diamonds":5,"bullets":300,"level":7,"levelUnlock":9,)"
                                     R"("jet":{"position":[1,2,3],"forward":[0,0,1],"right":[1,0,0]}})"));
+    // In flight: the rounds the jet's gun has, its clip and reserve (the browser test's proof
+    // that FIRE fires), not the rack's missiles.
+    SceneObject& guns = w.object("Weapons", &jet);
+    auto& rack = guns.addComponent<WeaponLauncher>();
+    rack.Seeker = true;
+    rack.Ammo = 4;
+    auto& gun = guns.addComponent<WeaponLauncher>();
+    gun.Ammo = 60;
+    gun.AmmoMax = 600;
+    guns.addComponent<WeaponController>().WeaponLists = {&rack, &gun};
+    EXPECT_EQ(status()["bullets"], 660);
+    gun.Ammo = 22;
+    EXPECT_EQ(status()["bullets"], 622);
 }
 
 }  // namespace

@@ -229,16 +229,9 @@ try {
   await tap(479, 360);
   await waitGame(0.5);
   const flight = await screen('flight', [['FIRE', 830, 455, [200, 60, 50], 60], ['the stick\'s knob', 127, 412, [210, 210, 210], 50]]);
-  // The HUD's gun-shot count: "0" before, a number of several digits once FIRE is held
-  // (the width its figures take).
-  const inkOf = (img) => {
-    let x0 = 1e9, x1 = -1;
-    for (let y = 102; y < 118; y++) for (let x = 116; x < 180; x++) {
-      if (img.pixel(x, y)[0] > 200) { x0 = Math.min(x0, x); x1 = Math.max(x1, x); }
-    }
-    return x1 < 0 ? 0 : x1 - x0 + 1;
-  };
-  const inkBefore = inkOf(flight);
+  // The gun's rounds (clip and reserve, from the game's status line): they fall once FIRE
+  // is held.
+  const bulletsBefore = (await status()).bullets;
 
   step = 'kill';
   // As a person plays it: the thumb on the stick steers the target marker (the game's
@@ -291,7 +284,8 @@ try {
   check(seen > steps / 2, `the target marker was on screen in most looks (${seen} of ${steps})`);
   await waitGame(0.3);
   const afterKill = await screen('after-the-kill', [['FIRE', 830, 455, [200, 60, 50], 70]]);
-  check(inkOf(afterKill) > inkBefore * 1.6, `FIRE held with a second finger fires (the shot count's width ${inkBefore} -> ${inkOf(afterKill)} px)`);
+  const bulletsAfter = (await status()).bullets;
+  check(bulletsAfter < bulletsBefore, `FIRE held with a second finger fires (the gun's rounds ${bulletsBefore} -> ${bulletsAfter})`);
 
   // Low over the beach after the chase: pulled up (the stick down the screen) until the
   // jet climbs, as a pilot would before anything else.
