@@ -3,6 +3,7 @@
 // opened, so they cover the game's own UI whatever order things were drawn in.
 
 #include "platform/ads/simulated_ad_service.h"
+#include "platform/input/input.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>  // ImGuiContext::WithinFrameScope: draw only inside an open frame
@@ -67,6 +68,20 @@ void SimulatedAdService::drawOverlay() {
         p.durationMicros > 0 ? static_cast<float>(p.elapsedMicros) / static_cast<float>(p.durationMicros) : 1.0f;
     dl->AddRectFilled(ImVec2(0, h - 6), ImVec2(w * std::clamp(progress, 0.0f, 1.0f), h), IM_COL32(230, 190, 60, 255));
 
+    // A press: the mouse's, or a finger's that began this frame (an input script's: no mouse
+    // click stands for it). A real finger comes as both, the touch and SDL's mouse click for
+    // it, a frame apart at most: the second is the same press.
+    ImVec2 pressAt = io.MousePos;
+    bool pressed = io.MouseClicked[0] && ctx->FrameCount - lastTouchPressFrame_ > 2;
+    if (!io.MouseClicked[0])
+        for (const Touch& t : Input::touches())
+            if (t.phase == TouchPhase::Began) {
+                pressed = true;
+                pressAt = ImVec2(t.position.x, h - t.position.y);  // touches count y up
+                lastTouchPressFrame_ = ctx->FrameCount;
+                break;
+            }
+
     const OverlayRect& c = l.closeButton;
     const ImVec2 centre(c.x + c.w * 0.5f, c.y + c.h * 0.5f);
     const bool hover = c.contains(io.MousePos.x, io.MousePos.y);
@@ -77,8 +92,8 @@ void SimulatedAdService::drawOverlay() {
     dl->AddLine(ImVec2(centre.x - arm, centre.y + arm), ImVec2(centre.x + arm, centre.y - arm),
                 IM_COL32(255, 255, 255, 255), 3.0f);
 
-    if (io.MouseClicked[0]) {
-        if (hover) {
+    if (pressed) {
+        if (c.contains(pressAt.x, pressAt.y)) {
             closeShowingAd();
         } else {
             const uint64_t id = p.id;

@@ -214,6 +214,7 @@ private:
     std::unordered_map<uint64_t, std::pair<RewardCallback, Reward>> pendingRewards_;  // by ad id
     std::map<uint64_t, AppStateHandler> appStateHandlers_;                            // by token
     int64_t lastDrawnFrame_ = -1;
+    int64_t lastTouchPressFrame_ = -100;  // the overlay's last press by a touch (ImGui frames)
 
     // Worker thread only (seeded before the worker starts).
     std::mt19937_64 rng_;

@@ -8,6 +8,7 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -560,6 +561,42 @@ TEST(SimulatedAdService, InTheWindowTheOverlayWaitsForThePlayerAndItsCloseButton
     EXPECT_FALSE(Input::pointerBlocked());
     Input::touchDown(5, {400, 300});
     EXPECT_EQ(Input::takeUiPointerEvents().size(), 1u);
+    Input::reset();
+}
+
+// A finger works the overlay as the mouse does (an input script's touches reach it): a tap on
+// the advertisement counts one click, also when SDL's mouse click for the same finger follows
+// a frame later, and a tap on its close button ends it.
+TEST(SimulatedAdService, InTheWindowAFingerClicksTheOverlayOnceAndClosesIt) {
+    SimulatedAdConfig c = quick();
+    c.show_duration_s = 1.0;
+    AdsWorld w(c);
+    auto ad = w.load(AdFormat::Interstitial);
+    ASSERT_TRUE(ad);
+    w.record(*ad);
+    ImGuiFrame gui;
+    w.ads.show(*ad);
+    gui.frame(w);
+    ASSERT_TRUE(w.ads.showingFullScreen());
+    const OverlayLayout l = OverlayLayout::forDisplay(800, 600);
+    // Touches count y up from the bottom; the overlay's rectangles y down from the top.
+    auto tap = [&](int finger, float x, float y, bool mouseToo) {
+        Input::beginFrame();
+        Input::touchDown(finger, {x, 600 - y});
+        gui.frame(w);
+        Input::endFrame();
+        Input::beginFrame();
+        Input::touchUp(finger, {x, 600 - y});
+        if (mouseToo) gui.click(w, x, y);
+        else gui.frame(w);
+        Input::endFrame();
+    };
+    tap(101, 400, 300, true);  // on the advertisement
+    for (int i = 0; i < 5; ++i) gui.frame(w);
+    EXPECT_EQ(std::count(w.events.begin(), w.events.end(), "clicked"), 1);
+    EXPECT_TRUE(w.ads.showingFullScreen());
+    tap(102, l.closeButton.x + l.closeButton.w * 0.5f, l.closeButton.y + l.closeButton.h * 0.5f, false);
+    EXPECT_FALSE(w.ads.showingFullScreen());
     Input::reset();
 }
 
