@@ -480,6 +480,13 @@ std::shared_ptr<Mesh> makeTerrain(World w) {
     auto mesh = b.build();
     // The fields live for the run (g_terrainFields), so the mesh may keep a reference.
     mesh->setGround([&f](float x0, float z0, float x1, float z1) { return f.highestIn(x0, z0, x1, z1); });
+    GroundGrid grid;
+    grid.x0 = grid.z0 = -f.size * 0.5f;
+    grid.cell = cell;
+    grid.cells = f.cells;
+    grid.heights = f.heights.data();
+    grid.partCells = kTerrainPartCells;
+    mesh->setGroundGrid(grid);
     return mesh;
 }
 

@@ -150,6 +150,41 @@ TEST(Meshes, TerrainCeilingIsNeverBelowItsSurface) {
     }
 }
 
+// The renderer leaves out hidden cells by their vertex ranges: each cell's six vertices
+// must be where its grid says, over its square, with its corner samples' heights.
+TEST(Meshes, TerrainCellsAreWhereTheirGridSays) {
+    registerMeshes();
+    for (World w : {World::Ocean, World::Snow, World::Desert}) {
+        const std::string name = std::string("Terrain") + worldName(w);
+        auto m = Assets::find<Mesh>(name);
+        ASSERT_NE(m, nullptr);
+        const GroundGrid& g = m->groundGrid();
+        ASSERT_TRUE(g.valid()) << name;
+        ASSERT_GT(g.partCells, 0);
+        const int perSide = (g.cells + g.partCells - 1) / g.partCells;
+        ASSERT_EQ(m->parts().size(), static_cast<size_t>(perSide * perSide)) << name;
+        const auto& v = m->vertices();
+        size_t seen = 0;
+        for (int iz = 0; iz < g.cells; ++iz)
+            for (int ix = 0; ix < g.cells; ++ix) {
+                const int px = ix / g.partCells, pz = iz / g.partCells;
+                const int width = std::min(g.partCells, g.cells - px * g.partCells);
+                const MeshPart& part = m->parts()[static_cast<size_t>(pz * perSide + px)];
+                const size_t first = part.first + static_cast<size_t>(((iz % g.partCells) * width + ix % g.partCells) * 6);
+                ASSERT_LE(first + 6, static_cast<size_t>(part.first + part.count)) << name;
+                for (size_t k = first; k < first + 6; ++k) {
+                    const Vec3& p = v[k].position;
+                    const float fx = (p.x - g.x0) / g.cell - static_cast<float>(ix), fz = (p.z - g.z0) / g.cell - static_cast<float>(iz);
+                    ASSERT_TRUE((std::abs(fx) < 1e-3f || std::abs(fx - 1) < 1e-3f) && (std::abs(fz) < 1e-3f || std::abs(fz - 1) < 1e-3f))
+                        << name << " cell " << ix << "," << iz;
+                    ASSERT_NEAR(p.y, g.sample(ix + (fx > 0.5f ? 1 : 0), iz + (fz > 0.5f ? 1 : 0)), 1e-3f) << name;
+                }
+                seen += 6;
+            }
+        EXPECT_EQ(seen, v.size()) << name;
+    }
+}
+
 TEST(Meshes, TerrainsComeInCompactPartsThatCoverThemOnce) {
     registerMeshes();
     for (const char* name : {"TerrainOcean", "TerrainSnow", "TerrainDesert"}) {

@@ -106,6 +106,7 @@ void Mesh::makeDeferred() const {
     radius_ = first->radius_;
     parts_ = std::move(first->parts_);
     ground_ = std::move(first->ground_);
+    groundGrid_ = first->groundGrid_;
 }
 
 const std::vector<MeshVertex>& Mesh::vertices() const {

@@ -11,6 +11,7 @@
 // cross(b - a, c - a) in the game's left-handed space.
 
 #include "platform/core/math.h"
+#include "platform/render/ground_horizon.h"
 #include "platform/render/sky_cover.h"
 
 #include <cstdint>
@@ -83,6 +84,11 @@ public:
     // the ground hides for certain (sky_cover.h). Empty for any other mesh.
     void setGround(GroundCeiling ceiling) { ground_ = std::move(ceiling); }
     const GroundCeiling& ground() const { return made().ground_; }
+    // Such a mesh made as a grid of cells (ground_horizon.h) also gives the grid: the
+    // renderer then leaves out the cells the nearer ground hides. The heights must outlive
+    // the mesh. Invalid (no cells) for any other mesh.
+    void setGroundGrid(const GroundGrid& grid) { groundGrid_ = grid; }
+    const GroundGrid& groundGrid() const { return made().groundGrid_; }
 
     // Renderer side: the vertex array of this mesh in the current GL context,
     // made on first use; 0 without GL.
@@ -118,6 +124,7 @@ private:
     mutable float radius_ = 0;
     mutable std::vector<MeshPart> parts_;
     mutable GroundCeiling ground_;
+    mutable GroundGrid groundGrid_;
     mutable unsigned vao_ = 0, vbo_ = 0;
     mutable uint64_t generation_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "platform/core/time.h"
 #include "platform/core/transform.h"
 #include "platform/render/camera.h"
+#include "platform/render/ground_horizon.h"
 #include "platform/render/gl.h"
 #include "platform/render/gui_cull.h"
 #include "platform/render/gui_draw.h"
@@ -280,6 +281,37 @@ struct ParticleInstance {
 
 Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
+// A ground standing upright, turned by quarter turns about y and not scaled: its bounds
+// are then a box in the world too, its heights world y plus the model's own, and its cells
+// squares about y in the world as in the model.
+bool groundPlacement(const Mat4& model) {
+    const Vec3 ax(model[0]), ay(model[1]), az(model[2]);
+    const auto unit = [](float v) { return std::abs(std::abs(v) - 1.0f) < 1e-4f; };
+    const auto zero = [](float v) { return std::abs(v) < 1e-4f; };
+    const bool upright = zero(ay.x) && zero(ay.z) && unit(ay.y) && ay.y > 0 && zero(ax.y) && zero(az.y);
+    const bool quarter = (unit(ax.x) && zero(ax.z) && zero(az.x) && unit(az.z)) ||
+                         (zero(ax.x) && unit(ax.z) && unit(az.x) && zero(az.z));
+    return upright && quarter;
+}
+
+// Whether a mesh's parts are its grid's, laid out as GroundGrid says.
+bool partsAreCells(const Mesh& mesh, const GroundGrid& grid) {
+    if (!grid.valid() || grid.partCells <= 0) return false;
+    const int pc = grid.partCells, perSide = (grid.cells + pc - 1) / pc;
+    const auto& parts = mesh.parts();
+    if (parts.size() != static_cast<size_t>(perSide) * perSide) return false;
+    uint32_t next = 0;
+    for (int pz = 0; pz < perSide; ++pz)
+        for (int px = 0; px < perSide; ++px) {
+            const MeshPart& part = parts[static_cast<size_t>(pz) * perSide + px];
+            const auto w = static_cast<uint32_t>(std::min(pc, grid.cells - px * pc));
+            const auto h = static_cast<uint32_t>(std::min(pc, grid.cells - pz * pc));
+            if (part.first != next || part.count != w * h * 6) return false;
+            next += part.count;
+        }
+    return next == mesh.vertexCount();
+}
+
 // Frustum planes (a, b, c, d with the normal pointing in) from a view-projection matrix.
 struct Frustum {
     Vec4 planes[6];
@@ -332,7 +364,12 @@ struct Renderer::Gpu {
         uint32_t first, count;
         uint32_t instance, instances;  // into `instances`
         float key;                     // opaque: nearest first; blended: farthest first
+        uint32_t runFrom = 0, runs = 0;  // when runs > 0: these ranges (runFirsts, runCounts) instead
     };
+    std::vector<GLint> runFirsts;
+    std::vector<GLsizei> runCounts;
+    GroundHorizon horizon;
+    std::vector<uint8_t> partsInView;
     std::vector<Instance> instances;
     std::vector<Draw> opaqueDraws, blendedDraws;
     std::vector<ParticleInstance> particles;  // the blended ones, then the additive ones
@@ -625,16 +662,8 @@ void Renderer::renderCamera(Camera& cam, bool first) {
     float groundCover[kAround];
     std::fill(std::begin(groundCover), std::end(groundCover), -math::kPi * 0.5f);
     auto addGround = [&](const Mesh& mesh, const Mat4& model) {
-        // Only for a ground standing upright, turned by quarter turns about y and not
-        // scaled: its bounds are then a box in the world too, and its heights are world y
-        // plus the model's own.
-        const Vec3 ax(model[0]), ay(model[1]), az(model[2]), at(model[3]);
-        const auto unit = [](float v) { return std::abs(std::abs(v) - 1.0f) < 1e-4f; };
-        const auto zero = [](float v) { return std::abs(v) < 1e-4f; };
-        const bool upright = zero(ay.x) && zero(ay.z) && unit(ay.y) && ay.y > 0 && zero(ax.y) && zero(az.y);
-        const bool quarter = (unit(ax.x) && zero(ax.z) && zero(az.x) && unit(az.z)) ||
-                             (zero(ax.x) && unit(ax.z) && unit(az.x) && zero(az.z));
-        if (!upright || !quarter) return;
+        if (!groundPlacement(model)) return;
+        const Vec3 at(model[3]);
         const Vec3 a = Vec3(model * Vec4(mesh.boundsMin(), 1.0f)), b = Vec3(model * Vec4(mesh.boundsMax(), 1.0f));
         const Mat4 toModel = glm::inverse(model);
         const GroundCeiling& modelCeiling = mesh.ground();
@@ -649,7 +678,13 @@ void Renderer::renderCamera(Camera& cam, bool first) {
                                                                         cam.nearClipPlane, cam.farClipPlane * kSkyReach));
         }
     };
+    // A ray meets the ground no nearer than this (the eye that far over everything within
+    // it; see ground_horizon.h): beyond the near plane at every corner of the view.
+    const float clearance = std::max(1.0f, 2.0f * cam.nearClipPlane *
+                                               std::sqrt(1.0f + 1.0f / (proj[0][0] * proj[0][0]) + 1.0f / (proj[1][1] * proj[1][1])));
     g.batches.clear();
+    g.runFirsts.clear();
+    g.runCounts.clear();
     g.instances.clear();
     g.opaqueDraws.clear();
     g.blendedDraws.clear();
@@ -675,12 +710,52 @@ void Renderer::renderCamera(Camera& cam, bool first) {
         if (opaque && !mesh->parts().empty()) {
             const auto index = static_cast<uint32_t>(g.instances.size());
             bool any = false;
-            for (const MeshPart& part : mesh->parts()) {
+            const auto& parts = mesh->parts();
+            g.partsInView.assign(parts.size(), 0);
+            for (size_t i = 0; i < parts.size(); ++i)
+                g.partsInView[i] = frustum.sphereVisible(Vec3(model * Vec4(parts[i].center, 1.0f)), parts[i].radius * scale);
+            // A ground's cells behind nearer ground are left out: each part is then drawn as
+            // its runs of cells that may show, row by row from the eye's side.
+            const GroundGrid& grid = mesh->groundGrid();
+            // Not on GL ES: WebGL has no multi-draw, and a draw call a run costs a browser more
+            // than the triangles saved.
+            const bool byCells = !gl::kEs && partsAreCells(*mesh, grid) && groundPlacement(model) &&
+                                 g.horizon.update(grid, Vec3(glm::inverse(model) * Vec4(camPos, 1.0f)), clearance, g.partsInView);
+            const int pc = std::max(grid.partCells, 1), perSide = byCells ? (grid.cells + pc - 1) / pc : 0;
+            const Vec3 eyeModel = byCells ? Vec3(glm::inverse(model) * Vec4(camPos, 1.0f)) : Vec3(0);
+            for (size_t i = 0; i < parts.size(); ++i) {
+                if (!g.partsInView[i]) continue;
+                const MeshPart& part = parts[i];
                 const Vec3 c = Vec3(model * Vec4(part.center, 1.0f));
                 const float pr = part.radius * scale;
-                if (!frustum.sphereVisible(c, pr)) continue;
-                g.opaqueDraws.push_back({mesh, part.first, part.count, index, 1, glm::length(c - camPos) - pr});
-                stats_.triangles += part.count / 3;
+                Gpu::Draw d{mesh, part.first, part.count, index, 1, glm::length(c - camPos) - pr};
+                if (byCells) {
+                    const int px = static_cast<int>(i) % perSide, pz = static_cast<int>(i) / perSide;
+                    const int x0 = px * pc, x1 = std::min(x0 + pc, grid.cells), z0 = pz * pc, z1 = std::min(z0 + pc, grid.cells);
+                    const bool backwards = eyeModel.z > part.center.z;
+                    d.runFrom = static_cast<uint32_t>(g.runFirsts.size());
+                    uint32_t shown = 0;
+                    for (int k = 0; k < z1 - z0; ++k) {
+                        const int iz = backwards ? z1 - 1 - k : z0 + k;
+                        const uint32_t row = part.first + static_cast<uint32_t>((iz - z0) * (x1 - x0)) * 6;
+                        for (int ix = x0; ix < x1;) {
+                            if (g.horizon.hidden(ix, iz)) {
+                                ++ix;
+                                continue;
+                            }
+                            const int from = ix;
+                            while (ix < x1 && !g.horizon.hidden(ix, iz)) ++ix;
+                            g.runFirsts.push_back(static_cast<GLint>(row + static_cast<uint32_t>(from - x0) * 6));
+                            g.runCounts.push_back(static_cast<GLsizei>((ix - from) * 6));
+                            shown += static_cast<uint32_t>(ix - from) * 6;
+                        }
+                    }
+                    d.runs = static_cast<uint32_t>(g.runFirsts.size()) - d.runFrom;
+                    if (d.runs == 0) continue;
+                    d.count = shown;
+                }
+                g.opaqueDraws.push_back(d);
+                stats_.triangles += d.count / 3;
                 any = true;
             }
             if (!any) {
@@ -743,8 +818,12 @@ void Renderer::renderCamera(Camera& cam, bool first) {
             const GLuint vao = d.mesh->gpuVertexArray();
             if (!vao) continue;
             g.wire(vao, instanceBuffer, d.instance);
-            glDrawArraysInstanced(GL_TRIANGLES, static_cast<GLint>(d.first), static_cast<GLsizei>(d.count),
-                                  static_cast<GLsizei>(d.instances));
+            if (d.runs > 0)
+                gl::multiDrawArrays(GL_TRIANGLES, g.runFirsts.data() + d.runFrom, g.runCounts.data() + d.runFrom,
+                                    static_cast<GLsizei>(d.runs));
+            else
+                glDrawArraysInstanced(GL_TRIANGLES, static_cast<GLint>(d.first), static_cast<GLsizei>(d.count),
+                                      static_cast<GLsizei>(d.instances));
             ++stats_.drawCalls;
         }
     };
