@@ -33,6 +33,15 @@ out vec4 fragColor;
 void main() { fragColor = vColor * texture(uTex, vUv); }
 )";
 
+// Plain-colour shapes (panels, bars, buttons, their rounded corners and edges): the same
+// colour, with no texture read. On a software rasteriser the bilinear read was most of
+// a GUI pixel's cost.
+const char* kGuiPlainFs = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
 GLuint textureName(ImTextureID id) { return static_cast<GLuint>(reinterpret_cast<uintptr_t>(id)); }
 
 // Points the vertex array's attributes at vertex `first` of the bound buffer: once at
@@ -48,12 +57,25 @@ void pointAttributes(size_t first) {
 
 }  // namespace
 
+void plainColourRuns(const ImDrawVert* vertices, const ImDrawIdx* indices, unsigned count, ImVec2 white,
+                     std::vector<GuiRun>& out) {
+    out.clear();
+    const auto onWhite = [&](ImDrawIdx i) { return vertices[i].uv.x == white.x && vertices[i].uv.y == white.y; };
+    for (unsigned t = 0; t + 2 < count; t += 3) {
+        const bool plain = onWhite(indices[t]) && onWhite(indices[t + 1]) && onWhite(indices[t + 2]);
+        if (!out.empty() && out.back().plain == plain) out.back().count += 3;
+        else out.push_back({t, 3, plain});
+    }
+}
+
 bool GuiDraw::init() {
     release();
     program_ = gl::linkProgram(kGuiVs, kGuiFs);
     if (!program_) return false;
     proj_ = glGetUniformLocation(program_, "uProj");
     tex_ = glGetUniformLocation(program_, "uTex");
+    plainProgram_ = gl::linkProgram(kGuiVs, kGuiPlainFs);
+    plainProj_ = plainProgram_ ? glGetUniformLocation(plainProgram_, "uProj") : -1;
 
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
@@ -102,6 +124,7 @@ bool GuiDraw::init() {
 void GuiDraw::release() {
     if (program_ && gl::available()) {
         glDeleteProgram(program_);
+        if (plainProgram_) glDeleteProgram(plainProgram_);
         glDeleteVertexArrays(1, &vao_);
         glDeleteBuffers(1, &vbo_);
         glDeleteBuffers(1, &ibo_);
@@ -113,7 +136,7 @@ void GuiDraw::release() {
         io.BackendFlags &= ~ImGuiBackendFlags_RendererHasVtxOffset;
         io.BackendRendererName = nullptr;
     }
-    program_ = vao_ = vbo_ = ibo_ = font_ = 0;
+    program_ = plainProgram_ = vao_ = vbo_ = ibo_ = font_ = 0;
 }
 
 void GuiDraw::render(const ImDrawData& data, int width, int height) {
@@ -151,6 +174,11 @@ void GuiDraw::render(const ImDrawData& data, int width, int height) {
     const float t = data.DisplayPos.y, b = data.DisplayPos.y + data.DisplaySize.y;
     const float proj[16] = {2.0f / (r - l),     0, 0, 0, 0, 2.0f / (t - b), 0, 0, 0, 0, -1, 0,
                             (r + l) / (l - r), (t + b) / (b - t), 0, 1};
+    if (plainProgram_) {
+        glUseProgram(plainProgram_);
+        glUniformMatrix4fv(plainProj_, 1, GL_FALSE, proj);
+        glUseProgram(program_);
+    }
     glUniformMatrix4fv(proj_, 1, GL_FALSE, proj);
     glUniform1i(tex_, 0);
     glActiveTexture(GL_TEXTURE0);
@@ -162,7 +190,8 @@ void GuiDraw::render(const ImDrawData& data, int width, int height) {
 
     const ImVec2 scale = data.FramebufferScale.x > 0 ? data.FramebufferScale : ImVec2(1, 1);
     const GLenum indexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-    GLuint bound = ~0u;
+    GLuint bound = ~0u, used = program_;
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
     size_t vBase = 0, iBase = 0, pointedAt = 0;
     for (int i = 0; i < data.CmdListsCount; ++i) {
         const ImDrawList& list = *data.CmdLists[i];
@@ -191,9 +220,30 @@ void GuiDraw::render(const ImDrawData& data, int width, int height) {
                 pointAttributes(base);
                 pointedAt = base;
             }
-            gl::drawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), indexType,
-                                       reinterpret_cast<void*>((iBase + cmd.IdxOffset) * sizeof(ImDrawIdx)),
-                                       static_cast<GLint>(base));
+            const auto drawIndices = [&](unsigned from, unsigned count) {
+                gl::drawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(count), indexType,
+                                           reinterpret_cast<void*>((iBase + cmd.IdxOffset + from) * sizeof(ImDrawIdx)),
+                                           static_cast<GLint>(base));
+            };
+            // The font atlas's commands hold text and plain shapes: each run with its own program.
+            if (tex == font_ && plainProgram_) {
+                plainColourRuns(list.VtxBuffer.Data + cmd.VtxOffset, list.IdxBuffer.Data + cmd.IdxOffset, cmd.ElemCount,
+                                white, runs_);
+                for (const GuiRun& run : runs_) {
+                    const GLuint want = run.plain ? plainProgram_ : program_;
+                    if (want != used) {
+                        glUseProgram(want);
+                        used = want;
+                    }
+                    drawIndices(run.first, run.count);
+                }
+                continue;
+            }
+            if (used != program_) {
+                glUseProgram(program_);
+                used = program_;
+            }
+            drawIndices(0, cmd.ElemCount);
         }
         vBase += static_cast<size_t>(list.VtxBuffer.Size);
         iBase += static_cast<size_t>(list.IdxBuffer.Size);

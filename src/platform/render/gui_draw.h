@@ -8,11 +8,21 @@
 
 #include "platform/render/gl.h"
 
+#include <imgui.h>
+
 #include <vector>
 
-struct ImDrawData;
-
 namespace kestrel {
+
+// A run of a draw command's triangles, all plain colour (every corner on the font atlas's
+// white texel) or not: plain ones are drawn without reading the texture.
+struct GuiRun {
+    unsigned first = 0, count = 0;  // indices, from the command's first
+    bool plain = false;
+};
+// The command's `count` indices (whole triangles) into `vertices`, as runs in order.
+void plainColourRuns(const ImDrawVert* vertices, const ImDrawIdx* indices, unsigned count, ImVec2 white,
+                     std::vector<GuiRun>& out);
 
 class GuiDraw {
 public:
@@ -26,9 +36,10 @@ public:
     bool ready() const { return program_ != 0; }
 
 private:
-    GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, font_ = 0;
-    GLint proj_ = -1, tex_ = -1;
+    GLuint program_ = 0, plainProgram_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, font_ = 0;
+    GLint proj_ = -1, tex_ = -1, plainProj_ = -1;
     std::vector<unsigned char> vertices_, indices_;
+    std::vector<GuiRun> runs_;
 };
 
 }  // namespace kestrel
