@@ -289,42 +289,45 @@ TEST(MissionWayPoint, MarkerKeepsOffTheFlightControls) {
 // The marker shows its target's distance; the target's own edge arrow then shows none, so one
 // fighter never reads "343m" and "343 m" at once. A marker with its distance hidden leaves the
 // arrow's alone, and so does a marker pointing elsewhere.
+// A marker with its distance text, pointing from the player to one target, at 1280 x 720.
+struct MarkerWorld {
+    MarkerWorld() { Screen::setSize(1280, 720); }
+    GameplayWorld w;
+    Ref<SceneObject> marker = w.panel("Marker", true);
+    Ref<SceneObject> distance;
+    Ref<SceneObject> target = w.panel("Target", true);
+    Ref<SceneObject> player = w.panel("Player", true);
+    MissionWayPoint* wp = nullptr;
+    MarkerWorld& wire(bool distanceShown) {
+        distance = w.panel("Distance", distanceShown);
+        wp = &w.add<MissionWayPoint>(w.object("Waypoint"));
+        wp->img = marker;
+        wp->Distance = distance;
+        wp->target = target;
+        wp->Player = player;
+        return *this;
+    }
+};
+
 TEST(MissionWayPoint, TheMarkersTargetGetsNoSecondDistanceFromItsEdgeArrow) {
     for (bool distanceShown : {true, false}) {
         SCOPED_TRACE(distanceShown ? "distance shown" : "distance hidden");
-        GameplayWorld w;
-        Screen::setSize(1280, 720);
-        auto marker = w.panel("Marker", true);
-        auto distance = w.panel("Distance", distanceShown);
-        auto target = w.panel("Target", true);
-        auto other = w.panel("Other", true);
-        auto player = w.panel("Player", true);
-        auto& targetArrow = target->addComponent<TargetIndicator>();
+        MarkerWorld m;
+        auto other = m.w.panel("Other", true);
+        auto& targetArrow = m.target->addComponent<TargetIndicator>();
         auto& otherArrow = other->addComponent<TargetIndicator>();
-        auto& wp = w.add<MissionWayPoint>(w.object("Waypoint"));
-        wp.img = marker;
-        wp.Distance = distance;
-        wp.target = target;
-        wp.Player = player;
-        w.step();
+        m.wire(distanceShown);
+        m.w.step();
         EXPECT_EQ(targetArrow.distanceLeftOut(), distanceShown);
         EXPECT_FALSE(otherArrow.distanceLeftOut());
     }
 }
 
 TEST(MissionWayPoint, PlacesTheMarkerAndShowsTheDistanceInWholeMetres) {
-    GameplayWorld w;
-    Screen::setSize(1280, 720);
-    auto marker = w.panel("Marker", true);
-    auto distance = w.panel("Distance", true);
-    auto target = w.panel("Target", true);
-    auto player = w.panel("Player", true);
-    auto& host = w.object("Waypoint");
-    auto& wp = w.add<MissionWayPoint>(host);
-    wp.img = marker;
-    wp.Distance = distance;
-    wp.target = target;
-    wp.Player = player;
+    MarkerWorld m;
+    m.wire(true);
+    GameplayWorld& w = m.w;
+    auto &marker = m.marker, &distance = m.distance, &target = m.target, &player = m.player;
     w.platform.sizes[marker.get()] = {40, 30};
     target->transform().setPosition({0, 0, -100});  // straight behind (forward is +z)
     player->transform().setPosition({0, 0, 245.9f});
