@@ -27,9 +27,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
-#include <mutex>
-#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -110,65 +107,7 @@ struct BuiltShape {
     }
 };
 
-namespace physics_internal {
-
-// The records of bodies and colliders come from pools of their own, so that a battle's
-// thousands of them lie together in a few megabytes rather than among every other
-// allocation of the heap: the passes of each step walk all of them. A pool keeps what it
-// once held (a freed record's place goes to the next one made) and is shared by every
-// world; the lock is taken only when a record is made or freed.
-template <size_t Size, size_t Align>
-class RecordPool {
-public:
-    static void* take() {
-        State& st = state();
-        std::lock_guard<std::mutex> hold(st.lock);
-        if (st.free.empty()) {
-            constexpr size_t kPerBlock = 256;
-            Slot* block = new Slot[kPerBlock];
-            for (size_t i = kPerBlock; i-- > 0;) st.free.push_back(&block[i]);
-        }
-        void* p = st.free.back();
-        st.free.pop_back();
-        return p;
-    }
-    static void give(void* p) {
-        if (!p) return;
-        State& st = state();
-        std::lock_guard<std::mutex> hold(st.lock);
-        st.free.push_back(static_cast<Slot*>(p));
-    }
-
-private:
-    struct alignas(Align) Slot {
-        unsigned char bytes[Size];
-    };
-    struct State {
-        std::mutex lock;
-        std::vector<Slot*> free;
-    };
-    // Never torn down: a world destroyed while the program exits still gives its records back.
-    static State& state() {
-        static State* s = new State;
-        return *s;
-    }
-};
-
-template <class T>
-struct Pooled {
-    static void* operator new(size_t n) {
-        if (n != sizeof(T)) return ::operator new(n, std::align_val_t(alignof(T)));
-        return RecordPool<sizeof(T), alignof(T)>::take();
-    }
-    static void operator delete(void* p, size_t n) {
-        if (n != sizeof(T)) return ::operator delete(p, std::align_val_t(alignof(T)));
-        RecordPool<sizeof(T), alignof(T)>::give(p);
-    }
-};
-
-}  // namespace physics_internal
-
-struct ColRec : physics_internal::Pooled<ColRec> {
+struct ColRec {
     // What the passes of every step read, together at the front.
     Collider* c = nullptr;
     BodyRec* owner = nullptr;
@@ -190,7 +129,7 @@ struct ColRec : physics_internal::Pooled<ColRec> {
     std::unique_ptr<btCollisionObject> obj;  // triggers and static colliders
 };
 
-struct BodyRec : physics_internal::Pooled<BodyRec> {
+struct BodyRec {
     // What the passes of every step read, together at the front: the first 64 bytes.
     Rigidbody* rb = nullptr;
     std::unique_ptr<btRigidBody> body;
