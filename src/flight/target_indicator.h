@@ -46,7 +46,6 @@ public:
 
     TargetIndicator() = default;
     TargetIndicator(const TargetIndicator&) = default;
-    TargetIndicator& operator=(const TargetIndicator&) = default;
     ~TargetIndicator() override;
 
 
